@@ -1,0 +1,197 @@
+#include "Platform/Files/Files.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace kelvara::platform::files {
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what, const std::filesystem::path& path) {
+  throw std::system_error(errno, std::generic_category(), what + " " + path.string());
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::filesystem::path applicationSupportDirectory() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share";
+  return std::filesystem::path("/tmp") / ".local" / "share";
+}
+
+std::filesystem::path temporaryDirectory() {
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+  return "/tmp";
+}
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         const AtomicWriteOptions& options) {
+  const std::filesystem::path tmp = options.temporaryPath.value_or(std::filesystem::path(target.string() + ".tmp"));
+  auto cleanup = [&] {
+    if (options.removeTemporaryOnFailure) ::unlink(tmp.c_str());
+  };
+  {
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (fd.get() < 0) throwErrno("cannot create", tmp);
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd.get(), p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int saved = errno;
+        cleanup();
+        errno = saved;
+        throwErrno("cannot write", tmp);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) {
+      const int saved = errno;
+      cleanup();
+      errno = saved;
+      throwErrno("cannot sync", tmp);
+    }
+    if (::close(fd.release()) != 0) {
+      const int saved = errno;
+      cleanup();
+      errno = saved;
+      throwErrno("cannot close", tmp);
+    }
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    cleanup();
+    errno = saved;
+    throwErrno("cannot move into place", target);
+  }
+  // Make the rename itself durable.
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throwErrno("cannot open", path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throwErrno("cannot stat", path);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    throwErrno("not a regular file:", path);
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno("cannot read", path);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+namespace {
+thread_local std::uintmax_t* gRemoved = nullptr;
+thread_local int gRemoveErrno = 0;
+thread_local std::string* gRemoveFailedPath = nullptr;
+thread_local std::uintmax_t* gSizeSum = nullptr;
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  const int rc = (type == FTW_DP) ? ::rmdir(path) : ::unlink(path);
+  if (rc != 0 && errno != ENOENT) {
+    gRemoveErrno = errno;
+    *gRemoveFailedPath = path;
+    return 1;
+  }
+  ++*gRemoved;
+  return 0;
+}
+
+int sumEntry(const char*, const struct stat* st, int type, struct FTW*) {
+  if (type != FTW_NS) *gSizeSum += static_cast<std::uintmax_t>(st->st_blocks) * 512u;
+  return 0;
+}
+}  // namespace
+
+std::uintmax_t removeAllNoFollow(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    throwErrno("cannot inspect", path);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    // A file or a symbolic link: remove the entry itself.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwErrno("cannot remove", path);
+    return 1;
+  }
+  std::uintmax_t removed = 0;
+  std::string failed;
+  gRemoved = &removed;
+  gRemoveFailedPath = &failed;
+  gRemoveErrno = 0;
+  // FTW_PHYS: report symbolic links as links and never descend through them.
+  const int rc = ::nftw(path.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS);
+  gRemoved = nullptr;
+  gRemoveFailedPath = nullptr;
+  if (rc != 0) {
+    errno = gRemoveErrno ? gRemoveErrno : errno;
+    throwErrno("cannot remove", failed.empty() ? path : std::filesystem::path(failed));
+  }
+  return removed;
+}
+
+std::uintmax_t allocatedSize(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (!S_ISDIR(st.st_mode)) return static_cast<std::uintmax_t>(st.st_blocks) * 512u;
+  std::uintmax_t sum = 0;
+  gSizeSum = &sum;
+  ::nftw(path.c_str(), sumEntry, 32, FTW_PHYS);
+  gSizeSum = nullptr;
+  return sum;
+}
+
+std::optional<std::uintmax_t> availableCapacity(const std::filesystem::path& path) {
+  struct statvfs vfs {};
+  if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+bool isSymlink(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace kelvara::platform::files

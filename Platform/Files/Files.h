@@ -1,0 +1,51 @@
+#pragma once
+// File-system services: the per-user data folder, atomic writes, safe recursive deletion and
+// sizes on disk. All functions are thread-safe and blocking; errors are std::system_error
+// (std::filesystem::filesystem_error where the standard library raises it).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kelvara::platform::files {
+
+/// The per-user "Application Support" folder: $XDG_DATA_HOME, else $HOME/.local/share.
+/// Not created here.
+std::filesystem::path applicationSupportDirectory();
+
+/// The system temporary folder ($TMPDIR, else /tmp).
+std::filesystem::path temporaryDirectory();
+
+struct AtomicWriteOptions {
+  /// Where the bytes go first; defaults to "<target>.tmp" beside the target.
+  std::optional<std::filesystem::path> temporaryPath;
+  /// Whether a failed write removes its temporary file (some stores keep it for inspection).
+  bool removeTemporaryOnFailure = true;
+};
+
+/// Writes bytes to a temporary file beside the target, fsyncs it, renames it over the target and
+/// fsyncs the folder, so a crash leaves either the old or the new content, never a torn one.
+/// The target's folder must exist. Throws std::system_error.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         const AtomicWriteOptions& options = {});
+
+/// Reads a whole regular file. Throws std::system_error (ENOENT for a missing file).
+std::string readFile(const std::filesystem::path& path);
+
+/// Removes a file, a symbolic link (the link, never its target) or a folder tree without ever
+/// following a symbolic link. Missing paths are not an error. Returns the number of entries
+/// removed. Throws std::system_error when something cannot be removed.
+std::uintmax_t removeAllNoFollow(const std::filesystem::path& path);
+
+/// Bytes allocated on disk (st_blocks × 512) for a file, or for a folder tree summed without
+/// following symbolic links. 0 for a missing path.
+std::uintmax_t allocatedSize(const std::filesystem::path& path);
+
+/// Bytes available to an unprivileged user on the file system holding path.
+std::optional<std::uintmax_t> availableCapacity(const std::filesystem::path& path);
+
+/// True when path exists and is a symbolic link (not followed).
+bool isSymlink(const std::filesystem::path& path);
+
+}  // namespace kelvara::platform::files

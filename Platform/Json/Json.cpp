@@ -1,0 +1,63 @@
+#include "Platform/Json/Json.h"
+
+namespace kelvara::platform::json {
+namespace detail {
+
+void fail(std::string_view what, std::string_view problem) {
+  throw JsonError(std::string(what) + ": " + std::string(problem));
+}
+
+std::string_view typeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::binary: return "binary data";
+    case Json::value_t::discarded: return "nothing";
+  }
+  return "an unknown value";
+}
+
+}  // namespace detail
+
+Json parse(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    throw JsonError(std::string("invalid JSON: ") + e.what());
+  }
+}
+
+bool allNumbersFinite(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::number_float: return std::isfinite(value.get<double>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+      for (const auto& element : value) {
+        if (!allNumbersFinite(element)) return false;
+      }
+      return true;
+    default: return true;
+  }
+}
+
+std::string write(const Json& value, bool pretty) {
+  if (!allNumbersFinite(value)) throw JsonError("cannot encode a non-finite number (NaN or infinity)");
+  try {
+    return value.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::strict);
+  } catch (const Json::exception& e) {
+    throw JsonError(std::string("cannot encode JSON: ") + e.what());
+  }
+}
+
+const Json& requireObject(const Json& value, std::string_view what) {
+  if (!value.is_object()) detail::fail(what, std::string("expected an object, found ") + std::string(detail::typeName(value)));
+  return value;
+}
+
+}  // namespace kelvara::platform::json

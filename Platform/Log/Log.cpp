@@ -1,0 +1,256 @@
+#include "Platform/Log/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <systemd/sd-journal.h>
+
+namespace kelvara::platform {
+namespace {
+
+std::mutex& capturesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<LogCapture*>& captures() {
+  static std::vector<LogCapture*> list;
+  return list;
+}
+
+bool stderrRequested() {
+  static const bool on = [] {
+    const char* v = std::getenv("KELVARA_LOG_STDERR");
+    return v != nullptr && *v != '\0' && std::string_view(v) != "0";
+  }();
+  return on;
+}
+
+const char* levelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+  }
+  return "info";
+}
+
+int journalPriority(LogLevel level) {
+  switch (level) {
+    case LogLevel::debug: return 7;
+    case LogLevel::info: return 6;
+    case LogLevel::error: return 3;
+    case LogLevel::fault: return 2;
+  }
+  return 6;
+}
+
+// Renders one conversion with snprintf, choosing the C type from the conversion letter.
+std::string renderOne(const std::string& flags, char conv, const LogArg* arg) {
+  if (arg == nullptr) return "<missing>";
+  char buf[512];
+  const auto& v = arg->value;
+  auto asInt = [&]() -> long long {
+    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
+    if (auto p = std::get_if<std::uint64_t>(&v)) return static_cast<long long>(*p);
+    if (auto p = std::get_if<double>(&v)) return static_cast<long long>(*p);
+    return 0;
+  };
+  auto asDouble = [&]() -> double {
+    if (auto p = std::get_if<double>(&v)) return *p;
+    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
+    if (auto p = std::get_if<std::uint64_t>(&v)) return static_cast<double>(*p);
+    return 0;
+  };
+  switch (conv) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
+      if (auto s = std::get_if<std::string>(&v)) return *s;
+      const std::string spec = "%" + flags + "ll" + conv;
+      if (conv == 'd' || conv == 'i') {
+        std::snprintf(buf, sizeof buf, spec.c_str(), asInt());
+      } else {
+        unsigned long long u = std::holds_alternative<std::uint64_t>(v) ? std::get<std::uint64_t>(v)
+                                                                         : static_cast<unsigned long long>(asInt());
+        std::snprintf(buf, sizeof buf, spec.c_str(), u);
+      }
+      return buf;
+    }
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': {
+      if (auto s = std::get_if<std::string>(&v)) return *s;
+      const std::string spec = "%" + flags + conv;
+      std::snprintf(buf, sizeof buf, spec.c_str(), asDouble());
+      return buf;
+    }
+    case 'c': {
+      if (auto s = std::get_if<std::string>(&v)) return s->substr(0, 1);
+      return std::string(1, static_cast<char>(asInt()));
+    }
+    default: {  // s, @
+      if (auto s = std::get_if<std::string>(&v)) {
+        if (flags.empty()) return *s;
+        const std::string spec = "%" + flags + "s";
+        std::snprintf(buf, sizeof buf, spec.c_str(), s->c_str());
+        return buf;
+      }
+      if (auto p = std::get_if<double>(&v)) {
+        std::snprintf(buf, sizeof buf, "%g", *p);
+        return buf;
+      }
+      if (auto p = std::get_if<std::uint64_t>(&v)) return std::to_string(*p);
+      return std::to_string(asInt());
+    }
+  }
+}
+
+}  // namespace
+
+std::string formatLogMessage(std::string_view format, std::span<const LogArg> args, bool redactPrivate) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    // Privacy annotation: %{public}s, %{private}d.
+    enum class Privacy { unspecified, isPublic, isPrivate } privacy = Privacy::unspecified;
+    if (j < format.size() && format[j] == '{') {
+      const auto close = format.find('}', j);
+      if (close == std::string_view::npos) {
+        out.append(format.substr(i));
+        break;
+      }
+      const auto word = format.substr(j + 1, close - j - 1);
+      if (word.find("private") != std::string_view::npos) privacy = Privacy::isPrivate;
+      else if (word.find("public") != std::string_view::npos) privacy = Privacy::isPublic;
+      j = close + 1;
+    }
+    std::string flags;
+    while (j < format.size() && std::string_view("-+ #0123456789.*").find(format[j]) != std::string_view::npos) {
+      if (format[j] == '*') {
+        // Width/precision from an argument.
+        const LogArg* a = next < args.size() ? &args[next++] : nullptr;
+        long long n = 0;
+        if (a) {
+          if (auto p = std::get_if<std::int64_t>(&a->value)) n = *p;
+          else if (auto q = std::get_if<std::uint64_t>(&a->value)) n = static_cast<long long>(*q);
+        }
+        flags += std::to_string(std::clamp<long long>(n, -200, 200));
+      } else {
+        flags += format[j];
+      }
+      ++j;
+    }
+    while (j < format.size() && std::string_view("hlqLzjt").find(format[j]) != std::string_view::npos) ++j;
+    if (j >= format.size()) {
+      out.append(format.substr(i));
+      break;
+    }
+    const char conv = format[j];
+    if (std::string_view("diuxXofFeEgGcs@p").find(conv) == std::string_view::npos) {
+      out.append(format.substr(i, j - i + 1));
+      i = j;
+      continue;
+    }
+    const LogArg* arg = next < args.size() ? &args[next++] : nullptr;
+    const bool isText = conv == 's' || conv == '@';
+    const bool isPrivate = privacy == Privacy::isPrivate || (privacy == Privacy::unspecified && isText);
+    if (redactPrivate && isPrivate) {
+      out += "<private>";
+    } else {
+      out += renderOne(flags, conv == 'p' ? 'x' : conv, arg);
+    }
+    i = j;
+  }
+  return out;
+}
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::emit(LogLevel level, std::string_view format, std::initializer_list<LogArg> args) const {
+  const std::span<const LogArg> argSpan(args.begin(), args.size());
+  const std::string redacted = formatLogMessage(format, argSpan, true);
+
+  bool haveCaptures = false;
+  {
+    std::lock_guard lock(capturesMutex());
+    haveCaptures = !captures().empty();
+    if (haveCaptures) {
+      const LogEntry entry{subsystem_, category_, level, formatLogMessage(format, argSpan, false), redacted};
+      for (auto* capture : captures()) capture->record(entry);
+    }
+  }
+
+  const int rc = sd_journal_send("MESSAGE=%s", redacted.c_str(), "PRIORITY=%d", journalPriority(level),
+                                 "SUBSYSTEM=%s", subsystem_.c_str(), "CATEGORY=%s", category_.c_str(),
+                                 "SYSLOG_IDENTIFIER=kelvara", nullptr);
+  const bool toStderr = stderrRequested() || (rc < 0 && level >= LogLevel::error && !haveCaptures);
+  if (toStderr) {
+    static std::mutex stderrMutex;
+    std::lock_guard lock(stderrMutex);
+    std::cerr << "[" << subsystem_ << ":" << category_ << "] " << levelName(level) << ": " << redacted << '\n';
+  }
+}
+
+LogCapture::LogCapture() {
+  std::lock_guard lock(capturesMutex());
+  captures().push_back(this);
+}
+
+LogCapture::~LogCapture() {
+  std::lock_guard lock(capturesMutex());
+  auto& list = captures();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void LogCapture::record(const LogEntry& entry) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(entry);
+}
+
+std::vector<LogEntry> LogCapture::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+bool LogCapture::contains(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const LogEntry& e) { return e.message.find(text) != std::string::npos; });
+}
+
+bool LogCapture::anywhere(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+    return e.message.find(text) != std::string::npos || e.redacted.find(text) != std::string::npos ||
+           e.subsystem.find(text) != std::string::npos || e.category.find(text) != std::string::npos;
+  });
+}
+
+void LogCapture::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace kelvara::platform

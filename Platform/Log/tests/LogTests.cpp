@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/Log/Log.h"
+
+namespace kelvara::platform {
+namespace {
+
+std::string fmt(std::string_view f, std::initializer_list<LogArg> a, bool redact) {
+  return formatLogMessage(f, std::span<const LogArg>(a.begin(), a.size()), redact);
+}
+
+TEST(LogFormat, PrintfConversionsAndPrivacy) {
+  struct Case {
+    const char* format;
+    std::vector<LogArg> args;
+    const char* full;
+    const char* redacted;
+  } cases[] = {
+      {"Recovered %ld interrupted jobs → paused", {3}, "Recovered 3 interrupted jobs → paused", "Recovered 3 interrupted jobs → paused"},
+      {"Transcribing language=%{public}s", {"en-US"}, "Transcribing language=en-US", "Transcribing language=en-US"},
+      {"Startup recovery failed: %s", {"disk I/O"}, "Startup recovery failed: disk I/O", "Startup recovery failed: <private>"},
+      {"ratio %.2f of %{private}d", {0.4567, 12}, "ratio 0.46 of 12", "ratio 0.46 of <private>"},
+      {"%.1fs–%.1fs", {1.25, 90.0}, "1.2s–90.0s", "1.2s–90.0s"},
+      {"100%% done %@", {"x"}, "100% done x", "100% done <private>"},
+      {"%ld and %s", {7}, "7 and <missing>", "7 and <private>"},
+      {"%5d|%-4s|", {42, "ab"}, "   42|ab  |", "   42|<private>|"},
+      {"trailing %", {}, "trailing %", "trailing %"},
+      {"%lu bytes", {std::uint64_t{18446744073709551615ull}}, "18446744073709551615 bytes", "18446744073709551615 bytes"},
+  };
+  for (const auto& c : cases) {
+    const std::span<const LogArg> args(c.args.data(), c.args.size());
+    EXPECT_EQ(formatLogMessage(c.format, args, false), c.full) << c.format;
+    EXPECT_EQ(formatLogMessage(c.format, args, true), c.redacted) << c.format;
+  }
+  EXPECT_EQ(fmt("%{public}@ %{public}ld", {"a", 5}, true), "a 5");
+}
+
+TEST(LogCapture, SeesEntriesFromAllThreadsWhileAlive) {
+  Logger logger("com.kelvaraworks", "SharedModels");
+  logger.info("before %d", 0);
+  LogCapture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) logger.info("thread %d item %d path %s", t, i, "/secret/path");
+    });
+  }
+  for (auto& th : threads) th.join();
+  const auto entries = capture.entries();
+  ASSERT_EQ(entries.size(), 200u);
+  EXPECT_FALSE(capture.contains("before"));
+  EXPECT_TRUE(capture.contains("thread 3 item 49 path /secret/path"));
+  EXPECT_EQ(entries.front().category, "SharedModels");
+  EXPECT_EQ(entries.front().subsystem, "com.kelvaraworks");
+  EXPECT_EQ(entries.front().redacted.find("/secret/path"), std::string::npos);
+  EXPECT_EQ(entries.front().level, LogLevel::info);
+}
+
+}  // namespace
+}  // namespace kelvara::platform

@@ -1,0 +1,61 @@
+# Helpers shared by every module's CMakeLists.txt.
+#
+#   kelvara_module(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+#     A static library whose include root is the repository root.
+#   kelvara_tests(<module label> SOURCES ... DEPS ...)
+#     One GoogleTest executable for the module, registered with CTest and labelled.
+
+set(KELVARA_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+get_filename_component(KELVARA_ROOT "${KELVARA_ROOT}" ABSOLUTE)
+
+function(kelvara_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+endfunction()
+
+function(kelvara_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${KELVARA_ROOT}")
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  kelvara_apply_warnings(${target})
+endfunction()
+
+function(kelvara_tests label)
+  if(NOT KELVARA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TARGET" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_TARGET)
+    string(REPLACE "/" "_" _name "${label}")
+    string(TOLOWER "${_name}" _name)
+    set(ARG_TARGET "${_name}_tests")
+  endif()
+  add_executable(${ARG_TARGET} ${ARG_SOURCES})
+  target_include_directories(${ARG_TARGET} PRIVATE "${KELVARA_ROOT}")
+  target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} kelvara_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  kelvara_apply_warnings(${ARG_TARGET})
+  gtest_discover_tests(${ARG_TARGET}
+    PROPERTIES LABELS "${label};${ARG_LABELS}"
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# A module whose sources are every .cpp in its folder (and sub-folders other than tests/),
+# so several people can add files without touching the CMakeLists.
+function(kelvara_glob_module target)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER _sources EXCLUDE REGEX "/tests/")
+  list(FILTER _sources EXCLUDE REGEX "/benchmarks/")
+  kelvara_module(${target} SOURCES ${_sources} PUBLIC_DEPS ${ARG_PUBLIC_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# The module's test executable built from every tests/*.cpp.
+function(kelvara_glob_tests label)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(_tests)
+    kelvara_tests(${label} SOURCES ${_tests} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+  endif()
+endfunction()
