@@ -1,0 +1,314 @@
+#pragma once
+// Structured concurrency for blocking C++ code.
+//
+// A Task runs a function on its own thread. Cancellation is cooperative: cancelling a task sets
+// a flag that code running inside it sees through isCancelled() / checkCancellation(), and that
+// blocking waits in this module (sleepFor, AsyncStream::next, TaskGroup::next) observe. Tasks
+// started while another task runs (on its thread) are its children: cancelling the parent
+// cancels them too. Code that is not running inside any task is never cancelled.
+//
+// All types are thread-safe. Nothing here holds a lock while running user code.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kelvara {
+
+/// Thrown by checkCancellation() and by cancellable waits when the current task is cancelled.
+class CancellationError : public std::exception {
+ public:
+  const char* what() const noexcept override { return "The operation was cancelled."; }
+};
+
+/// The current task's stop token (a token that never stops outside any task).
+std::stop_token currentStopToken();
+
+/// True when the current task has been cancelled.
+bool isCancelled();
+
+/// Throws CancellationError when the current task has been cancelled.
+void checkCancellation();
+
+namespace platform {
+
+/// A monotonic clock that keeps counting while the machine is suspended (CLOCK_BOOTTIME).
+struct ContinuousClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ContinuousClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
+
+/// Sleeps for the duration measured on ContinuousClock. Throws CancellationError promptly when
+/// the current task is cancelled before or during the sleep.
+void sleepFor(std::chrono::nanoseconds duration);
+
+namespace detail {
+// Shared cancellation state of one task: its own stop source plus a link to its parent's.
+struct TaskContext {
+  std::stop_source source;
+  std::shared_ptr<TaskContext> parent;
+  std::optional<std::stop_callback<std::function<void()>>> parentLink;
+};
+std::shared_ptr<TaskContext> makeChildContext();
+// Runs fn with ctx installed as the thread's current task context.
+void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn);
+// Blocks on cv until pred() or the current task's cancellation; returns pred().
+bool waitCancellable(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                     const std::function<bool()>& pred);
+}  // namespace detail
+
+/// The outcome of a function: a value or the exception it threw.
+template <class T>
+class Result {
+ public:
+  using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+  static Result success(Stored v) { return Result(std::move(v)); }
+  static Result failure(std::exception_ptr e) { return Result(std::move(e)); }
+  bool ok() const { return std::holds_alternative<Stored>(state_); }
+  std::exception_ptr error() const { return ok() ? nullptr : std::get<std::exception_ptr>(state_); }
+  /// The value, or rethrows the stored exception.
+  Stored get() const& {
+    if (!ok()) std::rethrow_exception(std::get<std::exception_ptr>(state_));
+    return std::get<Stored>(state_);
+  }
+  Stored get() && {
+    if (!ok()) std::rethrow_exception(std::get<std::exception_ptr>(state_));
+    return std::move(std::get<Stored>(state_));
+  }
+
+ private:
+  explicit Result(Stored v) : state_(std::move(v)) {}
+  explicit Result(std::exception_ptr e) : state_(std::move(e)) {}
+  std::variant<Stored, std::exception_ptr> state_;
+};
+
+/// Runs fn and captures its result or exception.
+template <class F>
+auto capture(F&& fn) -> Result<std::invoke_result_t<F>> {
+  using T = std::invoke_result_t<F>;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      fn();
+      return Result<T>::success(std::monostate{});
+    } else {
+      return Result<T>::success(fn());
+    }
+  } catch (...) {
+    return Result<T>::failure(std::current_exception());
+  }
+}
+
+/// A unit of work on its own thread. Move-only. Destroying a running Task cancels it and waits
+/// for it (so a Task never outlives its owner).
+template <class T>
+class Task {
+ public:
+  using Value = typename Result<T>::Stored;
+
+  Task() = default;
+  template <class F>
+  explicit Task(F&& fn) : state_(std::make_shared<State>()) {
+    state_->context = detail::makeChildContext();
+    auto state = state_;
+    state_->thread = std::thread([state, f = std::forward<F>(fn)]() mutable {
+      std::optional<Result<T>> out;
+      detail::runInContext(state->context, [&] { out.emplace(capture(f)); });
+      {
+        std::lock_guard lock(state->mutex);
+        state->result = std::move(out);
+      }
+      state->cv.notify_all();
+    });
+  }
+  Task(Task&&) noexcept = default;
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      reset();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  ~Task() { reset(); }
+
+  bool valid() const { return state_ != nullptr; }
+  void cancel() {
+    if (state_) state_->context->source.request_stop();
+  }
+  bool isCancelled() const { return state_ && state_->context->source.stop_requested(); }
+  bool isFinished() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->result.has_value();
+  }
+  /// Waits for the task to end (not cancellable: the task's own work decides when it ends).
+  void wait() const {
+    if (!state_) return;
+    std::unique_lock lock(state_->mutex);
+    state_->cv.wait(lock, [&] { return state_->result.has_value(); });
+  }
+  /// Waits and returns the value, or rethrows what the task threw.
+  Value value() const {
+    wait();
+    std::lock_guard lock(state_->mutex);
+    return state_->result->get();
+  }
+  Result<T> result() const {
+    wait();
+    std::lock_guard lock(state_->mutex);
+    return *state_->result;
+  }
+
+ private:
+  struct State {
+    std::shared_ptr<detail::TaskContext> context;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<Result<T>> result;
+    ~State() {
+      if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+        else thread.join();
+      }
+    }
+  };
+  void reset() {
+    if (!state_) return;
+    cancel();
+    if (state_->thread.joinable() && state_->thread.get_id() != std::this_thread::get_id()) state_->thread.join();
+    state_.reset();
+  }
+  std::shared_ptr<State> state_;
+};
+
+/// Starts fn as a task; the returned Task owns it.
+template <class F>
+auto spawn(F&& fn) -> Task<std::invoke_result_t<F>> {
+  return Task<std::invoke_result_t<F>>(std::forward<F>(fn));
+}
+
+/// A set of child tasks that run at most maxConcurrency at a time (0 = no bound). Results are
+/// delivered in completion order by next(). Cancelling the group (or the task that owns it)
+/// cancels every child; tasks not yet started are then never started. The destructor cancels
+/// and waits for all children.
+template <class T>
+class TaskGroup {
+ public:
+  explicit TaskGroup(std::size_t maxConcurrency = 0);
+  ~TaskGroup();
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  /// Queues a child; it starts as soon as a slot is free.
+  void addTask(std::function<T()> fn);
+  /// The next finished child's result in completion order; nullopt once every added child has
+  /// been delivered. Blocks; throws CancellationError when the calling task is cancelled.
+  std::optional<Result<T>> next();
+  /// Waits for every child and rethrows the first failure (in completion order).
+  void waitForAll();
+  void cancelAll();
+  bool isCancelled() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+/// An unbounded multi-producer, single-consumer stream. yield() never blocks and is ignored
+/// after finish(); next() blocks until an element arrives or the stream is finished and drained
+/// (nullopt). Copies share one stream. next() throws CancellationError when the consuming task is
+/// cancelled. The termination handler runs once, on finish() or when the last handle goes away.
+template <class T>
+class AsyncStream {
+ public:
+  AsyncStream() : state_(std::make_shared<State>()) {}
+
+  /// Returns false (and drops the element) once finished.
+  bool yield(T value) const {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->finished) return false;
+      state_->buffer.push_back(std::move(value));
+    }
+    state_->cv.notify_all();
+    return true;
+  }
+  void finish() const {
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->finished) return;
+      state_->finished = true;
+      handler = std::move(state_->onTermination);
+      state_->onTermination = nullptr;
+    }
+    state_->cv.notify_all();
+    if (handler) handler();
+  }
+  std::optional<T> next() const {
+    std::unique_lock lock(state_->mutex);
+    const bool ready =
+        detail::waitCancellable(lock, state_->cv, [&] { return !state_->buffer.empty() || state_->finished; });
+    if (!ready) throw CancellationError();
+    if (state_->buffer.empty()) return std::nullopt;
+    T value = std::move(state_->buffer.front());
+    state_->buffer.pop_front();
+    return value;
+  }
+  /// Non-blocking: an element if one is buffered.
+  std::optional<T> tryNext() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->buffer.empty()) return std::nullopt;
+    T value = std::move(state_->buffer.front());
+    state_->buffer.pop_front();
+    return value;
+  }
+  bool isFinished() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
+  }
+  void setOnTermination(std::function<void()> handler) const {
+    std::lock_guard lock(state_->mutex);
+    state_->onTermination = std::move(handler);
+  }
+  /// Drains the stream to the end (for tests and simple consumers).
+  std::vector<T> collect() const {
+    std::vector<T> out;
+    while (auto v = next()) out.push_back(std::move(*v));
+    return out;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::deque<T> buffer;
+    bool finished = false;
+    std::function<void()> onTermination;
+    ~State() {
+      if (onTermination) onTermination();
+    }
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
+}  // namespace kelvara
+
+#include "Platform/Concurrency/internal/TaskGroupImpl.h"
