@@ -36,9 +36,16 @@ function(kelvara_tests label)
   target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} kelvara_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   kelvara_apply_warnings(${ARG_TARGET})
   gtest_discover_tests(${ARG_TARGET}
-    PROPERTIES LABELS "${label};${ARG_LABELS}"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+  # Test discovery cannot pass a list-valued LABELS property through, so the labels are set by a
+  # second include file that runs after the discovered tests are defined.
+  set(_labels_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_labels.cmake")
+  file(WRITE "${_labels_file}"
+    "foreach(_t IN LISTS ${ARG_TARGET}_TESTS)\n"
+    "  set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${label};${ARG_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels_file}")
 endfunction()
 
 # A module whose sources are every .cpp in its folder (and sub-folders other than tests/),

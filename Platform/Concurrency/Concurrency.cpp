@@ -1,0 +1,73 @@
+#include "Platform/Concurrency/Concurrency.h"
+
+#include <time.h>
+
+namespace kelvara {
+namespace {
+thread_local std::shared_ptr<platform::detail::TaskContext> tCurrent;
+}  // namespace
+
+std::stop_token currentStopToken() { return tCurrent ? tCurrent->source.get_token() : std::stop_token{}; }
+
+bool isCancelled() { return tCurrent && tCurrent->source.stop_requested(); }
+
+void checkCancellation() {
+  if (isCancelled()) throw CancellationError();
+}
+
+namespace platform {
+
+ContinuousClock::time_point ContinuousClock::now() noexcept {
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+void sleepFor(std::chrono::nanoseconds duration) {
+  checkCancellation();
+  const auto deadline = ContinuousClock::now() + duration;
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  const auto token = currentStopToken();
+  for (;;) {
+    const auto now = ContinuousClock::now();
+    if (now >= deadline) return;
+    // Wait in bounded slices on the steady clock and re-read the continuous clock, so time spent
+    // suspended counts towards the deadline.
+    const auto slice = std::min<std::chrono::nanoseconds>(deadline - now, std::chrono::milliseconds(250));
+    cv.wait_for(lock, token, slice, [] { return false; });
+    if (token.stop_requested()) throw CancellationError();
+  }
+}
+
+namespace detail {
+
+std::shared_ptr<TaskContext> makeChildContext() {
+  auto ctx = std::make_shared<TaskContext>();
+  if (tCurrent) {
+    ctx->parent = tCurrent;
+    ctx->parentLink.emplace(tCurrent->source.get_token(),
+                            std::function<void()>([source = ctx->source]() mutable { source.request_stop(); }));
+  }
+  return ctx;
+}
+
+void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn) {
+  auto previous = std::exchange(tCurrent, ctx);
+  struct Restore {
+    std::shared_ptr<TaskContext>& slot;
+    std::shared_ptr<TaskContext> previous;
+    ~Restore() { slot = std::move(previous); }
+  } restore{tCurrent, std::move(previous)};
+  fn();
+}
+
+bool waitCancellable(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                     const std::function<bool()>& pred) {
+  return cv.wait(lock, currentStopToken(), pred);
+}
+
+}  // namespace detail
+}  // namespace platform
+}  // namespace kelvara

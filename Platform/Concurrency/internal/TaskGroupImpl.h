@@ -1,0 +1,112 @@
+#pragma once
+// TaskGroup's implementation (included by Concurrency.h; not for direct use).
+
+namespace kelvara::platform {
+
+template <class T>
+struct TaskGroup<T>::Shared {
+  std::mutex mutex;
+  std::condition_variable_any cv;
+  std::deque<std::function<T()>> pending;
+  std::deque<Result<T>> completed;
+  std::vector<std::thread> workers;
+  std::size_t maxConcurrency = 0;
+  std::size_t activeWorkers = 0;
+  std::size_t outstanding = 0;  // added but not yet delivered by next()
+  std::shared_ptr<detail::TaskContext> context;
+
+  // Runs queued work until the queue is empty. One worker per concurrency slot.
+  static void work(const std::shared_ptr<Shared>& self) {
+    for (;;) {
+      std::function<T()> fn;
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->context->source.stop_requested()) {
+          // Cancelled: queued children never start.
+          self->outstanding -= self->pending.size();
+          self->pending.clear();
+        }
+        if (self->pending.empty()) {
+          --self->activeWorkers;
+          self->cv.notify_all();
+          return;
+        }
+        fn = std::move(self->pending.front());
+        self->pending.pop_front();
+      }
+      std::optional<Result<T>> out;
+      detail::runInContext(self->context, [&] { out.emplace(capture(fn)); });
+      {
+        std::lock_guard lock(self->mutex);
+        self->completed.push_back(std::move(*out));
+      }
+      self->cv.notify_all();
+    }
+  }
+};
+
+template <class T>
+TaskGroup<T>::TaskGroup(std::size_t maxConcurrency) : shared_(std::make_shared<Shared>()) {
+  shared_->maxConcurrency = maxConcurrency;
+  shared_->context = detail::makeChildContext();
+}
+
+template <class T>
+TaskGroup<T>::~TaskGroup() {
+  cancelAll();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(shared_->mutex);
+    workers.swap(shared_->workers);
+  }
+  for (auto& w : workers) w.join();
+}
+
+template <class T>
+void TaskGroup<T>::addTask(std::function<T()> fn) {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->context->source.stop_requested()) return;  // a cancelled group starts nothing new
+  shared_->pending.push_back(std::move(fn));
+  ++shared_->outstanding;
+  if (shared_->maxConcurrency == 0 || shared_->activeWorkers < shared_->maxConcurrency) {
+    ++shared_->activeWorkers;
+    auto self = shared_;
+    shared_->workers.emplace_back([self] { Shared::work(self); });
+  }
+}
+
+template <class T>
+std::optional<Result<T>> TaskGroup<T>::next() {
+  std::unique_lock lock(shared_->mutex);
+  const bool ready = detail::waitCancellable(lock, shared_->cv, [&] {
+    return !shared_->completed.empty() || shared_->outstanding == 0;
+  });
+  if (!ready) throw CancellationError();
+  if (shared_->completed.empty()) return std::nullopt;
+  Result<T> r = std::move(shared_->completed.front());
+  shared_->completed.pop_front();
+  --shared_->outstanding;
+  return r;
+}
+
+template <class T>
+void TaskGroup<T>::waitForAll() {
+  std::exception_ptr first;
+  while (auto r = next()) {
+    if (!r->ok() && !first) first = r->error();
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+template <class T>
+void TaskGroup<T>::cancelAll() {
+  shared_->context->source.request_stop();
+  shared_->cv.notify_all();
+}
+
+template <class T>
+bool TaskGroup<T>::isCancelled() const {
+  return shared_->context->source.stop_requested();
+}
+
+}  // namespace kelvara::platform

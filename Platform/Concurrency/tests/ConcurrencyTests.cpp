@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <set>
+
+#include "Platform/Concurrency/Concurrency.h"
+
+namespace kelvara::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) for a condition that another thread makes true; fails instead of hanging.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::seconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(Task, DeliversValueOrRethrows) {
+  auto ok = spawn([] { return 41 + 1; });
+  EXPECT_EQ(ok.value(), 42);
+  auto bad = spawn([]() -> int { throw std::runtime_error("boom"); });
+  EXPECT_THROW(bad.value(), std::runtime_error);
+  auto none = spawn([] {});
+  EXPECT_NO_THROW(none.value());
+  EXPECT_TRUE(none.isFinished());
+}
+
+TEST(Task, CancellationIsSeenInsideAndPropagatesToChildren) {
+  std::atomic<bool> childStarted{false};
+  std::atomic<bool> childSawCancel{false};
+  auto parent = spawn([&] {
+    auto child = spawn([&] {
+      childStarted = true;
+      while (!isCancelled()) std::this_thread::yield();
+      childSawCancel = true;
+    });
+    while (!isCancelled()) std::this_thread::yield();
+    child.wait();
+    checkCancellation();
+  });
+  ASSERT_TRUE(eventually([&] { return childStarted.load(); }));
+  parent.cancel();
+  EXPECT_THROW(parent.value(), CancellationError);
+  EXPECT_TRUE(childSawCancel);
+}
+
+TEST(Task, OutsideAnyTaskNothingIsCancelled) {
+  EXPECT_FALSE(isCancelled());
+  EXPECT_NO_THROW(checkCancellation());
+  EXPECT_FALSE(currentStopToken().stop_possible());
+}
+
+TEST(Task, DestroyingARunningTaskCancelsAndJoins) {
+  std::atomic<bool> ended{false};
+  {
+    auto t = spawn([&] {
+      while (!isCancelled()) std::this_thread::yield();
+      ended = true;
+    });
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST(SleepFor, EndsPromptlyOnCancellation) {
+  auto t = spawn([] { sleepFor(1h); });
+  t.cancel();
+  EXPECT_THROW(t.value(), CancellationError);
+
+  const auto start = ContinuousClock::now();
+  auto quick = spawn([] { sleepFor(20ms); });
+  quick.value();
+  EXPECT_GE(ContinuousClock::now() - start, 20ms);
+}
+
+TEST(TaskGroup, NeverExceedsItsBoundAndReachesIt) {
+  constexpr int kBound = 3;
+  std::atomic<int> active{0};
+  std::atomic<int> peak{0};
+  std::latch firstWave(kBound);  // the first kBound children must all run at once
+  TaskGroup<int> group(kBound);
+  for (int i = 0; i < 12; ++i) {
+    group.addTask([&, i] {
+      const int now = ++active;
+      int seen = peak.load();
+      while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+      }
+      if (i < kBound) {
+        firstWave.count_down();
+        EXPECT_TRUE(eventually([&] { return firstWave.try_wait(); })) << "bound not reached";
+      }
+      --active;
+      return i;
+    });
+  }
+  std::set<int> results;
+  while (auto r = group.next()) results.insert(r->get());
+  EXPECT_EQ(results.size(), 12u);
+  EXPECT_EQ(peak.load(), kBound);
+}
+
+TEST(TaskGroup, DeliversInCompletionOrderAndReportsFailures) {
+  std::latch slowMayFinish(1);
+  TaskGroup<std::string> group;
+  group.addTask([&] {
+    slowMayFinish.wait();
+    return std::string("slow");
+  });
+  group.addTask([] { return std::string("fast"); });
+  auto first = group.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->get(), "fast");
+  slowMayFinish.count_down();
+  EXPECT_EQ(group.next()->get(), "slow");
+  EXPECT_FALSE(group.next());
+
+  TaskGroup<int> failing(2);
+  failing.addTask([] { return 1; });
+  failing.addTask([]() -> int { throw std::logic_error("bad child"); });
+  EXPECT_THROW(failing.waitForAll(), std::logic_error);
+}
+
+TEST(TaskGroup, CancelledGroupStartsNoQueuedChild) {
+  std::atomic<int> started{0};
+  std::latch running(1);
+  TaskGroup<int> group(1);
+  group.addTask([&] {
+    ++started;
+    running.count_down();
+    while (!isCancelled()) std::this_thread::yield();
+    return 0;
+  });
+  for (int i = 0; i < 5; ++i) group.addTask([&] { return ++started; });
+  running.wait();
+  group.cancelAll();
+  int delivered = 0;
+  while (auto r = group.next()) ++delivered;
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(delivered, 1);
+  group.addTask([&] { return ++started; });  // ignored once cancelled
+  EXPECT_FALSE(group.next());
+}
+
+TEST(TaskGroup, CancellingTheOwningTaskCancelsChildren) {
+  std::latch childRunning(1);
+  auto owner = spawn([&] {
+    TaskGroup<int> group;
+    group.addTask([&] {
+      childRunning.count_down();
+      while (!isCancelled()) std::this_thread::yield();
+      checkCancellation();
+      return 1;
+    });
+    group.waitForAll();
+  });
+  childRunning.wait();
+  owner.cancel();
+  EXPECT_THROW(owner.value(), CancellationError);
+}
+
+TEST(AsyncStream, UnboundedOrderedAndFinishes) {
+  AsyncStream<int> stream;
+  int terminations = 0;
+  stream.setOnTermination([&] { ++terminations; });
+  auto producer = spawn([stream] {
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(stream.yield(i));
+    stream.finish();
+  });
+  const auto all = stream.collect();
+  producer.value();
+  ASSERT_EQ(all.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(all[i], i);
+  EXPECT_FALSE(stream.yield(5));  // ignored after finish
+  stream.finish();
+  EXPECT_FALSE(stream.next());
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST(AsyncStream, ManyProducersLoseNothing) {
+  AsyncStream<int> stream;
+  {
+    TaskGroup<void> producers;
+    for (int p = 0; p < 8; ++p) {
+      producers.addTask([stream, p] {
+        for (int i = 0; i < 500; ++i) stream.yield(p * 1000 + i);
+      });
+    }
+    producers.waitForAll();
+  }
+  stream.finish();
+  EXPECT_EQ(stream.collect().size(), 4000u);
+}
+
+TEST(AsyncStream, BlockedConsumerSeesItsCancellation) {
+  AsyncStream<int> stream;
+  std::atomic<bool> waiting{false};
+  auto consumer = spawn([&] {
+    waiting = true;
+    return stream.next();
+  });
+  ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+  consumer.cancel();
+  EXPECT_THROW(consumer.value(), CancellationError);
+}
+
+TEST(ContinuousClock, IsMonotonic) {
+  auto a = ContinuousClock::now();
+  auto b = ContinuousClock::now();
+  EXPECT_LE(a, b);
+  EXPECT_GT(a.time_since_epoch().count(), 0);
+}
+
+}  // namespace
+}  // namespace kelvara::platform
