@@ -1,0 +1,286 @@
+#include "Platform/Media/FrameSampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/internal/DisplayMatrix.h"
+#include "Platform/Media/internal/FFmpeg.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace kelvara::platform {
+
+using namespace media;
+
+namespace {
+
+int swsColorspace(const AVFrame* f) {
+  switch (f->colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return f->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;  // the usual guess for untagged video
+  }
+}
+
+bool isFullRange(const AVFrame* f) {
+  if (f->color_range == AVCOL_RANGE_JPEG) return true;
+  switch (f->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+struct FrameSampler::Impl {
+  Options options;
+  std::stop_token stop;
+  std::unique_ptr<InputFile> input;
+  int streamIndex = -1;
+  AVStream* stream = nullptr;
+  CodecContextPtr decoder;
+  Orientation orientation;
+  int scaledW = 0, scaledH = 0;  // before re-orientation
+  int outW = 0, outH = 0;
+  double fps = 0;
+  std::int64_t nominalFrameTicks = 0;  // one frame in stream ticks, 0 when unknown
+
+  SwsPtr sws;
+  PacketPtr packet = makePacket();
+  FramePtr held = makeFrame();     // last frame with time <= the latest limit
+  FramePtr pending = makeFrame();  // first decoded frame after it (lookahead)
+  bool haveHeld = false, havePending = false;
+  std::int64_t heldTs = 0, pendingTs = 0;
+  std::int64_t lastTs = std::numeric_limits<std::int64_t>::min();  // previous frame's timestamp
+  bool inputEnded = false, decoderEnded = false;
+  bool positioned = false;
+  std::optional<MediaTime> lastRequest;
+
+  Impl(const std::filesystem::path& path, const Options& opts, std::stop_token st) : options(opts), stop(std::move(st)) {
+    input = std::make_unique<InputFile>(path, stop);
+    streamIndex = firstVideoTrack(input->get());
+    if (streamIndex < 0) throw MediaError(MediaError::Kind::noVideoTrack, "FrameSampler", 0, path.filename().string());
+    stream = input->get()->streams[streamIndex];
+    // Let the demuxer drop packets of every other stream early.
+    for (unsigned i = 0; i < input->get()->nb_streams; ++i)
+      if (static_cast<int>(i) != streamIndex) input->get()->streams[i]->discard = AVDISCARD_ALL;
+    decoder = openDecoder(stream, options.decoderThreads);
+    const int w = stream->codecpar->width, h = stream->codecpar->height;
+    if (w <= 0 || h <= 0) throw MediaError(MediaError::Kind::unsupported, "FrameSampler", 0, "video track has no size");
+    orientation = snapToOrientation(displayTransform(stream));
+    const int uprightW = orientation.swapsAxes() ? h : w;
+    const int uprightH = orientation.swapsAxes() ? w : h;
+    double scale = 1.0;
+    if (options.maxWidth && *options.maxWidth > 0) scale = std::min(scale, double(*options.maxWidth) / uprightW);
+    if (options.maxHeight && *options.maxHeight > 0) scale = std::min(scale, double(*options.maxHeight) / uprightH);
+    outW = std::max(1, static_cast<int>(std::lround(uprightW * scale)));
+    outH = std::max(1, static_cast<int>(std::lround(uprightH * scale)));
+    scaledW = orientation.swapsAxes() ? outH : outW;
+    scaledH = orientation.swapsAxes() ? outW : outH;
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+      fps = av_q2d(rate);
+      nominalFrameTicks = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+    }
+  }
+
+  void reset() {
+    haveHeld = havePending = false;
+    inputEnded = decoderEnded = false;
+    lastTs = std::numeric_limits<std::int64_t>::min();
+    av_frame_unref(held.get());
+    av_frame_unref(pending.get());
+  }
+
+  // One seek to the keyframe at or before t, then decoding starts afresh.
+  void seekTo(const MediaTime& t) {
+    std::int64_t ts = toStreamTimestampFloor(t, stream->time_base);
+    int rc = av_seek_frame(input->get(), streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+      if (input->interrupted()) throw CancellationError();
+      // Some files have no usable index: fall back to the very beginning.
+      rc = avformat_seek_file(input->get(), -1, std::numeric_limits<std::int64_t>::min(), 0, 0, 0);
+      if (rc < 0 && positioned) {
+        if (input->interrupted()) throw CancellationError();
+        throw MediaError(MediaError::Kind::decodeFailed, "av_seek_frame", rc);
+      }
+      // A fresh input that cannot seek is read from where it stands: the start.
+    }
+    avcodec_flush_buffers(decoder.get());
+    reset();
+    positioned = true;
+  }
+
+  // The next decoded frame in presentation order; false once the decoder is drained.
+  bool decodeNext(AVFrame* out) {
+    while (true) {
+      if (decoderEnded) return false;
+      int rc = avcodec_receive_frame(decoder.get(), out);
+      if (rc == 0) return true;
+      if (rc == AVERROR_EOF) {
+        decoderEnded = true;
+        return false;
+      }
+      if (rc != AVERROR(EAGAIN)) {
+        // A damaged frame: skip it, unless the decoder has nothing more to give.
+        if (inputEnded) {
+          decoderEnded = true;
+          return false;
+        }
+      }
+      if (inputEnded) {
+        decoderEnded = true;
+        return false;
+      }
+      if (stop.stop_requested()) throw CancellationError();
+      av_packet_unref(packet.get());
+      bool got = false;
+      try {
+        got = input->readPacket(packet.get());
+      } catch (const MediaError&) {
+        got = false;  // an unreadable tail ends the track like an end of file
+      }
+      if (!got) {
+        inputEnded = true;
+        rc = avcodec_send_packet(decoder.get(), nullptr);
+        if (rc < 0 && rc != AVERROR_EOF) decoderEnded = true;
+        continue;
+      }
+      if (packet->stream_index != streamIndex) continue;
+      rc = avcodec_send_packet(decoder.get(), packet.get());
+      // Invalid packets are dropped; the decoder resynchronises at the next keyframe.
+      (void)rc;
+    }
+  }
+
+  std::int64_t timestampOf(const AVFrame* f) {
+    std::int64_t ts = f->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = f->pts;
+    if (ts == AV_NOPTS_VALUE) {
+      const std::int64_t step = f->pkt_duration > 0 ? f->pkt_duration : std::max<std::int64_t>(nominalFrameTicks, 1);
+      ts = lastTs == std::numeric_limits<std::int64_t>::min() ? 0 : lastTs + step;
+    }
+    lastTs = ts;
+    return ts;
+  }
+
+  bool fillPending() {
+    if (havePending) return true;
+    if (!decodeNext(pending.get())) return false;
+    pendingTs = timestampOf(pending.get());
+    havePending = true;
+    return true;
+  }
+
+  std::optional<VideoFrame> frameAt(const MediaTime& t, const MediaTime& tolerance) {
+    if (tolerance < MediaTime::zero()) throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: negative tolerance");
+    if (stop.stop_requested()) throw CancellationError();
+    const MediaTime limit = t + tolerance;
+    bool reseek = !positioned || (lastRequest && t < *lastRequest);
+    if (!reseek && haveHeld && options.reseekDistance > 0) {
+      const MediaTime heldTime = streamTime(heldTs, stream->time_base);
+      reseek = (t - heldTime).seconds() > options.reseekDistance;
+    }
+    lastRequest = t;
+    if (reseek) {
+      try {
+        seekTo(t);
+      } catch (...) {
+        positioned = false;
+        throw;
+      }
+    }
+    try {
+      while (fillPending() && streamTime(pendingTs, stream->time_base) <= limit) {
+        std::swap(held, pending);
+        heldTs = pendingTs;
+        haveHeld = true;
+        havePending = false;
+        av_frame_unref(pending.get());
+      }
+    } catch (...) {
+      positioned = false;  // state is unknown: the next request seeks
+      throw;
+    }
+    if (!haveHeld) {
+      // Nothing at or before t: before the first frame the first frame is what is shown.
+      if (havePending) return convert(pending.get(), pendingTs);
+      return std::nullopt;
+    }
+    if (!havePending && decoderEnded) {
+      std::int64_t dur = held->pkt_duration > 0 ? held->pkt_duration : nominalFrameTicks;
+      const MediaTime end = streamTime(heldTs + std::max<std::int64_t>(dur, 0), stream->time_base);
+      if (dur > 0 && t >= end + tolerance) return std::nullopt;
+    }
+    return convert(held.get(), heldTs);
+  }
+
+  VideoFrame convert(const AVFrame* f, std::int64_t ts) {
+    if (f->width <= 0 || f->height <= 0 || f->format < 0)
+      throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler: empty frame");
+    const auto srcFormat = static_cast<AVPixelFormat>(f->format);
+    SwsContext* ctx = sws_getCachedContext(sws.release(), f->width, f->height, srcFormat, scaledW, scaledH,
+                                           AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                           nullptr, nullptr, nullptr);
+    if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, av_get_pix_fmt_name(srcFormat) ? av_get_pix_fmt_name(srcFormat) : "?");
+    sws.reset(ctx);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+      // Only meaningful for YUV sources; RGB input ignores it.
+      const int rc = sws_setColorspaceDetails(ctx, sws_getCoefficients(swsColorspace(f)), isFullRange(f) ? 1 : 0,
+                                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+      if (rc < 0) throw MediaError(MediaError::Kind::unsupported, "sws_setColorspaceDetails", rc);
+    }
+
+    VideoFrame out;
+    out.width = outW;
+    out.height = outH;
+    out.bytesPerRow = outW * 4;
+    out.presentationTime = streamTime(ts, stream->time_base);
+    out.pixels.resize(static_cast<std::size_t>(outW) * outH * 4);
+
+    std::vector<std::uint8_t> scratch;
+    std::uint8_t* target = out.pixels.data();
+    if (!orientation.isIdentity()) {
+      scratch.resize(static_cast<std::size_t>(scaledW) * scaledH * 4);
+      target = scratch.data();
+    }
+    std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
+    int dstStride[4] = {scaledW * 4, 0, 0, 0};
+    const int rows = sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
+    if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
+    if (!orientation.isIdentity()) orientBgra(target, scaledW, scaledH, scaledW * 4, orientation, out.pixels.data());
+    return out;
+  }
+};
+
+FrameSampler::FrameSampler(const std::filesystem::path& path) : FrameSampler(path, Options{}) {}
+FrameSampler::FrameSampler(const std::filesystem::path& path, const Options& options, std::stop_token stop)
+    : impl_(std::make_unique<Impl>(path, options, std::move(stop))) {}
+FrameSampler::~FrameSampler() = default;
+FrameSampler::FrameSampler(FrameSampler&&) noexcept = default;
+FrameSampler& FrameSampler::operator=(FrameSampler&&) noexcept = default;
+
+int FrameSampler::outputWidth() const { return impl_->outW; }
+int FrameSampler::outputHeight() const { return impl_->outH; }
+double FrameSampler::nominalFrameRate() const { return impl_->fps; }
+
+std::optional<VideoFrame> FrameSampler::frameAt(const MediaTime& time, const MediaTime& tolerance) {
+  return impl_->frameAt(time, tolerance);
+}
+
+}  // namespace kelvara::platform

@@ -1,0 +1,77 @@
+#pragma once
+// Exact-time frame sampling: the picture a player shows at each requested time, upright, as BGRA.
+//
+// Contract
+// - Opens its own input and decoder for the first video track of the file (a video stream that
+//   is not attached cover art). One FrameSampler is used by one thread at a time; separate
+//   samplers (also on the same file) are independent and may run in parallel.
+// - Times are presentation times of the file's timeline in seconds, as rational MediaTimes
+//   (any timescale; callers use 600). They are not shifted by the container's start time.
+// - frameAt(t, tolerance) gives the frame displayed at t: the last frame whose presentation
+//   time is <= t + tolerance. A time before the first frame gets the first frame (nothing else
+//   is shown then). A time at or after the end of the last frame's display interval
+//   (+ tolerance) gets std::nullopt, as does any time when the track has no decodable frame.
+// - Cost: the first request seeks once to the keyframe at or before it; later requests with
+//   non-decreasing times decode forward from where the previous one stopped, never seeking
+//   per sample. A request earlier than the previous one seeks again (correct, but slow); so
+//   does a jump forward of more than Options::reseekDistance past the last decoded frame.
+// - Frames come upright: the track's display matrix (rotation and mirroring in 90° steps) is
+//   applied after decoding, so a portrait phone video with a 90° matrix and a 1920x1080 coded
+//   size yields 1080x1920 frames. Non-square pixel aspect ratios are not corrected.
+// - Errors: the constructor throws MediaError (openFailed, noVideoTrack, unsupported) for a file
+//   it cannot sample. frameAt throws MediaError for I/O failures and kelvara::CancellationError
+//   when the stop token given at construction is triggered; a corrupt packet is skipped, so a
+//   damaged region yields the nearest earlier good frame, or std::nullopt. After an exception
+//   the sampler may be used again (the next request seeks).
+//
+// Example (face sampling every 0.1 s over [start, end)):
+//   FrameSampler sampler(path);
+//   for (MediaTime t = start; t < end; t += MediaTime(60, 600))
+//     if (auto frame = sampler.frameAt(t, MediaTime(1, 600))) detect(*frame);
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/VideoFrame.h"
+
+namespace kelvara::platform {
+
+class FrameSampler {
+ public:
+  struct Options {
+    /// When set, frames are scaled down (never up) so the upright frame fits in this box,
+    /// keeping the aspect ratio. Scaling happens during colour conversion, so it is cheaper
+    /// than converting at full size and resizing afterwards.
+    std::optional<int> maxWidth;
+    std::optional<int> maxHeight;
+    /// Decoder threads; 0 lets FFmpeg choose. Parallel samplers may want 1 or 2 each.
+    int decoderThreads = 0;
+    /// A forward jump larger than this (seconds past the last decoded frame) seeks instead of
+    /// decoding everything in between.
+    double reseekDistance = 10.0;
+  };
+
+  explicit FrameSampler(const std::filesystem::path& path);
+  FrameSampler(const std::filesystem::path& path, const Options& options, std::stop_token stop = {});
+  ~FrameSampler();
+  FrameSampler(FrameSampler&&) noexcept;
+  FrameSampler& operator=(FrameSampler&&) noexcept;
+
+  /// Size of the frames this sampler delivers (upright, after any scaling).
+  int outputWidth() const;
+  int outputHeight() const;
+  /// Nominal frame rate of the track (frames per second; 0 when unknown).
+  double nominalFrameRate() const;
+
+  /// The frame displayed at `time` (see the contract above). tolerance must be >= 0.
+  std::optional<VideoFrame> frameAt(const MediaTime& time, const MediaTime& tolerance = MediaTime::zero());
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvara::platform
