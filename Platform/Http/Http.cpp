@@ -30,7 +30,7 @@ void initialiseCurlOnce() {
 using Clock = ContinuousClock;
 
 // Why a transfer was ended by us rather than by libcurl.
-enum class Abort { none, cancelled, idle, total, watchdog };
+enum class Abort { none, cancelled, idle, total, watchdog, tooLarge };
 
 struct Transfer {
   Response response;
@@ -43,6 +43,7 @@ struct Transfer {
   std::chrono::milliseconds idle{0};
   std::chrono::milliseconds total{0};
   std::optional<std::chrono::milliseconds> watchdog;
+  std::size_t maxBody = 0;
   Abort abort = Abort::none;
 
   // Decides whether the transfer has to end now; remembers the first reason.
@@ -72,6 +73,10 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (t->maxBody > 0 && t->response.body.size() + n > t->maxBody) {
+    t->abort = Abort::tooLarge;
+    return 0;  // makes libcurl end the transfer with a write error
+  }
   t->response.body.append(data, n);
   t->lastActivity = Clock::now();
   return n;
@@ -194,6 +199,7 @@ std::string_view toString(HttpError::Kind kind) {
     case HttpError::Kind::tlsFailure: return "A secure connection to the server could not be made.";
     case HttpError::Kind::badURL: return "The URL is not valid.";
     case HttpError::Kind::badServerResponse: return "The server sent a response that is not HTTP.";
+    case HttpError::Kind::responseTooLarge: return "The response is too large.";
     case HttpError::Kind::other: return "The request failed.";
   }
   return "The request failed.";
@@ -220,6 +226,7 @@ Response send(const Request& request) {
   t.idle = request.requestTimeout;
   t.total = request.resourceTimeout;
   t.watchdog = request.watchdog;
+  t.maxBody = request.maxResponseBytes;
 
   std::unique_ptr<curl_slist, ListDeleter> headerList;
   bool hasContentType = false;
@@ -304,12 +311,13 @@ Response send(const Request& request) {
     }
   }
 
-  if (!finished || result == CURLE_ABORTED_BY_CALLBACK) {
+  if (!finished || result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) {
     switch (t.abort) {
       case Abort::cancelled: throw CancellationError();
       case Abort::watchdog: throw HttpError(HttpError::Kind::deadlineExceeded, "watchdog expired");
       case Abort::idle: throw HttpError(HttpError::Kind::timedOut, "no data for the idle time-out");
       case Abort::total: throw HttpError(HttpError::Kind::timedOut, "the total time-out passed");
+      case Abort::tooLarge: throw HttpError(HttpError::Kind::responseTooLarge, "the response body is too large");
       case Abort::none: break;
     }
   }

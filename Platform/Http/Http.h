@@ -70,6 +70,7 @@ struct Request {
   std::chrono::milliseconds requestTimeout{60'000};  ///< idle limit; 0 = none
   std::chrono::milliseconds resourceTimeout{0};      ///< total limit; 0 = none
   std::optional<std::chrono::milliseconds> watchdog;  ///< see the header comment
+  std::size_t maxResponseBytes = 0;  ///< body size limit; 0 = none (then Kind::responseTooLarge)
 };
 
 struct Response {
@@ -89,6 +90,7 @@ class HttpError : public std::runtime_error {
     tlsFailure,         ///< handshake failure or a certificate that does not verify
     badURL,             ///< malformed URL or a scheme other than http/https
     badServerResponse,  ///< the peer answered with something that is not HTTP
+    responseTooLarge,   ///< the body grew past Request::maxResponseBytes
     other,              ///< anything else the transport reports
   };
 
