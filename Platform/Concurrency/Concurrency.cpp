@@ -53,6 +53,8 @@ std::shared_ptr<TaskContext> makeChildContext() {
   return ctx;
 }
 
+std::shared_ptr<TaskContext> makeRootContext() { return std::make_shared<TaskContext>(); }
+
 void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn) {
   auto previous = std::exchange(tCurrent, ctx);
   struct Restore {

@@ -66,6 +66,8 @@ struct TaskContext {
   std::optional<std::stop_callback<std::function<void()>>> parentLink;
 };
 std::shared_ptr<TaskContext> makeChildContext();
+// A context with no parent: nothing but its own cancel() stops it.
+std::shared_ptr<TaskContext> makeRootContext();
 // Runs fn with ctx installed as the thread's current task context.
 void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn);
 // Blocks on cv until pred() or the current task's cancellation; returns pred().
@@ -114,6 +116,10 @@ auto capture(F&& fn) -> Result<std::invoke_result_t<F>> {
   }
 }
 
+/// Marks a Task that does not inherit the cancellation of the task that starts it.
+struct Detached {};
+inline constexpr Detached detached{};
+
 /// A unit of work on its own thread. Move-only. Destroying a running Task cancels it and waits
 /// for it (so a Task never outlives its owner).
 template <class T>
@@ -122,20 +128,14 @@ class Task {
   using Value = typename Result<T>::Stored;
 
   Task() = default;
+  /// A child of the current task (cancelled with it).
   template <class F>
-  explicit Task(F&& fn) : state_(std::make_shared<State>()) {
-    state_->context = detail::makeChildContext();
-    auto state = state_;
-    state_->thread = std::thread([state, f = std::forward<F>(fn)]() mutable {
-      std::optional<Result<T>> out;
-      detail::runInContext(state->context, [&] { out.emplace(capture(f)); });
-      {
-        std::lock_guard lock(state->mutex);
-        state->result = std::move(out);
-      }
-      state->cv.notify_all();
-    });
-  }
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Task>)
+  explicit Task(F&& fn) : Task(detail::makeChildContext(), std::forward<F>(fn)) {}
+  /// Unrelated to the current task: only its own cancel() stops it.
+  template <class F>
+  Task(Detached, F&& fn) : Task(detail::makeRootContext(), std::forward<F>(fn)) {}
+
   Task(Task&&) noexcept = default;
   Task& operator=(Task&& other) noexcept {
     if (this != &other) {
@@ -175,6 +175,21 @@ class Task {
   }
 
  private:
+  template <class F>
+  Task(std::shared_ptr<detail::TaskContext> context, F&& fn) : state_(std::make_shared<State>()) {
+    state_->context = std::move(context);
+    auto state = state_;
+    state_->thread = std::thread([state, f = std::forward<F>(fn)]() mutable {
+      std::optional<Result<T>> out;
+      detail::runInContext(state->context, [&] { out.emplace(capture(f)); });
+      {
+        std::lock_guard lock(state->mutex);
+        state->result = std::move(out);
+      }
+      state->cv.notify_all();
+    });
+  }
+
   struct State {
     std::shared_ptr<detail::TaskContext> context;
     std::thread thread;
@@ -201,6 +216,12 @@ class Task {
 template <class F>
 auto spawn(F&& fn) -> Task<std::invoke_result_t<F>> {
   return Task<std::invoke_result_t<F>>(std::forward<F>(fn));
+}
+
+/// Starts fn as a task that does not inherit the current task's cancellation.
+template <class F>
+auto spawnDetached(F&& fn) -> Task<std::invoke_result_t<F>> {
+  return Task<std::invoke_result_t<F>>(detached, std::forward<F>(fn));
 }
 
 /// A set of child tasks that run at most maxConcurrency at a time (0 = no bound). Results are

@@ -51,6 +51,25 @@ TEST(Task, CancellationIsSeenInsideAndPropagatesToChildren) {
   EXPECT_TRUE(childSawCancel);
 }
 
+TEST(Task, DetachedTaskIgnoresItsStartersCancellation) {
+  std::latch started(1);
+  std::atomic<bool> release{false};
+  platform::Task<bool> inner;
+  auto starter = spawn([&] {
+    inner = spawnDetached([&] {
+      started.count_down();
+      while (!release) std::this_thread::yield();
+      return isCancelled();
+    });
+    while (!isCancelled()) std::this_thread::yield();
+  });
+  started.wait();
+  starter.cancel();
+  starter.wait();
+  release = true;
+  EXPECT_FALSE(inner.value());
+}
+
 TEST(Task, OutsideAnyTaskNothingIsCancelled) {
   EXPECT_FALSE(isCancelled());
   EXPECT_NO_THROW(checkCancellation());
