@@ -1,0 +1,40 @@
+#pragma once
+// Test helpers that reach past the keychain's contract into the Secret Service itself: a
+// throw-away collection of our own that can be locked and unlocked without any prompt (through
+// gnome-keyring's master-password interface), so locked-keyring behaviour is tested without
+// touching the default collection other tests use.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvara::testing {
+
+class ScratchCollection {
+ public:
+  /// Creates a new unlocked collection; throws std::runtime_error when the daemon refuses.
+  ScratchCollection();
+  ~ScratchCollection();  // deletes the collection
+  ScratchCollection(const ScratchCollection&) = delete;
+  ScratchCollection& operator=(const ScratchCollection&) = delete;
+
+  /// Stores an item with the keychain's schema and attributes in this collection.
+  void addItem(const std::string& service, const std::string& account, std::string_view secret);
+  void lock();
+  void unlock();
+  bool isLocked() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// Runs secret-tool with the arguments; returns its exit status and standard output.
+struct ToolResult {
+  int status = -1;
+  std::string out;
+};
+ToolResult runSecretTool(const std::vector<std::string>& args);
+
+}  // namespace kelvara::testing
