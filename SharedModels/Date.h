@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <compare>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,3 +57,10 @@ struct Date {
 };
 
 }  // namespace kelvara
+
+template <>
+struct std::hash<kelvara::Date> {
+  std::size_t operator()(const kelvara::Date& d) const noexcept {
+    return std::hash<std::int64_t>{}(static_cast<std::int64_t>(d.timePoint.time_since_epoch().count()));
+  }
+};
