@@ -1,0 +1,375 @@
+#include "Platform/Database/DatabaseQueue.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "Platform/Database/internal/ConnectionState.h"
+#include "Platform/Log/Log.h"
+
+namespace kelvara::platform {
+namespace {
+
+const Logger& logger() {
+  static const Logger log("com.kelvaraworks", "Database");
+  return log;
+}
+
+std::string lowercased(const char* name) {
+  std::string s = name ? name : "";
+  for (auto& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+void updateHook(void* context, int /*operation*/, const char* /*database*/, const char* table, sqlite3_int64) {
+  static_cast<internal::ConnectionState*>(context)->pendingTables.insert(lowercased(table));
+}
+
+int commitHook(void* context) {
+  auto* state = static_cast<internal::ConnectionState*>(context);
+  if (!state->pendingTables.empty()) {
+    state->committedChanges.push_back(std::move(state->pendingTables));
+    state->pendingTables.clear();
+  }
+  return 0;  // let the commit proceed
+}
+
+void rollbackHook(void* context) { static_cast<internal::ConnectionState*>(context)->pendingTables.clear(); }
+
+int authorizer(void* context, int action, const char* first, const char* /*second*/, const char* /*database*/,
+               const char* /*trigger*/) {
+  auto* state = static_cast<internal::ConnectionState*>(context);
+  // SQLite empties a table with "DELETE FROM t" (no WHERE) without calling the update hook: that
+  // truncation shortcut is turned off (SQLITE_IGNORE on a DELETE does exactly that and nothing
+  // else), so observers see such deletions too. SQLite's own tables are left alone.
+  if (action == SQLITE_DELETE && first != nullptr && std::strncmp(first, "sqlite_", 7) != 0) return SQLITE_IGNORE;
+  if (action == SQLITE_READ && state->readRegion != nullptr && first != nullptr) {
+    state->readRegion->insert(lowercased(first));
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+// ---- ObservationCore --------------------------------------------------------------------------
+
+namespace internal {
+
+ObservationCore::ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry)
+    : fetch_(std::move(fetch)), onError_(std::move(onError)), registry_(std::move(registry)) {}
+
+ObservationCore::~ObservationCore() {
+  if (worker_.joinable()) {
+    if (worker_.get_id() == std::this_thread::get_id()) {
+      worker_.detach();
+    } else {
+      worker_.join();
+    }
+  }
+}
+
+void ObservationCore::start() {
+  std::lock_guard lock(mutex_);
+  worker_ = std::thread([self = shared_from_this()] { self->runDeliveries(); });
+  workerId_ = worker_.get_id();
+}
+
+void ObservationCore::refresh(Database& db, std::set<std::string>*& regionSlot, bool initial) {
+  std::lock_guard fetching(fetchMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (cancelled_ || ended_) return;
+  }
+  std::set<std::string> region;
+  regionSlot = &region;
+  try {
+    auto delivery = fetch_(db);
+    regionSlot = nullptr;
+    region_ = std::move(region);
+    push(std::move(delivery));
+  } catch (...) {
+    regionSlot = nullptr;
+    if (initial) throw;
+    auto error = std::current_exception();
+    auto handler = onError_;
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      pending_.push_back([handler, error] {
+        if (handler) {
+          handler(error);
+          return;
+        }
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          logger().error("Database observation ended by a failed fetch: %{public}s", e.what());
+        } catch (...) {
+          logger().error("Database observation ended by a failed fetch");
+        }
+      });
+    }
+    cv_.notify_all();
+    if (auto registry = registry_.lock()) registry->remove(this);
+  }
+}
+
+bool ObservationCore::isInterestedIn(const std::set<std::string>& tables) const {
+  return std::any_of(tables.begin(), tables.end(), [&](const std::string& t) { return region_.count(t) != 0; });
+}
+
+void ObservationCore::push(std::function<void()> delivery) {
+  {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return;
+    pending_.push_back(std::move(delivery));
+  }
+  cv_.notify_all();
+}
+
+void ObservationCore::runDeliveries() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [&] { return cancelled_ || !pending_.empty() || ended_; });
+      if (cancelled_ || pending_.empty()) return;
+      next = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    try {
+      next();
+    } catch (const std::exception& e) {
+      logger().error("Database observation callback threw: %{public}s", e.what());
+    } catch (...) {
+      logger().error("Database observation callback threw");
+    }
+  }
+}
+
+void ObservationCore::cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    pending_.clear();
+  }
+  cv_.notify_all();
+  // Waits out a fetch running on the queue's thread (a fetch cancelling itself re-enters).
+  { std::lock_guard fetching(fetchMutex_); }
+  if (auto registry = registry_.lock()) registry->remove(this);
+  std::thread worker;
+  {
+    std::lock_guard lock(mutex_);
+    if (worker_.joinable()) {
+      if (workerId_ == std::this_thread::get_id()) {
+        worker_.detach();  // cancelled from its own callback: the thread ends after it returns
+      } else {
+        worker = std::move(worker_);
+      }
+    }
+  }
+  if (worker.joinable()) worker.join();
+}
+
+bool ObservationCore::isActive() const {
+  std::lock_guard lock(mutex_);
+  return !cancelled_ && !ended_;
+}
+
+void ObservationRegistry::add(const std::shared_ptr<ObservationCore>& core) {
+  std::lock_guard lock(mutex_);
+  cores_.push_back(core);
+}
+
+void ObservationRegistry::remove(const ObservationCore* core) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(cores_, [&](const auto& c) { return c.get() == core; });
+}
+
+std::vector<std::shared_ptr<ObservationCore>> ObservationRegistry::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return cores_;
+}
+
+void ObservationRegistry::cancelAll() {
+  std::vector<std::shared_ptr<ObservationCore>> cores;
+  {
+    std::lock_guard lock(mutex_);
+    cores.swap(cores_);
+  }
+  for (auto& core : cores) core->cancel();
+}
+
+}  // namespace internal
+
+void DatabaseObservation::cancel() {
+  if (core_) core_->cancel();
+}
+
+bool DatabaseObservation::isActive() const { return core_ && core_->isActive(); }
+
+// ---- DatabaseQueue ----------------------------------------------------------------------------
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& path, Configuration configuration) {
+  return std::make_shared<DatabaseQueue>(Passkey{}, path, false, configuration);
+}
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::openInMemory(Configuration configuration) {
+  return std::make_shared<DatabaseQueue>(Passkey{}, std::filesystem::path(), true, configuration);
+}
+
+DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool inMemory, Configuration configuration)
+    : path_(inMemory ? std::filesystem::path() : path),
+      configuration_(configuration),
+      state_(std::make_unique<internal::ConnectionState>()),
+      registry_(std::make_shared<internal::ObservationRegistry>()) {
+  const std::string name = inMemory ? std::string(":memory:") : path.string();
+  sqlite3* handle = nullptr;
+  // NOMUTEX: the queue's own lock already gives the connection to one thread at a time.
+  const int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const int code = handle ? sqlite3_extended_errcode(handle) : rc;
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    throw DatabaseError(code, message + " (opening " + name + ")");
+  }
+  state_->handle = handle;
+  try {
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_update_hook(handle, updateHook, state_.get());
+    sqlite3_commit_hook(handle, commitHook, state_.get());
+    sqlite3_rollback_hook(handle, rollbackHook, state_.get());
+    sqlite3_set_authorizer(handle, authorizer, state_.get());
+    database_.reset(new Database(*state_));
+    state_->onCommitted = [this] { processCommits(); };
+    // Reading the schema fails right away for a file that is not a SQLite database.
+    database_->execute("SELECT count(*) FROM sqlite_master");
+    if (configuration_.foreignKeysEnabled) {
+      database_->execute("PRAGMA foreign_keys = ON");
+      if (database_->fetchValue<std::int64_t>("PRAGMA foreign_keys").value_or(0) != 1) {
+        throw DatabaseError(SQLITE_ERROR, "this SQLite build cannot enforce foreign keys");
+      }
+    }
+  } catch (...) {
+    database_.reset();
+    sqlite3_close_v2(handle);
+    state_->handle = nullptr;
+    throw;
+  }
+}
+
+DatabaseQueue::~DatabaseQueue() {
+  registry_->cancelAll();
+  std::lock_guard lock(mutex_);
+  database_.reset();
+  if (state_->handle != nullptr) sqlite3_close_v2(state_->handle);
+  state_->handle = nullptr;
+}
+
+DatabaseQueue::Access::Access(DatabaseQueue& queue) : queue_(queue) {
+  if (queue_.owner_.load() == std::this_thread::get_id()) {
+    throw std::logic_error("DatabaseQueue: an access was started from inside another access on the same thread");
+  }
+  lock_ = std::unique_lock(queue_.mutex_);
+  queue_.owner_.store(std::this_thread::get_id());
+}
+
+DatabaseQueue::Access::~Access() {
+  if (readOnly_) {
+    try {
+      database().execute("PRAGMA query_only = 0");
+    } catch (...) {
+    }
+  }
+  queue_.owner_.store(std::thread::id());
+}
+
+void DatabaseQueue::Access::begin(TransactionKind kind) {
+  kind_ = kind;
+  if (kind == TransactionKind::write) {
+    database().execute("BEGIN IMMEDIATE TRANSACTION");
+  } else {
+    database().execute("PRAGMA query_only = 1");
+    readOnly_ = true;
+    database().execute("BEGIN DEFERRED TRANSACTION");
+  }
+}
+
+void DatabaseQueue::Access::commit() { database().execute("COMMIT TRANSACTION"); }
+
+void DatabaseQueue::Access::rollbackQuietly() {
+  if (!database().isInsideTransaction()) return;
+  try {
+    database().execute("ROLLBACK TRANSACTION");
+  } catch (const std::exception& e) {
+    logger().error("Database rollback failed: %{public}s", e.what());
+  }
+}
+
+void DatabaseQueue::processCommits() {
+  auto& state = *state_;
+  state.processingCommits = true;
+  auto changes = std::move(state.committedChanges);
+  state.committedChanges.clear();
+  const auto cores = registry_->snapshot();
+  Database& db = *database_;
+  for (const auto& tables : changes) {
+    for (const auto& core : cores) {
+      if (!core->isActive() || !core->isInterestedIn(tables)) continue;
+      try {
+        db.execute("PRAGMA query_only = 1");
+        db.execute("BEGIN DEFERRED TRANSACTION");
+        core->refresh(db, state.readRegion, false);
+        db.execute("COMMIT TRANSACTION");
+      } catch (const std::exception& e) {
+        // Only the transaction statements can fail here; the fetch reports its own failures.
+        logger().error("Database observation refresh failed: %{public}s", e.what());
+      }
+      if (db.isInsideTransaction()) {
+        try {
+          db.execute("ROLLBACK TRANSACTION");
+        } catch (...) {
+        }
+      }
+      try {
+        db.execute("PRAGMA query_only = 0");
+      } catch (...) {
+      }
+    }
+  }
+  state.processingCommits = false;
+}
+
+DatabaseObservation DatabaseQueue::startObservation(internal::ObservationCore::Fetch fetch,
+                                                    std::function<void(std::exception_ptr)> onError) {
+  auto core = std::make_shared<internal::ObservationCore>(std::move(fetch), std::move(onError), registry_);
+  {
+    Access access(*this);
+    access.begin(TransactionKind::read);
+    try {
+      core->refresh(access.database(), state_->readRegion, true);
+      access.commit();
+    } catch (...) {
+      access.rollbackQuietly();
+      throw;
+    }
+    registry_->add(core);
+  }
+  core->start();
+  return DatabaseObservation(core);
+}
+
+DatabaseObservation DatabaseQueue::observe(std::string sql, StatementArguments arguments,
+                                           std::function<void(std::vector<Row>)> onChange,
+                                           std::function<void(std::exception_ptr)> onError) {
+  return observe<std::vector<Row>>(
+      [sql = std::move(sql), arguments = std::move(arguments)](Database& db) { return db.fetchAll(sql, arguments); },
+      std::move(onChange), std::move(onError));
+}
+
+}  // namespace kelvara::platform
