@@ -1,0 +1,24 @@
+#include "Platform/Media/tests/MediaTestSupport.h"
+
+namespace kelvara::platform::testing {
+
+int decodeFrameCounter(const VideoFrame& frame) {
+  const double scale = frame.width / 320.0;
+  int n = 0;
+  for (int bit = 0; bit < 10; ++bit) {
+    const int x = static_cast<int>((bit * 32 + 16) * scale);
+    const double g = meanChannel(frame, 1, x - 2, frame.height / 2 - 2, 5, 5);
+    if (g > 200) n |= 1 << bit;
+    else if (g > 55) return -1;
+  }
+  return n;
+}
+
+double meanChannel(const VideoFrame& frame, int channel, int x, int y, int w, int h) {
+  double sum = 0;
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx) sum += frame.pixel(xx, yy)[channel];
+  return sum / (w * h);
+}
+
+}  // namespace kelvara::platform::testing

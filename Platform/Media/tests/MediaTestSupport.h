@@ -1,0 +1,19 @@
+#pragma once
+// Helpers shared by the media tests.
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Media/VideoFrame.h"
+
+namespace kelvara::platform::testing {
+
+/// The frame number drawn into frame-counter*.mp4: ten 32-pixel columns, column i white when
+/// bit i is set (read at the column centres of the middle row). -1 when a column is neither
+/// clearly white nor clearly black.
+int decodeFrameCounter(const VideoFrame& frame);
+
+/// Mean of one BGRA channel (0 = B, 1 = G, 2 = R) over a rectangle.
+double meanChannel(const VideoFrame& frame, int channel, int x, int y, int w, int h);
+
+}  // namespace kelvara::platform::testing
