@@ -1,0 +1,57 @@
+#pragma once
+// Tolerant JSON reading of the style presets (CaptionStylePreset, TaglineCardStylePreset).
+//
+// A preset read from JSON must be a text; a text this version does not know gives the preset's
+// fallback case instead of failing, so documents written by a newer version still open. Any
+// other JSON type fails. The generic json::as / json::require / json::optional are strict for
+// every raw enum, presets included: read presets through these functions instead. fromRaw()
+// stays strict for texts outside JSON.
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Json/Json.h"
+#include "Platform/Json/RawEnum.h"
+
+namespace kelvara {
+
+/// A raw enum whose JSON reading falls back to RawEnumTraits<E>::fallback.
+template <class E>
+concept StylePreset = RawEnum<E> && requires {
+  { RawEnumTraits<E>::fallback } -> std::convertible_to<E>;
+};
+
+/// Reads one preset value: a known text gives its case, an unknown text the fallback case.
+/// Throws platform::JsonError when the value is not a text.
+template <StylePreset E>
+E stylePresetFromJson(const platform::Json& value, std::string_view what = "value") {
+  if (!value.is_string()) {
+    throw platform::JsonError(std::string(what) + ": expected a string, found " +
+                              std::string(platform::json::detail::typeName(value)));
+  }
+  return fromRaw<E>(value.get_ref<const std::string&>()).value_or(RawEnumTraits<E>::fallback);
+}
+
+/// A required preset member: missing or null throws; unknown text gives the fallback.
+template <StylePreset E>
+E requireStylePreset(const platform::Json& object, std::string_view key) {
+  platform::json::requireObject(object, key);
+  auto it = object.find(key);
+  if (it == object.end()) throw platform::JsonError(std::string(key) + ": missing required key");
+  if (it->is_null()) throw platform::JsonError(std::string(key) + ": required key is null");
+  return stylePresetFromJson<E>(*it, key);
+}
+
+/// An optional preset member: missing or null gives nullopt; an unknown text gives the fallback
+/// as a present value.
+template <StylePreset E>
+std::optional<E> optionalStylePreset(const platform::Json& object, std::string_view key) {
+  platform::json::requireObject(object, key);
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  return stylePresetFromJson<E>(*it, key);
+}
+
+}  // namespace kelvara
