@@ -1,0 +1,334 @@
+#include "Platform/Media/AudioReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/internal/FFmpeg.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace kelvara::platform {
+
+using namespace media;
+
+std::span<const std::int16_t> AudioChunk::s16() const {
+  if (format.sampleFormat != SampleFormat::s16) return {};
+  return {reinterpret_cast<const std::int16_t*>(data.data()), data.size() / sizeof(std::int16_t)};
+}
+
+std::span<const float> AudioChunk::f32() const {
+  if (format.sampleFormat != SampleFormat::f32) return {};
+  return {reinterpret_cast<const float*>(data.data()), data.size() / sizeof(float)};
+}
+
+namespace {
+
+std::string layoutName(int channels) {
+  AVChannelLayout layout;
+  av_channel_layout_default(&layout, channels);
+  char buf[128] = {};
+  const int rc = av_channel_layout_describe(&layout, buf, sizeof buf);
+  av_channel_layout_uninit(&layout);
+  if (rc < 0) throw MediaError(MediaError::Kind::invalidArgument, "av_channel_layout_describe", rc);
+  return buf;
+}
+
+struct FilterInOutDeleter {
+  void operator()(AVFilterInOut* io) const noexcept { avfilter_inout_free(&io); }
+};
+
+struct Track {
+  int streamIndex = -1;
+  AVStream* stream = nullptr;
+  CodecContextPtr decoder;
+  AVFilterContext* source = nullptr;  // owned by the graph
+  std::int64_t nextPts = AV_NOPTS_VALUE;  // for frames without timestamps
+  bool finished = false;                   // no more input goes to the graph
+  std::int64_t endPts = std::numeric_limits<std::int64_t>::max();
+};
+
+}  // namespace
+
+struct AudioReader::Impl {
+  Options options;
+  std::stop_token stop;
+  std::unique_ptr<InputFile> input;
+  std::vector<Track> tracks;
+  FilterGraphPtr graph;
+  AVFilterContext* sink = nullptr;
+  PacketPtr packet = makePacket();
+  FramePtr decoded = makeFrame();
+  FramePtr filtered = makeFrame();
+  bool inputEnded = false;
+  bool outputEnded = false;
+  std::int64_t delivered = 0;
+
+  Impl(const std::filesystem::path& path, const Options& opts, std::stop_token st) : options(opts), stop(std::move(st)) {
+    if (options.format.sampleRate <= 0 || options.format.channels <= 0 || options.format.channels > 64 || options.chunkFrames <= 0)
+      throw MediaError(MediaError::Kind::invalidArgument, "AudioReader: bad output format");
+    if (options.timeRange && (!options.timeRange->start.isValid() || !options.timeRange->duration.isValid() ||
+                              options.timeRange->duration < MediaTime::zero()))
+      throw MediaError(MediaError::Kind::invalidArgument, "AudioReader: bad time range");
+    input = std::make_unique<InputFile>(path, stop);
+    AVFormatContext* ctx = input->get();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+      AVStream* s = ctx->streams[i];
+      if (isAudioTrack(s)) {
+        Track t;
+        t.streamIndex = static_cast<int>(i);
+        t.stream = s;
+        tracks.push_back(std::move(t));
+      } else {
+        s->discard = AVDISCARD_ALL;  // the demuxer skips everything that is not sound
+      }
+    }
+    if (tracks.empty()) throw MediaError(MediaError::Kind::noAudioTrack, "AudioReader", 0, path.filename().string());
+    for (auto& t : tracks) t.decoder = openDecoder(t.stream, 1);
+    buildGraph();
+    if (options.timeRange) seekToRangeStart();
+  }
+
+  void buildGraph() {
+    graph.reset(avfilter_graph_alloc());
+    if (!graph) throw MediaError(MediaError::Kind::decodeFailed, "avfilter_graph_alloc", AVERROR(ENOMEM));
+    graph->nb_threads = 1;
+    const AVFilter* abuffer = avfilter_get_by_name("abuffer");
+    const AVFilter* abuffersink = avfilter_get_by_name("abuffersink");
+    if (!abuffer || !abuffersink) throw MediaError(MediaError::Kind::unsupported, "avfilter_get_by_name", AVERROR_FILTER_NOT_FOUND);
+
+    const std::string outLayout = layoutName(options.format.channels);
+    const std::string outRate = std::to_string(options.format.sampleRate);
+    const char* outFmt = options.format.sampleFormat == SampleFormat::s16 ? "s16" : "flt";
+
+    AVFilterInOut* outputs = nullptr;  // the open ends of our sources, linked by label
+    std::string description;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      Track& t = tracks[i];
+      AVCodecContext* dec = t.decoder.get();
+      AVChannelLayout layout;
+      if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || dec->ch_layout.nb_channels <= 0) {
+        av_channel_layout_default(&layout, std::max(1, dec->ch_layout.nb_channels));
+      } else {
+        check(av_channel_layout_copy(&layout, &dec->ch_layout), MediaError::Kind::decodeFailed, "av_channel_layout_copy");
+      }
+      char layoutText[256] = {};
+      const int lrc = av_channel_layout_describe(&layout, layoutText, sizeof layoutText);
+      av_channel_layout_uninit(&layout);
+      check(lrc, MediaError::Kind::unsupported, "av_channel_layout_describe");
+      const char* fmtName = av_get_sample_fmt_name(dec->sample_fmt);
+      if (!fmtName || dec->sample_rate <= 0)
+        throw MediaError(MediaError::Kind::unsupported, "AudioReader", 0, "audio track without sample format or rate");
+      const std::string args = "time_base=" + std::to_string(t.stream->time_base.num) + "/" +
+                               std::to_string(t.stream->time_base.den) + ":sample_rate=" + std::to_string(dec->sample_rate) +
+                               ":sample_fmt=" + fmtName + ":channel_layout=" + layoutText;
+      const std::string name = "in" + std::to_string(i);
+      check(avfilter_graph_create_filter(&t.source, abuffer, name.c_str(), args.c_str(), nullptr, graph.get()),
+            MediaError::Kind::unsupported, "avfilter_graph_create_filter(abuffer)");
+      AVFilterInOut* io = avfilter_inout_alloc();
+      if (!io) {
+        avfilter_inout_free(&outputs);
+        throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
+      }
+      io->name = av_strdup(name.c_str());
+      io->filter_ctx = t.source;
+      io->pad_idx = 0;
+      io->next = outputs;
+      outputs = io;
+
+      // Per track: cut to the range on the track's own timestamps, then bring it to the mix
+      // format so the sum happens at the output rate and layout, in float.
+      description += "[" + name + "]";
+      if (options.timeRange) {
+        const AVRational tb = t.stream->time_base;
+        const std::int64_t startPts = toStreamTimestampFloor(options.timeRange->start, tb);
+        t.endPts = toStreamTimestampFloor(options.timeRange->end(), tb);
+        description += "atrim=start_pts=" + std::to_string(startPts) + ":end_pts=" + std::to_string(t.endPts) + ",";
+      }
+      description += "aresample=" + outRate + ",aformat=sample_fmts=fltp:sample_rates=" + outRate +
+                     ":channel_layouts=" + outLayout + "[m" + std::to_string(i) + "];";
+    }
+    if (tracks.size() > 1) {
+      for (std::size_t i = 0; i < tracks.size(); ++i) description += "[m" + std::to_string(i) + "]";
+      description += "amix=inputs=" + std::to_string(tracks.size()) + ":normalize=0:duration=longest,";
+    } else {
+      description += "[m0]";
+    }
+    description += "aformat=sample_fmts=" + std::string(outFmt) + ":sample_rates=" + outRate + ":channel_layouts=" + outLayout +
+                   "[out]";
+
+    int rc = avfilter_graph_create_filter(&sink, abuffersink, "out", nullptr, nullptr, graph.get());
+    if (rc < 0) {
+      avfilter_inout_free(&outputs);
+      throw MediaError(MediaError::Kind::unsupported, "avfilter_graph_create_filter(abuffersink)", rc);
+    }
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!inputs) {
+      avfilter_inout_free(&outputs);
+      throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
+    }
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    rc = avfilter_graph_parse_ptr(graph.get(), description.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    check(rc, MediaError::Kind::unsupported, "avfilter_graph_parse_ptr");
+    check(avfilter_graph_config(graph.get(), nullptr), MediaError::Kind::unsupported, "avfilter_graph_config");
+  }
+
+  void seekToRangeStart() {
+    // One seek of the whole file to just before the range; atrim does the exact cut.
+    const MediaTime start = options.timeRange->start;
+    if (start <= MediaTime::zero()) return;
+    const std::int64_t ts = toStreamTimestampFloor(start, AVRational{1, AV_TIME_BASE});
+    int rc = avformat_seek_file(input->get(), -1, std::numeric_limits<std::int64_t>::min(), ts, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+      if (input->interrupted()) throw CancellationError();
+      // No index: decode from the beginning and let the trim drop what comes before.
+      return;
+    }
+    for (auto& t : tracks) avcodec_flush_buffers(t.decoder.get());
+  }
+
+  void sendToGraph(Track& t, AVFrame* frame) {
+    int rc = av_buffersrc_add_frame_flags(t.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (rc < 0 && rc != AVERROR_EOF) throw MediaError(MediaError::Kind::decodeFailed, "av_buffersrc_add_frame", rc);
+  }
+
+  void finishTrack(Track& t) {
+    if (t.finished) return;
+    t.finished = true;
+    int rc = av_buffersrc_add_frame_flags(t.source, nullptr, 0);
+    if (rc < 0 && rc != AVERROR_EOF) throw MediaError(MediaError::Kind::decodeFailed, "av_buffersrc_close", rc);
+  }
+
+  // Moves every frame the decoder has ready into the graph.
+  void drainDecoder(Track& t) {
+    while (true) {
+      int rc = avcodec_receive_frame(t.decoder.get(), decoded.get());
+      if (rc == AVERROR(EAGAIN)) return;
+      if (rc == AVERROR_EOF) {
+        finishTrack(t);
+        return;
+      }
+      if (rc < 0) return;  // a damaged frame: the decoder goes on with the next packet
+      if (!t.finished) {
+        std::int64_t pts = decoded->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) pts = t.nextPts == AV_NOPTS_VALUE ? 0 : t.nextPts;
+        decoded->pts = pts;
+        t.nextPts = pts + av_rescale_q(decoded->nb_samples, AVRational{1, decoded->sample_rate > 0 ? decoded->sample_rate : 1},
+                                       t.stream->time_base);
+        sendToGraph(t, decoded.get());
+        if (pts >= t.endPts) finishTrack(t);  // everything after the range is not needed
+      }
+      av_frame_unref(decoded.get());
+    }
+  }
+
+  // Feeds the graph one packet's worth of input. False when nothing more can be fed.
+  bool feed() {
+    if (inputEnded) return false;
+    if (std::all_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.finished; })) {
+      inputEnded = true;
+      return false;
+    }
+    av_packet_unref(packet.get());
+    bool got = false;
+    try {
+      got = input->readPacket(packet.get());
+    } catch (const MediaError&) {
+      got = false;  // an unreadable tail ends the sound like an end of file
+    }
+    if (!got) {
+      inputEnded = true;
+      for (auto& t : tracks) {
+        if (t.finished) continue;
+        int rc = avcodec_send_packet(t.decoder.get(), nullptr);
+        if (rc >= 0 || rc == AVERROR_EOF) drainDecoder(t);
+        finishTrack(t);
+      }
+      return false;
+    }
+    for (auto& t : tracks) {
+      if (t.streamIndex != packet->stream_index || t.finished) continue;
+      int rc = avcodec_send_packet(t.decoder.get(), packet.get());
+      if (rc == AVERROR(EAGAIN)) {
+        drainDecoder(t);
+        rc = avcodec_send_packet(t.decoder.get(), packet.get());
+      }
+      // Invalid packets are skipped.
+      drainDecoder(t);
+    }
+    return true;
+  }
+
+  std::optional<AudioChunk> read() {
+    if (outputEnded) return std::nullopt;
+    if (stop.stop_requested()) throw CancellationError();
+    while (true) {
+      int rc = av_buffersink_get_samples(sink, filtered.get(), options.chunkFrames);
+      if (rc >= 0) {
+        AudioChunk chunk = toChunk(filtered.get());
+        av_frame_unref(filtered.get());
+        if (chunk.frameCount == 0) continue;
+        return chunk;
+      }
+      if (rc == AVERROR_EOF) {
+        outputEnded = true;
+        return std::nullopt;
+      }
+      if (rc != AVERROR(EAGAIN)) throw MediaError(MediaError::Kind::decodeFailed, "av_buffersink_get_samples", rc);
+      if (stop.stop_requested()) throw CancellationError();
+      if (!feed() && inputEnded) {
+        // Every source is closed; whatever is buffered now comes out, then EOF.
+        for (auto& t : tracks) finishTrack(t);
+      }
+    }
+  }
+
+  AudioChunk toChunk(const AVFrame* f) {
+    AudioChunk chunk;
+    chunk.format = options.format;
+    chunk.firstFrame = delivered;
+    chunk.frameCount = f->nb_samples;
+    const int bytesPerSample = options.format.sampleFormat == SampleFormat::s16 ? 2 : 4;
+    const std::size_t bytes = static_cast<std::size_t>(f->nb_samples) * options.format.channels * bytesPerSample;
+    if (f->nb_samples < 0 || f->ch_layout.nb_channels != options.format.channels || !f->data[0])
+      throw MediaError(MediaError::Kind::decodeFailed, "AudioReader: unexpected filter output");
+    chunk.data.resize(bytes);
+    std::memcpy(chunk.data.data(), f->data[0], bytes);
+    delivered += f->nb_samples;
+    return chunk;
+  }
+};
+
+AudioReader::AudioReader(const std::filesystem::path& path, const Options& options, std::stop_token stop)
+    : impl_(std::make_unique<Impl>(path, options, std::move(stop))) {}
+AudioReader::~AudioReader() = default;
+AudioReader::AudioReader(AudioReader&&) noexcept = default;
+AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
+
+int AudioReader::trackCount() const { return static_cast<int>(impl_->tracks.size()); }
+const AudioFormat& AudioReader::format() const { return impl_->options.format; }
+std::optional<AudioChunk> AudioReader::read() { return impl_->read(); }
+std::int64_t AudioReader::framesRead() const { return impl_->delivered; }
+
+std::int64_t decodeAudio(const std::filesystem::path& path, const AudioReader::Options& options,
+                         const std::function<void(const AudioChunk&)>& sink, std::stop_token stop) {
+  AudioReader reader(path, options, std::move(stop));
+  while (auto chunk = reader.read()) sink(*chunk);
+  return reader.framesRead();
+}
+
+}  // namespace kelvara::platform
