@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Media/AacFileWriter.h"
 #include "Platform/Media/AudioReader.h"
+#include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaError.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -156,4 +159,90 @@ TEST(AudioReader, StopTokenCancels) {
   ASSERT_TRUE(reader.read());
   stop.request_stop();
   EXPECT_THROW(reader.read(), kelvara::CancellationError);
+}
+
+namespace {
+
+std::vector<std::int16_t> tone(double hz, double seconds, int rate, int channels) {
+  std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * rate) * channels);
+  for (std::size_t i = 0; i < s.size() / channels; ++i)
+    for (int c = 0; c < channels; ++c)
+      s[i * channels + c] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * hz * double(i) / rate));
+  return s;
+}
+
+std::vector<std::filesystem::path> entries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  return out;
+}
+
+}  // namespace
+
+TEST(AacFileWriter, WritesAnM4AThatDecodesBack) {
+  struct Case {
+    AacWriterSettings settings;
+  };
+  for (const Case c : {Case{{44100, 1, 128000}}, Case{{48000, 2, 96000}}, Case{{16000, 1, 32000}}}) {
+    const auto dir = kelvara::testing::makeTempDir("aac");
+    const auto dest = dir / "out.m4a";
+    {
+      AacFileWriter writer(dest, c.settings);
+      EXPECT_FALSE(std::filesystem::exists(dest));
+      const auto samples = tone(440, 2.5, c.settings.sampleRate, c.settings.channels);
+      // Odd-sized appends cross the encoder's frame boundaries.
+      std::size_t at = 0;
+      const std::size_t step = 777 * c.settings.channels;
+      while (at < samples.size()) {
+        const std::size_t n = std::min(step, samples.size() - at);
+        writer.append(std::span<const std::int16_t>(samples.data() + at, n));
+        at += n;
+      }
+      writer.finish();
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::filesystem::path>{"out.m4a"});
+    const AssetInfo info = probeAsset(dest);
+    EXPECT_NE(info.containerName.find("m4a"), std::string::npos);
+    ASSERT_EQ(info.audioTracks.size(), 1u);
+    EXPECT_EQ(fourCharText(info.audioTracks[0].codecType), "mp4a");
+    EXPECT_EQ(info.audioTracks[0].channels, c.settings.channels);
+    EXPECT_EQ(info.audioTracks[0].sampleRate, c.settings.sampleRate);
+    EXPECT_NEAR(info.durationSeconds, 2.5, 0.05);
+    const auto decoded = readAll(dest, {.format = {c.settings.sampleRate, 1, SampleFormat::s16}});
+    EXPECT_NEAR(crossingsPerSecond(decoded, 4096, decoded.size() - 4096, c.settings.sampleRate), 880, 20);
+  }
+}
+
+TEST(AacFileWriter, UnfinishedOutputLeavesNothingAndKeepsTheOldFile) {
+  const auto dir = kelvara::testing::makeTempDir("aac");
+  const auto dest = dir / "audio.m4a";
+  std::ofstream(dest) << "previous";
+  const auto samples = tone(300, 1, 44100, 1);
+  {
+    AacFileWriter writer(dest, {});
+    writer.append(samples);
+    EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
+    EXPECT_EQ(writer.temporaryPath().parent_path(), dir);
+  }  // destroyed without finish()
+  {
+    AacFileWriter writer(dest, {});
+    writer.append(samples);
+    writer.cancel();
+    EXPECT_THROW(writer.finish(), MediaError);
+  }
+  EXPECT_EQ(entries(dir), std::vector<std::filesystem::path>{"audio.m4a"});
+  std::ifstream in(dest);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "previous");
+}
+
+TEST(AacFileWriter, AMissingFolderIsAnIoError) {
+  const auto dir = kelvara::testing::makeTempDir("aac");
+  try {
+    AacFileWriter writer(dir / "missing" / "x.m4a", {});
+    ADD_FAILURE();
+  } catch (const MediaError& e) {
+    EXPECT_EQ(e.kind(), MediaError::Kind::ioFailed);
+  }
 }
