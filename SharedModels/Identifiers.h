@@ -45,6 +45,15 @@ class Uuid {
   /// and machine, so screens can derive a stable look (palette entry, seed) from an id.
   std::uint64_t stableHash() const;
 
+  /// JSON is the bare upper-case string; reading accepts either case and nothing else.
+  platform::Json toJson() const { return platform::Json(uuidString()); }
+  static Uuid fromJson(const platform::Json& j) {
+    if (!j.is_string()) throw platform::JsonError("UUID: expected a string");
+    auto uuid = parse(j.get_ref<const std::string&>());
+    if (!uuid) throw platform::JsonError("UUID: not a UUID: \"" + j.get<std::string>() + "\"");
+    return *uuid;
+  }
+
   constexpr auto operator<=>(const Uuid&) const = default;
 
  private:
@@ -74,12 +83,7 @@ class TypedId {
 
   /// JSON is a bare string, never an object.
   platform::Json toJson() const { return platform::Json(uuidString()); }
-  static TypedId fromJson(const platform::Json& j) {
-    if (!j.is_string()) throw platform::JsonError("identifier: expected a UUID string");
-    auto id = parse(j.get_ref<const std::string&>());
-    if (!id) throw platform::JsonError("identifier: not a UUID: \"" + j.get<std::string>() + "\"");
-    return *id;
-  }
+  static TypedId fromJson(const platform::Json& j) { return TypedId(Uuid::fromJson(j)); }
 
   /// Database TEXT value.
   std::string databaseValue() const { return uuidString(); }
