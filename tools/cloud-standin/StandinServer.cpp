@@ -219,6 +219,7 @@ struct StandinServer::Impl {
   std::map<std::string, std::deque<Fault>> scripts;
   std::map<std::string, std::chrono::milliseconds> latency;
   std::string mode;
+  std::vector<std::function<void()>> resetHooks;
 
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
@@ -531,6 +532,11 @@ std::string StandinServer::mode() const {
   return impl_->mode;
 }
 
+void StandinServer::onReset(std::function<void()> hook) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->resetHooks.push_back(std::move(hook));
+}
+
 bool StandinServer::waitInterruptibly(std::chrono::milliseconds duration) const {
   return impl_->waitUntil(std::chrono::steady_clock::now() + duration, -1);
 }
@@ -596,6 +602,11 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
 
   auto route = routes.find({req.method, req.path});
   if (route == routes.end()) {
+    if (auto fault = takeFault(req.path)) {
+      done.status = fault->hang || fault->drop ? 0 : fault->status;
+      applyFault(*fault, hreq, hres);
+      return;
+    }
     const auto r = StandinResponse::badRequest("unknown endpoint " + req.method + " /" + req.path);
     done.status = r.status;
     write(r);
@@ -675,10 +686,24 @@ void StandinServer::Impl::installControlRoutes(StandinServer& server) {
   };
 
   server.addRoute("POST", "_control/reset", [this, ok](const StandinRequest&) {
-    std::lock_guard lock(mutex);
-    resetLocked();
+    std::vector<std::function<void()>> hooks;
+    {
+      std::lock_guard lock(mutex);
+      resetLocked();
+      hooks = resetHooks;
+    }
+    for (const auto& hook : hooks) hook();
     return ok();
   });
+  auto echo = [](const StandinRequest& r) {
+    Json headers = Json::array();
+    for (const auto& [k, v] : r.headers) headers.push_back(Json::array({k, v}));
+    Json query = Json::object();
+    for (const auto& [k, v] : r.query) query[k] = v;
+    return StandinResponse::json(200, Json{{"method", r.method}, {"path", r.path}, {"query", query}, {"headers", headers},
+                                           {"body_b64", platform::base64::encode(r.body)}});
+  };
+  for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) server.addRoute(method, "_control/echo", echo);
   server.addRoute("POST", "_control/script", [this, ok, bodyOf](const StandinRequest& r) {
     const Json j = bodyOf(r);
     const auto path = json::require<std::string>(j, "path");

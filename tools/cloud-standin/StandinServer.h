@@ -10,13 +10,15 @@
 //
 // Dispatch of every request that is not under "/_control/":
 //   1. logged (method, path, query, headers, body) and counted as in flight;
-//   2. unknown method + path → 400 stand_in_bad_request;
+//   2. unknown method + path → 400 stand_in_bad_request (unless a fault is scripted for the
+//      path: then the fault answers, which lets transport tests use paths of their own);
 //   3. the route's handler runs — it validates headers, token and body itself with the helpers
 //      below and answers deterministically from the request alone (plus the shared state);
 //   4. when a fault is scripted for the path (POST /_control/script), the first one replaces the
 //      handler's answer (the handler still ran, so validation still applies: a scripted fault
 //      never hides a malformed request, which is answered 400 as usual).
-// Control routes ("_control/…") skip logging, validation and faults.
+// Control routes ("_control/…") skip logging, validation and faults. "/_control/echo" (any
+// method) answers the request as received: {"method","path","query","headers","body_b64"}.
 //
 // Threading: handlers run on the server's worker threads, many at once. Every public member
 // function is thread-safe; handlers must not block except through waitInterruptibly().
@@ -150,6 +152,10 @@ class StandinServer {
   std::chrono::milliseconds latency(const std::string& path) const;
   /// The behaviour mode ("--mode", POST /_control/mode); "deterministic" by default.
   std::string mode() const;
+
+  /// Runs `hook` (with no lock held) whenever POST /_control/reset clears the shared state, so a
+  /// route set can clear its own.
+  void onReset(std::function<void()> hook);
 
   /// Waits up to `duration`; returns false early when the server is reset or stopping.
   bool waitInterruptibly(std::chrono::milliseconds duration) const;
