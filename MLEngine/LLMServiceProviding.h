@@ -10,30 +10,20 @@
 // `enhancementId` names the analysis run a call belongs to (the job id as upper-case UUID
 // text); it travels as the "X-Enhancement-Id" header when present.
 //
-// The request and result records are declared in MLEngine/CurateWireFormat.h (scan, reduce,
-// trim, rank) and MLEngine/EnhancementWireFormat.h (hooks, punctuation); include those to call.
+// The request and result records are those of MLEngine/CurateWireFormat.h (scan, reduce, trim,
+// rank) and MLEngine/EnhancementWireFormat.h (hooks, punctuation).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "MLEngine/CurateWireFormat.h"
+#include "MLEngine/EnhancementWireFormat.h"
 #include "MLEngine/LLMCaptionLine.h"
 #include "SharedModels/ContentLanguage.h"
 
 namespace kelvara {
-
-struct CurateSegment;
-struct ScanEnvelope;
-struct ReduceCandidate;
-struct RankedClipId;
-struct TrimInputClip;
-struct CurateClip;
-struct RankSummary;
-struct LLMHookInput;
-struct LLMHookResult;
-struct LLMRestorePunctInput;
-struct LLMRestorePunctBatch;
 
 class LLMServiceProviding {
  public:

@@ -1,0 +1,23 @@
+#pragma once
+// Content-language codes of the language-model service's wire format.
+
+#include <string_view>
+
+#include "SharedModels/ContentLanguage.h"
+
+namespace kelvara {
+
+/// "en", "zh", "zh-Hant", "ja", "ko". Simplified Chinese is "zh" on this wire, not the
+/// "zh-Hans" that code(ContentLanguage) gives for text layout.
+constexpr std::string_view wireLanguageCode(ContentLanguage language) {
+  switch (language) {
+    case ContentLanguage::english: return "en";
+    case ContentLanguage::chinese: return "zh";
+    case ContentLanguage::traditionalChinese: return "zh-Hant";
+    case ContentLanguage::japanese: return "ja";
+    case ContentLanguage::korean: return "ko";
+  }
+  return "en";
+}
+
+}  // namespace kelvara
