@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <vector>
+
+#include "Platform/Speech/SpeechAudioFile.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace kelvara::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = SpeechAudioFileError::Kind;
+
+const fs::path kLibriVoxClip =
+    "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0880.wav";
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); }
+
+// A minimal WAV file with the given format tag and sample size, holding `dataBytes` bytes of zeros.
+std::string wavFile(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                    std::uint32_t dataBytes, std::uint32_t declaredDataBytes) {
+  std::string fmt = le16(tag) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) +
+                    le16(static_cast<std::uint16_t>(channels * bits / 8)) + le16(bits);
+  std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<std::uint32_t>(fmt.size())) + fmt +
+                     "LIST" + le32(4) + "INFO" +  // an unrelated chunk before the data
+                     "data" + le32(declaredDataBytes) + std::string(dataBytes, '\0');
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+Kind errorKindOpening(const fs::path& path) {
+  try {
+    SpeechAudioFileReader reader(path);
+  } catch (const SpeechAudioFileError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "opened " << path;
+  return Kind::writeFailed;
+}
+
+TEST(SpeechAudioFile, CafRoundTripKeepsEverySampleAndFormat) {
+  for (int channels : {1, 2}) {
+    const fs::path path = testing::makeTempDir() / "round.caf";
+    const SpeechAudioFormat format{22050, channels, SpeechSampleFormat::pcmInt16, true};
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(channels) * 10007);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7919 - 32768);
+    {
+      SpeechAudioFileWriter writer(path, format);
+      // Odd-sized pieces: the data must come out exactly as written, in order.
+      std::size_t offset = 0;
+      for (std::size_t piece : {1u, 4096u, 333u, 5577u}) {
+        const std::size_t n = piece * static_cast<std::size_t>(channels);
+        writer.write(std::span<const std::int16_t>(samples.data() + offset, n));
+        offset += n;
+      }
+      EXPECT_EQ(writer.length(), 10007);
+      writer.finish();
+    }
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    SpeechAudioFileReader reader(path);
+    EXPECT_EQ(reader.processingFormat(), format);
+    EXPECT_EQ(reader.length(), 10007);
+    std::vector<std::int16_t> back(samples.size() + 64);
+    std::size_t got = 0;
+    while (std::size_t n = reader.read(std::span(back).subspan(got * static_cast<std::size_t>(channels)), 4096)) got += n;
+    EXPECT_EQ(got, 10007u);
+    EXPECT_EQ(reader.framePosition(), 10007);
+    back.resize(samples.size());
+    EXPECT_EQ(back, samples) << channels << " channels";
+  }
+}
+
+TEST(SpeechAudioFile, UnfinishedCafReadsToTheEndOfItsData) {
+  const fs::path path = testing::makeTempDir() / "open.caf";
+  {
+    SpeechAudioFileWriter writer(path, {16000, 1, SpeechSampleFormat::pcmInt16, true});
+    std::vector<std::int16_t> samples(1600, 5);
+    writer.write(samples);
+  }  // destroyed without finish(): the data chunk keeps its "to the end" size
+  SpeechAudioFileReader reader(path);
+  EXPECT_EQ(reader.length(), 1600);
+  EXPECT_DOUBLE_EQ(reader.durationSeconds(), 0.1);
+}
+
+TEST(SpeechAudioFile, WriterNeverWritesThroughAnExistingNameOrLink) {
+  const fs::path dir = testing::makeTempDir();
+  const SpeechAudioFormat format{16000, 1, SpeechSampleFormat::pcmInt16, true};
+  writeBytes(dir / "exists.caf", "keep");
+  EXPECT_THROW(SpeechAudioFileWriter(dir / "exists.caf", format), SpeechAudioFileError);
+  EXPECT_EQ(fs::file_size(dir / "exists.caf"), 4u);
+
+  writeBytes(dir / "victim", "keep");
+  fs::create_symlink(dir / "victim", dir / "link.caf");
+  EXPECT_THROW(SpeechAudioFileWriter(dir / "link.caf", format), SpeechAudioFileError);
+  EXPECT_EQ(fs::file_size(dir / "victim"), 4u);
+
+  EXPECT_THROW(SpeechAudioFileWriter(dir / "float.caf", {16000, 1, SpeechSampleFormat::pcmFloat32, true}),
+               SpeechAudioFileError);
+  EXPECT_FALSE(fs::exists(dir / "float.caf"));
+}
+
+TEST(SpeechAudioFile, ReadsRecordedWav) {
+  if (!fs::exists(kLibriVoxClip)) GTEST_SKIP() << "pocketsphinx-testdata not installed";
+  SpeechAudioFileReader reader(kLibriVoxClip);
+  EXPECT_EQ(reader.processingFormat(), (SpeechAudioFormat{16000, 1, SpeechSampleFormat::pcmInt16, true}));
+  EXPECT_EQ(reader.length(), (fs::file_size(kLibriVoxClip) - 44) / 2);
+  std::vector<std::int16_t> buf(4096);
+  ASSERT_EQ(reader.read(buf, 4096), 4096u);
+  EXPECT_NE(std::accumulate(buf.begin(), buf.end(), 0L, [](long a, std::int16_t s) { return a + std::abs(s); }), 0);
+}
+
+TEST(SpeechAudioFile, WavHeaderCases) {
+  const fs::path dir = testing::makeTempDir();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::int64_t> frames;  // none: refused as unsupported
+  };
+  const Case cases[] = {
+      {"pcm16 stereo", wavFile(1, 2, 44100, 16, 400, 400), 100},
+      {"declared size larger than the file", wavFile(1, 1, 16000, 16, 100, 100000), 50},
+      {"streamed (size 0xFFFFFFFF)", wavFile(1, 1, 16000, 16, 64, 0xFFFFFFFF), 32},
+      {"8-bit", wavFile(1, 1, 16000, 8, 100, 100), std::nullopt},
+      {"float", wavFile(3, 1, 16000, 32, 100, 100), std::nullopt},
+      {"zero rate", wavFile(1, 1, 0, 16, 100, 100), std::nullopt},
+      {"zero channels", wavFile(1, 0, 16000, 16, 100, 100), std::nullopt},
+      {"header only", wavFile(1, 1, 16000, 16, 0, 0).substr(0, 30), std::nullopt},
+      {"text", "this is not audio at all", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = dir / (std::string(c.name) + ".wav");
+    writeBytes(path, c.bytes);
+    if (c.frames) {
+      SpeechAudioFileReader reader(path);
+      EXPECT_EQ(reader.length(), *c.frames) << c.name;
+    } else {
+      EXPECT_EQ(errorKindOpening(path), Kind::unsupportedFormat) << c.name;
+    }
+  }
+}
+
+TEST(SpeechAudioFile, MissingAndUnreadablePathsAreTold) {
+  const fs::path dir = testing::makeTempDir();
+  EXPECT_EQ(errorKindOpening(dir / "missing.wav"), Kind::notFound);
+  EXPECT_EQ(errorKindOpening(dir), Kind::unreadable);
+  if (::geteuid() != 0) {  // root reads everything
+    writeBytes(dir / "locked.wav", wavFile(1, 1, 16000, 16, 100, 100));
+    fs::permissions(dir / "locked.wav", fs::perms::none);
+    EXPECT_EQ(errorKindOpening(dir / "locked.wav"), Kind::unreadable);
+  }
+}
+
+}  // namespace
+}  // namespace kelvara::platform
