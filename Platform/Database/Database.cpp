@@ -91,6 +91,7 @@ void Database::run(std::string_view sql, const StatementArguments& arguments, Ro
   while (cursor < end) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    state_.preparingDrop = false;
     const int prepared = sqlite3_prepare_v2(db, cursor, static_cast<int>(end - cursor), &raw, &tail);
     const std::string_view text(cursor, static_cast<std::size_t>((tail ? tail : end) - cursor));
     if (prepared != SQLITE_OK) fail(db, text);

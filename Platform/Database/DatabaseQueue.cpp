@@ -44,9 +44,23 @@ int authorizer(void* context, int action, const char* first, const char* /*secon
                const char* /*trigger*/) {
   auto* state = static_cast<internal::ConnectionState*>(context);
   // SQLite empties a table with "DELETE FROM t" (no WHERE) without calling the update hook: that
-  // truncation shortcut is turned off (SQLITE_IGNORE on a DELETE does exactly that and nothing
-  // else), so observers see such deletions too. SQLite's own tables are left alone.
-  if (action == SQLITE_DELETE && first != nullptr && std::strncmp(first, "sqlite_", 7) != 0) return SQLITE_IGNORE;
+  // truncation shortcut is turned off (SQLITE_IGNORE on the DELETE of a plain DELETE statement
+  // does exactly that), so observers see such deletions too. DROP TABLE/VIEW authorises a DELETE
+  // of the dropped object as well, where SQLITE_IGNORE would silently cancel the drop; SQLite's
+  // own tables are left alone.
+  switch (action) {
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW:
+      state->preparingDrop = true;
+      return SQLITE_OK;
+    default:
+      break;
+  }
+  if (action == SQLITE_DELETE && !state->preparingDrop && first != nullptr && std::strncmp(first, "sqlite_", 7) != 0) {
+    return SQLITE_IGNORE;
+  }
   if (action == SQLITE_READ && state->readRegion != nullptr && first != nullptr) {
     state->readRegion->insert(lowercased(first));
   }

@@ -14,11 +14,16 @@
 //   std::string                            TEXT, or a BLOB holding valid UTF-8
 //   DatabaseBlob                           BLOB or TEXT (its bytes)
 //   T with static std::optional<T> fromDatabaseValue(const DatabaseValue&)   that function
+//   T with static fromDatabaseText(std::string_view) (and optionally
+//     fromDatabaseBlob(std::span<const std::byte>)), both returning std::optional<T>:
+//     TEXT through the first, BLOB through the second, anything else nullopt
 // A double NaN is bound as NULL (SQLite stores no NaN).
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,8 +38,8 @@ using DatabaseBlob = std::vector<std::uint8_t>;
 class DatabaseValue;
 
 template <class T>
-concept HasDatabaseValue = requires(const T& v) {
-  { v.databaseValue() } -> std::same_as<DatabaseValue>;
+concept HasDatabaseValue = !std::is_same_v<T, DatabaseValue> && requires(const T& v) {
+  { v.databaseValue() } -> std::convertible_to<DatabaseValue>;
 };
 
 class DatabaseValue {
@@ -134,6 +139,22 @@ template <class T>
   }
 struct DatabaseValueConversion<T> {
   static std::optional<T> decode(const DatabaseValue& v) { return T::fromDatabaseValue(v); }
+};
+
+template <class T>
+  requires(!requires(const DatabaseValue& v) { T::fromDatabaseValue(v); }) && requires(std::string_view text) {
+    { T::fromDatabaseText(text) } -> std::same_as<std::optional<T>>;
+  }
+struct DatabaseValueConversion<T> {
+  static std::optional<T> decode(const DatabaseValue& v) {
+    if (const auto* text = v.text()) return T::fromDatabaseText(*text);
+    if constexpr (requires(std::span<const std::byte> bytes) {
+                    { T::fromDatabaseBlob(bytes) } -> std::same_as<std::optional<T>>;
+                  }) {
+      if (const auto* blob = v.blob()) return T::fromDatabaseBlob(std::as_bytes(std::span(*blob)));
+    }
+    return std::nullopt;
+  }
 };
 
 template <class T>

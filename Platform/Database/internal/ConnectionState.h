@@ -23,6 +23,8 @@ struct ConnectionState {
   /// While an observation fetches: where the authorizer records the tables it reads.
   std::set<std::string>* readRegion = nullptr;
   bool processingCommits = false;
+  /// Set by the authorizer while a DROP TABLE/VIEW is being prepared (reset before each prepare).
+  bool preparingDrop = false;
   /// Runs the observations affected by committedChanges (set by the queue).
   std::function<void()> onCommitted;
 };
