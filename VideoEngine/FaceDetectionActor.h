@@ -1,0 +1,63 @@
+#pragma once
+// Samples a video at a fixed interval inside a time window and finds the faces in each frame.
+//
+// Contract
+// - detectFaces(videoURL, timeRange, interval): sample times are timeRange.start,
+//   start + interval, start + 2·interval, … while earlier than timeRange.end(), added exactly as
+//   rational times; the end itself is never sampled. A non-positive interval or an empty window
+//   gives an empty list at once (no log line).
+// - Each time gets the frame displayed at it, within 1/600 s, upright as displayed. The video is
+//   opened once per call and decoded forward from one seek; frames are taken and analysed
+//   strictly in time order, one after another.
+// - A sample's `time` is the requested time in seconds (not the delivered frame's), its faces
+//   are the detector's boxes in the detector's order (left to right), normalised to the upright
+//   frame with the origin at the lower-left corner and y upward. A frame without faces gives a
+//   sample with no faces.
+// - A frame that cannot be produced (outside the video, undecodable, an unreadable or missing
+//   file) is logged "Frame generation failed at <s>s" and gives no sample; detection goes on.
+//   A failing face request throws FaceDetectionError::requestFailed and drops every sample.
+//   Cancellation of the calling task is checked before each frame and throws
+//   kelvara::CancellationError.
+// - Logs go to the "VideoEngine" category: "Face detection: N frames to sample" before the
+//   first frame and "Face detection complete: N frames, M total face detections" at the end.
+//
+// Threads: detectFaces blocks its caller; calls on one actor may run in parallel (each has its
+// own decoder and borrows its own classifier). The actor keeps nothing between calls.
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/VideoFrame.h"
+#include "Platform/Vision/FaceRectangleDetector.h"
+#include "SharedModels/FaceTrackSample.h"
+
+namespace kelvara {
+
+class FaceDetectionActor {
+ public:
+  /// The face-rectangle request run on each frame: the boxes of an upright frame, or
+  /// platform::vision::VisionError. Called on the detecting thread, one frame at a time.
+  using FaceRequest = std::function<std::vector<platform::vision::NormalizedBox>(const platform::VideoFrame&)>;
+
+  /// `detectorOptions` tune the face detector (analysis size, smallest face, model folder).
+  explicit FaceDetectionActor(platform::vision::FaceDetectorOptions detectorOptions = {});
+  /// Runs `request` in place of the face detector (diagnostics and tests).
+  explicit FaceDetectionActor(FaceRequest request);
+
+  std::vector<FaceTrackSample> detectFaces(const std::filesystem::path& videoURL,
+                                           const platform::MediaTimeRange& timeRange,
+                                           const platform::MediaTime& interval) const;
+
+  /// The sample times of a window at an interval (see the contract); empty when the interval is
+  /// not positive, the window is empty or a time is invalid.
+  static std::vector<platform::MediaTime> sampleTimes(const platform::MediaTimeRange& timeRange,
+                                                      const platform::MediaTime& interval);
+
+ private:
+  platform::vision::FaceDetectorOptions detectorOptions_;
+  FaceRequest request_;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,34 @@
+#pragma once
+// The face detection's own error: the face-rectangle request failed on a frame.
+
+#include <stdexcept>
+#include <string>
+
+namespace kelvara {
+
+class FaceDetectionError : public std::exception {
+ public:
+  enum class Kind { requestFailed };
+
+  /// The request failed; `description` is the detector's own account of the failure.
+  static FaceDetectionError requestFailed(std::string description);
+
+  Kind kind() const { return kind_; }
+  /// The failure's description carried by requestFailed.
+  const std::string& description() const { return description_; }
+  /// The case has no user text of its own: the generic text with the description.
+  std::string localizedDescription() const;
+  const char* what() const noexcept override { return message_.c_str(); }
+
+  bool operator==(const FaceDetectionError& other) const {
+    return kind_ == other.kind_ && description_ == other.description_;
+  }
+
+ private:
+  FaceDetectionError(Kind kind, std::string description);
+  Kind kind_;
+  std::string description_;
+  std::string message_;
+};
+
+}  // namespace kelvara
