@@ -635,7 +635,10 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
 void StandinServer::Impl::applyFault(const Fault& fault, const httplib::Request& hreq, httplib::Response& hres) {
   const int fd = findConnectionFd(port, hreq.remote_port);
   if (fault.delayMs > 0) {
-    if (!waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs), fd)) return;
+    if (!waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs), fd)) {
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);  // reset or stopping: end the exchange unanswered
+      return;
+    }
   }
   if (fault.hang) {
     waitUntil(std::chrono::steady_clock::time_point::max(), fd);
