@@ -8,16 +8,11 @@
 
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
-#include "Platform/Log/Log.h"
+#include "SharedModels/KelvaraLog.h"
 #include "SharedModels/Identifiers.h"
 
 namespace kelvara {
 namespace {
-
-const platform::Logger& log() {
-  static const platform::Logger logger("com.kelvaraworks", "MLEngine");
-  return logger;
-}
 
 std::filesystem::path defaultFile() {
   // Without any data folder there is nowhere private to keep the file; the store then keeps
@@ -65,7 +60,7 @@ bool DeviceIDStore::save(const std::string& deviceId) const {
     platform::files::writeFileAtomically(fileURL, document.dump(), options);
     return true;
   } catch (const std::exception& e) {
-    log().error("DeviceIDStore: save failed with %s", e.what());
+    KelvaraLog::mlEngine().error("DeviceIDStore: save failed with %s", e.what());
     return false;
   }
 }

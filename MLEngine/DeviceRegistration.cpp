@@ -7,16 +7,11 @@
 #include "Platform/Json/Base64.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
-#include "Platform/Log/Log.h"
+#include "SharedModels/KelvaraLog.h"
 #include "SharedModels/Identifiers.h"
 
 namespace kelvara {
 namespace {
-
-const platform::Logger& log() {
-  static const platform::Logger logger("com.kelvaraworks", "MLEngine");
-  return logger;
-}
 
 // The token under the current service, else the legacy one, moved to the current service. The
 // legacy item goes only once the move succeeded: a failed save keeps the session where it was.
@@ -55,7 +50,7 @@ std::string DeviceRegistration::deviceId() {
   if (!identifier) identifier = Uuid::random().uuidString();
   deviceIDStore_.save(*identifier);
   cachedDeviceId_ = identifier;
-  log().info("DeviceRegistration: generated device UUID and stored in Application Support");
+  KelvaraLog::mlEngine().info("DeviceRegistration: generated device UUID and stored in Application Support");
   return *identifier;
 }
 
