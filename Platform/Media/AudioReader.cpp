@@ -52,7 +52,8 @@ struct Track {
   AVStream* stream = nullptr;
   CodecContextPtr decoder;
   AVFilterContext* source = nullptr;  // owned by the graph
-  std::int64_t nextPts = AV_NOPTS_VALUE;  // for frames without timestamps
+  std::int64_t nextPts = AV_NOPTS_VALUE;  // where the next frame should start (stream ticks)
+  std::int64_t fillLimit = std::numeric_limits<std::int64_t>::max();  // no silence beyond this
   bool finished = false;                   // no more input goes to the graph
   std::int64_t endPts = std::numeric_limits<std::int64_t>::max();
 };
@@ -93,7 +94,19 @@ struct AudioReader::Impl {
       }
     }
     if (tracks.empty()) throw MediaError(MediaError::Kind::noAudioTrack, "AudioReader", 0, path.filename().string());
-    for (auto& t : tracks) t.decoder = openDecoder(t.stream, 1);
+    for (auto& t : tracks) {
+      t.decoder = openDecoder(t.stream, 1);
+      // The timeline starts at the range's start, else at the file's start: sound that begins
+      // later is preceded by silence, so every track stays in step with the picture.
+      const AVRational tb = t.stream->time_base;
+      if (options.timeRange) t.nextPts = toStreamTimestampFloor(options.timeRange->start, tb);
+      else if (ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0) t.nextPts = av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, tb);
+      else t.nextPts = 0;
+      if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        const std::int64_t start = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
+        t.fillLimit = av_rescale_q(start + ctx->duration + AV_TIME_BASE, AV_TIME_BASE_Q, tb);
+      }
+    }
     buildGraph();
     if (options.timeRange) seekToRangeStart();
   }
@@ -213,6 +226,36 @@ struct AudioReader::Impl {
     if (rc < 0 && rc != AVERROR_EOF) throw MediaError(MediaError::Kind::decodeFailed, "av_buffersrc_close", rc);
   }
 
+  // A hole in a track's timestamps is played as silence: filled here so that sample positions
+  // stay timeline positions (a transcript's word times must match the picture). Only up to the
+  // file's own duration, so a damaged timestamp cannot ask for hours of silence.
+  void fillGap(Track& t, std::int64_t pts) {
+    const AVRational tb = t.stream->time_base;
+    const int rate = t.decoder->sample_rate;
+    const std::int64_t tolerance = av_rescale_q(10, AVRational{1, 1000}, tb);  // 10 ms of jitter is no gap
+    if (pts - t.nextPts <= tolerance || pts > t.fillLimit) return;
+    std::int64_t missing = av_rescale_q(pts - t.nextPts, tb, AVRational{1, rate});
+    std::int64_t at = t.nextPts;
+    FramePtr silence = makeFrame();
+    while (missing > 0) {
+      const int n = static_cast<int>(std::min<std::int64_t>(missing, 4096));
+      av_frame_unref(silence.get());
+      silence->nb_samples = n;
+      silence->format = t.decoder->sample_fmt;
+      silence->sample_rate = rate;
+      check(av_channel_layout_copy(&silence->ch_layout, &decoded->ch_layout), MediaError::Kind::decodeFailed,
+            "av_channel_layout_copy");
+      check(av_frame_get_buffer(silence.get(), 0), MediaError::Kind::decodeFailed, "av_frame_get_buffer");
+      check(av_samples_set_silence(silence->extended_data, 0, n, silence->ch_layout.nb_channels,
+                                   static_cast<AVSampleFormat>(silence->format)),
+            MediaError::Kind::decodeFailed, "av_samples_set_silence");
+      silence->pts = at;
+      sendToGraph(t, silence.get());
+      at += av_rescale_q(n, AVRational{1, rate}, tb);
+      missing -= n;
+    }
+  }
+
   // Moves every frame the decoder has ready into the graph.
   void drainDecoder(Track& t) {
     while (true) {
@@ -225,7 +268,8 @@ struct AudioReader::Impl {
       if (rc < 0) return;  // a damaged frame: the decoder goes on with the next packet
       if (!t.finished) {
         std::int64_t pts = decoded->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) pts = t.nextPts == AV_NOPTS_VALUE ? 0 : t.nextPts;
+        if (pts == AV_NOPTS_VALUE) pts = t.nextPts;
+        if (decoded->sample_rate > 0 && decoded->sample_rate == t.decoder->sample_rate) fillGap(t, pts);
         decoded->pts = pts;
         t.nextPts = pts + av_rescale_q(decoded->nb_samples, AVRational{1, decoded->sample_rate > 0 ? decoded->sample_rate : 1},
                                        t.stream->time_base);

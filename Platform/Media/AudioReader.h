@@ -6,6 +6,9 @@
 //   scaling by the track count: two tracks at full scale can clip, as a mixer would), then
 //   converted to the requested rate, channel count and sample format. Down-mixing uses
 //   FFmpeg's standard matrices. Integer output saturates instead of wrapping.
+// - Output sample positions are timeline positions: a track that starts late, or has a hole
+//   in its timestamps, is padded with silence there (never beyond the file's own duration),
+//   so frame n of the output is the sound at time n / rate (from the range's start).
 // - With a time range, only the sound in [start, start + duration) of the file's timeline is
 //   delivered (sample-exact, after one seek); the output still starts at frame 0. Without one,
 //   the whole file is delivered.

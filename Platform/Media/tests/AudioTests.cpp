@@ -90,6 +90,17 @@ TEST(AudioReader, ARangeDeliversExactlyThatSoundStartingAtZero) {
   EXPECT_LT(diff, level * 0.02);
 }
 
+// ten-minutes.mp4 repeats a 16.4 s piece whose sound is a little shorter than its picture, so
+// its audio timestamps have a hole at every seam: output positions must stay timeline times.
+TEST(AudioReader, HolesInTheTimelineBecomeSilence) {
+  KELVARA_REQUIRE_FIXTURE(path, "ten-minutes.mp4");
+  const AudioFormat format{8000, 1, SampleFormat::s16};
+  const auto whole = readAll(path, {.format = format});
+  EXPECT_NEAR(whole.size() / 8000.0, 600.0, 0.1);
+  const auto part = readAll(path, {.format = format, .timeRange = MediaTimeRange{MediaTime(250, 1), MediaTime(12, 1)}});
+  EXPECT_NEAR(static_cast<double>(part.size()), 12 * 8000, 2);
+}
+
 TEST(AudioReader, RangesAtTheEdges) {
   KELVARA_REQUIRE_FIXTURE(path, "two-audio-tracks.mp4");
   const AudioFormat format{8000, 1, SampleFormat::s16};

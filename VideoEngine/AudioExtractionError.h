@@ -1,0 +1,35 @@
+#pragma once
+// Why an audio extraction failed. Plain error values: localizedDescription() is the generic
+// "couldn't be completed" text every such error gets.
+
+#include <exception>
+#include <string>
+
+namespace kelvara {
+
+class AudioExtractionError : public std::exception {
+ public:
+  enum class Kind { readerInitFailed, writerInitFailed, extractionFailed, noAudioTrack, cancelled };
+
+  static AudioExtractionError readerInitFailed(std::string text) { return {Kind::readerInitFailed, std::move(text)}; }
+  static AudioExtractionError writerInitFailed(std::string text) { return {Kind::writerInitFailed, std::move(text)}; }
+  static AudioExtractionError extractionFailed(std::string text) { return {Kind::extractionFailed, std::move(text)}; }
+  static AudioExtractionError noAudioTrack() { return {Kind::noAudioTrack, {}}; }
+  static AudioExtractionError cancelled() { return {Kind::cancelled, {}}; }
+
+  Kind kind() const { return kind_; }
+  /// The text carried by the first three cases; empty otherwise.
+  const std::string& text() const { return text_; }
+  std::string localizedDescription() const;
+  const char* what() const noexcept override { return debug_.c_str(); }
+
+  bool operator==(const AudioExtractionError& o) const { return kind_ == o.kind_ && text_ == o.text_; }
+
+ private:
+  AudioExtractionError(Kind kind, std::string text);
+  Kind kind_;
+  std::string text_;
+  std::string debug_;
+};
+
+}  // namespace kelvara

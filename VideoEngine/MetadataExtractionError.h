@@ -1,0 +1,33 @@
+#pragma once
+// Why a video's media facts could not be read. Plain error values: localizedDescription() is
+// the generic "couldn't be completed" text every such error gets.
+
+#include <exception>
+#include <string>
+
+namespace kelvara {
+
+class MetadataExtractionError : public std::exception {
+ public:
+  enum class Kind { assetLoadFailed, noVideoTrack, missingFormatDescription };
+
+  static MetadataExtractionError assetLoadFailed(std::string text) { return {Kind::assetLoadFailed, std::move(text)}; }
+  static MetadataExtractionError noVideoTrack() { return {Kind::noVideoTrack, {}}; }
+  static MetadataExtractionError missingFormatDescription() { return {Kind::missingFormatDescription, {}}; }
+
+  Kind kind() const { return kind_; }
+  /// The text of assetLoadFailed; empty otherwise.
+  const std::string& text() const { return text_; }
+  std::string localizedDescription() const;
+  const char* what() const noexcept override { return debug_.c_str(); }
+
+  bool operator==(const MetadataExtractionError& o) const { return kind_ == o.kind_ && text_ == o.text_; }
+
+ private:
+  MetadataExtractionError(Kind kind, std::string text);
+  Kind kind_;
+  std::string text_;
+  std::string debug_;
+};
+
+}  // namespace kelvara

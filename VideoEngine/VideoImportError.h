@@ -1,0 +1,34 @@
+#pragma once
+// Errors of the video import steps themselves (file checks and bookmark). Plain error values:
+// localizedDescription() is the generic "couldn't be completed" text every such error gets.
+
+#include <exception>
+#include <string>
+
+namespace kelvara {
+
+class VideoImportError : public std::exception {
+ public:
+  enum class Kind { fileNotFound, fileNotAccessible, bookmarkCreationFailed };
+
+  static VideoImportError fileNotFound(std::string path) { return {Kind::fileNotFound, std::move(path)}; }
+  static VideoImportError fileNotAccessible(std::string path) { return {Kind::fileNotAccessible, std::move(path)}; }
+  static VideoImportError bookmarkCreationFailed() { return {Kind::bookmarkCreationFailed, {}}; }
+
+  Kind kind() const { return kind_; }
+  /// The file's path for fileNotFound / fileNotAccessible; empty otherwise.
+  const std::string& path() const { return path_; }
+  std::string localizedDescription() const;
+  /// The case and its payload, e.g. fileNotFound(path: "/x.mp4").
+  const char* what() const noexcept override { return debug_.c_str(); }
+
+  bool operator==(const VideoImportError& o) const { return kind_ == o.kind_ && path_ == o.path_; }
+
+ private:
+  VideoImportError(Kind kind, std::string path);
+  Kind kind_;
+  std::string path_;
+  std::string debug_;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,86 @@
+#include "VideoEngine/VideoImporter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "SharedModels/FileBookmark.h"
+#include "SharedModels/KelvaraLog.h"
+#include "VideoEngine/CodecValidator.h"
+#include "VideoEngine/MetadataExtractor.h"
+#include "VideoEngine/VideoImportError.h"
+
+namespace kelvara {
+namespace {
+
+Date dateOf(const struct statx_timestamp& ts) {
+  using namespace std::chrono;
+  const auto since = duration_cast<Date::Clock::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec));
+  return Date(Date::Clock::time_point(since));
+}
+
+struct ResourceValues {
+  std::int64_t fileSize = 0;
+  std::optional<Date> creationDate;
+  std::optional<Date> modificationDate;
+};
+
+// File size, birth time and content modification time in one request; a file system that
+// keeps no birth time gives none.
+ResourceValues resourceValues(const std::filesystem::path& path) {
+  struct statx stx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &stx) != 0)
+    throw std::system_error(errno, std::generic_category(), "statx " + path.string());
+  ResourceValues values;
+  if (stx.stx_mask & STATX_SIZE) values.fileSize = static_cast<std::int64_t>(stx.stx_size);
+  if (stx.stx_mask & STATX_BTIME) values.creationDate = dateOf(stx.stx_btime);
+  if (stx.stx_mask & STATX_MTIME) values.modificationDate = dateOf(stx.stx_mtime);
+  return values;
+}
+
+}  // namespace
+
+std::string lastPathComponent(const std::filesystem::path& path) {
+  const auto name = path.filename();
+  if (!name.empty()) return name.string();
+  return path.parent_path().filename().string();
+}
+
+ImportedVideo VideoImporter::importVideo(const std::filesystem::path& url) const {
+  const auto& log = KelvaraLog::videoEngine();
+  struct stat st;
+  if (::stat(url.c_str(), &st) != 0) throw VideoImportError::fileNotFound(url.string());
+  if (::access(url.c_str(), R_OK) != 0) throw VideoImportError::fileNotAccessible(url.string());
+
+  log.info("Starting import for: %{public}s", lastPathComponent(url));
+  CodecValidator().validate(url);
+  VideoMetadata metadata = MetadataExtractor().extract(url);
+
+  std::vector<std::uint8_t> bookmark;
+  try {
+    bookmark = makeFileBookmark(url);
+  } catch (const std::exception& e) {
+    log.error("Bookmark creation failed: %{public}s", e.what());
+    throw VideoImportError::bookmarkCreationFailed();
+  }
+
+  const ResourceValues values = resourceValues(url);
+  SourceMediaIdentity identity;
+  identity.originalPathDisplayName = lastPathComponent(url);
+  identity.fileSize = values.fileSize;
+  identity.creationDate = values.creationDate;
+  identity.modificationDate = values.modificationDate;
+  identity.durationSeconds = metadata.duration;
+  identity.videoTrackFormat = metadata.codecName;
+
+  ImportedVideo video{VideoID(), std::move(metadata), std::move(bookmark), std::move(identity), url};
+  log.info("Import complete: id=%{public}s duration=%.*fs resolution=%ldx%ld", video.id.uuidString(), 1,
+           video.metadata.duration, video.metadata.resolution.width, video.metadata.resolution.height);
+  return video;
+}
+
+}  // namespace kelvara
