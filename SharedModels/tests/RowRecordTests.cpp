@@ -362,6 +362,25 @@ TEST(RowRecordTest, LibraryVideoConversions) {
   EXPECT_FALSE(LibraryVideoRecord::make(broken, importedAt).sourceIdentityJson);  // cannot be encoded: NULL
 }
 
+TEST(RowRecordTest, IdentifiersReadThroughTheQueueAreChecked) {
+  auto queue = DatabaseManager::inMemoryDatabase();
+  const auto row = queue->read([](Database& db) {
+    return *db.fetchOne(
+        "SELECT ? AS upper, lower(?) AS lower, CAST(? AS BLOB) AS text_blob, ? AS raw_bytes, 'clip-7' AS junk, 7 AS number",
+        {kClip, kClip, kClip, platform::DatabaseBlob(16, 0xAB)});
+  });
+  const auto clip = *ClipID::parse(kClip);
+  EXPECT_EQ(row.get<ClipID>("upper"), clip);
+  EXPECT_EQ(row.get<ClipID>("lower"), clip);
+  EXPECT_EQ(row.get<ClipID>("text_blob"), clip);
+  for (const char* column : {"raw_bytes", "junk", "number", "missing"}) {
+    EXPECT_THROW(row.get<ClipID>(column), platform::RowDecodingError) << column;
+  }
+  // Identifiers bind as their upper-case text.
+  const auto bound = queue->read([&](Database& db) { return db.fetchValue<std::string>("SELECT ?", {clip}); });
+  EXPECT_EQ(bound, kClip);
+}
+
 TEST(RowRecordTest, EqualityUsesCanonicalEquivalenceAndHashesAlike) {
   auto precomposed = fullVideo();
   auto decomposed = fullVideo();
