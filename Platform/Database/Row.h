@@ -58,7 +58,12 @@ class Row {
   template <DatabaseValueDecodable T>
   T get(std::size_t index) const {
     if (index >= values_.size()) throw RowDecodingError("#" + std::to_string(index), "no such column in the row");
-    return get<T>(std::string_view((*names_)[index]));
+    const DatabaseValue& v = values_[index];
+    const std::string& name = (*names_)[index];
+    if (v.isNull()) throw RowDecodingError(name, "NULL where a value is required");
+    auto decoded = decodeDatabaseValue<T>(v);
+    if (!decoded) throw RowDecodingError(name, mismatch(v));
+    return std::move(*decoded);
   }
 
   bool operator==(const Row& other) const { return *names_ == *other.names_ && values_ == other.values_; }

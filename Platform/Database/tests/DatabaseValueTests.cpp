@@ -134,6 +134,9 @@ TEST(RowTest, TypedAccessIsChecked) {
   EXPECT_EQ(row.optional<std::string>("absent"), std::nullopt);
   EXPECT_EQ(row.optional<std::string>("missing"), std::nullopt);
   EXPECT_EQ(row.get<Code>("b").value, "q");
+  const auto twins = queue->read([](Database& db) { return *db.fetchOne("SELECT 1 AS x, 2 AS x"); });
+  EXPECT_EQ(twins.get<std::int64_t>("x"), 1);  // the leftmost of equal names
+  EXPECT_EQ(twins.get<std::int64_t>(std::size_t{1}), 2);
 
   struct Bad {
     const char* what;
