@@ -48,7 +48,8 @@ FaceDetectionActor::FaceDetectionActor(vision::FaceDetectorOptions detectorOptio
   };
 }
 
-FaceDetectionActor::FaceDetectionActor(FaceRequest request) : request_(std::move(request)) {}
+FaceDetectionActor::FaceDetectionActor(FaceRequest request)
+    : detectorOptions_(vision::FaceDetectorOptions::videoSampling()), request_(std::move(request)) {}
 
 std::vector<MediaTime> FaceDetectionActor::sampleTimes(const platform::MediaTimeRange& timeRange,
                                                        const MediaTime& interval) {

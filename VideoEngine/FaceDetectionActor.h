@@ -9,6 +9,9 @@
 // - Each time gets the frame displayed at it, within 1/600 s, upright as displayed. The video is
 //   opened once per call and decoded forward from one seek; frames are taken and analysed
 //   strictly in time order, one after another.
+// - Frames are decoded scaled down to what the detector scans (by default the video-sampling
+//   settings of FaceDetectorOptions: faces from 8 % of the shorter side); boxes are normalised,
+//   so they do not depend on that size.
 // - A sample's `time` is the requested time in seconds (not the delivered frame's), its faces
 //   are the detector's boxes in the detector's order (left to right), normalised to the upright
 //   frame with the origin at the lower-left corner and y upward. A frame without faces gives a
@@ -42,7 +45,8 @@ class FaceDetectionActor {
   using FaceRequest = std::function<std::vector<platform::vision::NormalizedBox>(const platform::VideoFrame&)>;
 
   /// `detectorOptions` tune the face detector (analysis size, smallest face, model folder).
-  explicit FaceDetectionActor(platform::vision::FaceDetectorOptions detectorOptions = {});
+  explicit FaceDetectionActor(
+      platform::vision::FaceDetectorOptions detectorOptions = platform::vision::FaceDetectorOptions::videoSampling());
   /// Runs `request` in place of the face detector (diagnostics and tests).
   explicit FaceDetectionActor(FaceRequest request);
 

@@ -32,6 +32,14 @@ std::vector<cv::Rect> dropNestedDuplicates(std::vector<cv::Rect> rects) {
 
 std::filesystem::path defaultModelDirectory() { return KELVARA_OPENCV_DATA_DIR; }
 
+FaceDetectorOptions FaceDetectorOptions::videoSampling() {
+  FaceDetectorOptions options;
+  options.analysisShortSide = 288;
+  options.minimumFaceFraction = 0.08;
+  options.scaleStep = 1.15;
+  return options;
+}
+
 FaceRectangleDetector::FaceRectangleDetector(FaceDetectorOptions options)
     : options_(std::move(options)), modelFile_(options_.modelDirectory / kFaceCascade) {
   if (options_.analysisShortSide < 24 || options_.scaleStep <= 1.0 || options_.minimumNeighbours < 0 ||

@@ -40,6 +40,11 @@ struct FaceDetectorOptions {
   int minimumNeighbours = 3;
   /// Where the cascade files are.
   std::filesystem::path modelDirectory = defaultModelDirectory();
+
+  /// Settings for sampling many video frames: a smaller analysis copy (288 px), faces from 8 %
+  /// of the shorter side and a coarser scan (1.15), about twice as fast as the defaults. Faces
+  /// below about a tenth of the frame height may be missed.
+  static FaceDetectorOptions videoSampling();
 };
 
 class FaceRectangleDetector {

@@ -273,7 +273,7 @@ TEST(FaceDetectionActor, AFailingRequestFailsTheDetection) {
     EXPECT_FALSE(capture.contains("Face detection complete"));
   }
   // The real detector without its model files.
-  platform::vision::FaceDetectorOptions options;
+  auto options = platform::vision::FaceDetectorOptions::videoSampling();
   options.modelDirectory = kelvara::testing::makeTempDir("no-models");
   try {
     FaceDetectionActor(options).detectFaces(path, window600(0, 600), kTenth);
