@@ -8,7 +8,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaError.h"
-#include "VideoEngine/internal/VideoEngineLog.h"
+#include "SharedModels/KelvaraLog.h"
 #include "VideoEngine/FaceDetectionError.h"
 
 namespace kelvara {
@@ -66,7 +66,7 @@ std::vector<FaceTrackSample> FaceDetectionActor::detectFaces(const std::filesyst
                                                              const MediaTime& interval) const {
   const std::vector<MediaTime> times = sampleTimes(timeRange, interval);
   if (times.empty()) return {};
-  const platform::Logger& log = videoEngineLog();
+  const platform::Logger& log = KelvaraLog::videoEngine();
   log.info("Face detection: %ld frames to sample", static_cast<long>(times.size()));
 
   const MediaTime tolerance(1, 600);
