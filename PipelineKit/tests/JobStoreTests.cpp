@@ -181,6 +181,9 @@ TEST_F(JobStoreTest, IdentityThatCannotBeEncodedIsStoredAsNull) {
   addVideo(without);
   const PipelineJob bare = store->createJob(without);
   EXPECT_EQ(jobRow(bare.id).sourceIdentityJson, std::nullopt);
+  // An empty bookmark stays an empty (present) bookmark.
+  EXPECT_EQ(jobRow(bare.id).bookmarkData, std::vector<std::uint8_t>{});
+  EXPECT_EQ(store->fetchJob(bare.id), bare);
 }
 
 TEST_F(JobStoreTest, CreatingAJobForAVideoWithoutLibraryRowFailsAndLogsNothing) {
