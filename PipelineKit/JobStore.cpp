@@ -22,7 +22,7 @@ constexpr std::string_view selectInterruptedJobs =
 constexpr std::string_view selectJobsOfVideo = "SELECT * FROM pipeline_jobs WHERE video_id = ?";
 constexpr std::string_view countCandidatesOfVideo = "SELECT COUNT(*) FROM candidates WHERE video_id = ?";
 constexpr std::string_view selectPreviousCandidates =
-    "SELECT id, stage, render_path, thumbnail_path FROM candidates WHERE video_id = ?";
+    "SELECT id, stage, render_path, thumbnail_path, framing_issue FROM candidates WHERE video_id = ?";
 constexpr std::string_view deleteCandidatesOfVideo = "DELETE FROM candidates WHERE video_id = ?";
 
 PipelineJobRecord requireJob(Database& db, const JobID& jobId) {
@@ -49,6 +49,7 @@ struct PreviousCandidate {
   std::string stage;
   std::optional<std::string> renderPath;
   std::optional<std::string> thumbnailPath;
+  std::optional<std::string> framingIssue;
 };
 
 }  // namespace
@@ -189,7 +190,8 @@ void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandid
         if (!id) continue;
         previous.emplace(std::move(*id), PreviousCandidate{textColumn(row, "stage").value_or(std::string()),
                                                            textColumn(row, "render_path"),
-                                                           textColumn(row, "thumbnail_path")});
+                                                           textColumn(row, "thumbnail_path"),
+                                                           textColumn(row, "framing_issue")});
       }
 
       db.execute(deleteCandidatesOfVideo, {video});
@@ -209,15 +211,18 @@ void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandid
         record.integrityRisk = std::string(toRaw(candidate.integrityRisk));
         record.defectsJson = JsonColumn::encodeValue(candidate.defects);
         record.coldOpenJson = candidate.coldOpen ? JsonColumn::encodeValue(*candidate.coldOpen) : std::nullopt;
+        record.framingIssue = std::nullopt;
         if (auto it = previous.find(candidate.clipId); it != previous.end()) {
           const PreviousCandidate& before = it->second;
           if (before.stage == toRaw(CandidateStage::rendered) || before.stage == toRaw(CandidateStage::degraded)) {
             record.stage = before.stage;
+            // A clip that keeps its render is not rendered again on resume, so its framing
+            // verdict is kept with it; every other clip gets a fresh verdict when it renders.
+            record.framingIssue = before.framingIssue;
           }
           record.renderPath = before.renderPath;
           record.thumbnailPath = before.thumbnailPath;
         }
-        record.framingIssue = std::nullopt;
         record.createdAt = now;
         record.updatedAt = now;
         record.insert(db);

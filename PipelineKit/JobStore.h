@@ -83,8 +83,8 @@ class JobStore {
 
   /// Replaces every candidate row of the video with one row per given candidate, in order, all
   /// with stage "evaluated" except that a clip whose previous row was "rendered" or "degraded"
-  /// keeps that stage and its render and thumbnail paths. framing_issue is always NULL and both
-  /// times are now. An empty list deletes the video's rows. A failing insert takes the delete
+  /// keeps that stage, its framing verdict and its render and thumbnail paths (other clips
+  /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the video's rows. A failing insert takes the delete
   /// back too.
   void persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates, const VideoID& videoId,
                          CandidateSource source);

@@ -576,7 +576,8 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
     const bool hadPaths = n <= 5;
     EXPECT_EQ(row.renderPath, hadPaths ? std::optional<std::string>("/r/old.mp4") : std::nullopt);
     EXPECT_EQ(row.thumbnailPath, hadPaths ? std::optional<std::string>("/t/old.jpg") : std::nullopt);
-    EXPECT_EQ(row.framingIssue, std::nullopt);
+    const bool keptRender = expectedStage.at(n) != "evaluated";
+    EXPECT_EQ(row.framingIssue, keptRender ? std::optional<std::string>("multiPerson") : std::nullopt);
     EXPECT_EQ(row.startSeconds, n);
     EXPECT_EQ(row.source, "userEdited");
     expectNow(row.createdAt, before);
