@@ -1,6 +1,7 @@
 #pragma once
 // Content-language codes of the language-model service's wire format.
 
+#include <optional>
 #include <string_view>
 
 #include "SharedModels/ContentLanguage.h"
@@ -18,6 +19,15 @@ constexpr std::string_view wireLanguageCode(ContentLanguage language) {
     case ContentLanguage::korean: return "ko";
   }
   return "en";
+}
+
+/// The language of a wire code (exact match), or nothing.
+constexpr std::optional<ContentLanguage> contentLanguageFromWireCode(std::string_view code) {
+  for (auto language : {ContentLanguage::english, ContentLanguage::chinese, ContentLanguage::traditionalChinese,
+                        ContentLanguage::japanese, ContentLanguage::korean}) {
+    if (wireLanguageCode(language) == code) return language;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelvara

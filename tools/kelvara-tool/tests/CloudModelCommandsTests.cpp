@@ -1,0 +1,135 @@
+// kelvara-tool's language-model commands, run as a user runs them, against the stand-in.
+// The session token lives in the real keyring: run under scripts/with-test-session.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "MLEngine/DeviceRegistration.h"
+#include "Platform/Json/Json.h"
+#include "SharedModels/Identifiers.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/cloud-standin/StandinProcess.h"
+
+namespace kelvara::tool {
+namespace {
+
+using platform::Json;
+using standin::StandinProcess;
+
+constexpr const char* kRun = "0C6F4E2A-52B1-4F0B-9B7E-3D2C1A0F9E8D";
+
+class CloudModelCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+    server = std::make_unique<StandinProcess>();
+    // A keychain service of this test's own, so parallel tests never share the item.
+    service = "com.kelvaraworks.session.tooltest." + Uuid::random().uuidString();
+    DeviceRegistration registration(service);
+    const auto token = server->issueToken("tool@example.com", registration.deviceId());
+    if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
+  }
+  void TearDown() override {
+    if (!service.empty()) DeviceRegistration(service).clearSessionToken();
+  }
+
+  testing::ProcessResult tool(std::vector<std::string> args, bool configured = true) const {
+    args.insert(args.begin(), KELVARA_TOOL_PATH);
+    args.push_back("--keychain-service");
+    args.push_back(service);
+    std::map<std::string, std::string> env;
+    env["KELVARA_CLOUD_BASE_URL"] = configured ? server->baseURL() : "";
+    return testing::runProcess(args, env);
+  }
+
+  std::string requestFile(const Json& body) const {
+    const auto path = testing::makeTempDir() / "request.json";
+    std::ofstream(path) << body.dump();
+    return path.string();
+  }
+
+  std::unique_ptr<StandinProcess> server;
+  std::string service;
+};
+
+TEST_F(CloudModelCommands, EachModelCallPrintsItsResults) {
+  const Json segments = Json::array({{{"start", 0}, {"end", 5}, {"text", "welcome back to the kitchen everyone"}},
+                                     {{"start", 5}, {"end", 12}, {"text", "today we bake bread together"}}});
+  struct Case {
+    const char* command;
+    Json request;
+    const char* resultKey;
+  } cases[] = {
+      {"scan", Json{{"segments", segments}, {"language", "en"}, {"video_duration_seconds", 1800}, {"max_clip_duration", 60}}, "envelopes"},
+      {"reduce", Json{{"candidates", Json::array({{{"clip_id", "a"}, {"topic_tag", "t"}, {"summary", "s"}, {"strength", 3}, {"time_range", "0:00-0:12"}}})},
+                      {"keep_count", 1}},
+       "kept"},
+      {"trim", Json{{"clips", Json::array({{{"clip_id", "a"}, {"envelope_seg_range", {{"start", 0}, {"end", 1}}}, {"segments", segments}, {"topic_tag", "t"}}})},
+                    {"language", "en"},
+                    {"max_clip_duration", 60}},
+       "clips"},
+      {"rank", Json{{"candidates", Json::array({{{"clip_id", "a"}, {"topic_tag", "t"}, {"quality_score", 4}, {"integrity_risk", "low"},
+                                                 {"defects", Json::array()}, {"time_range", "0:00-0:12"}}})}},
+       "ranked"},
+      {"generate-hooks",
+       Json{{"candidates", Json::array({{{"clip_id", "a"}, {"transcript_slice", "today we bake bread together"},
+                                         {"segments", Json::array({{{"start_seconds", 5}, {"end_seconds", 12}, {"text", "today we bake bread together"}}})},
+                                         {"language", "en"}}})}},
+       "results"},
+      {"restore-punctuation", Json{{"candidates", Json::array({{{"clip_id", "a"}, {"text", "today we bake bread together"}, {"language", "en"}}})}},
+       "results"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto r = tool({"cloud", c.command, requestFile(c.request), "--run", kRun});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Json out = platform::json::parse(r.out);
+    EXPECT_FALSE(out.at(c.resultKey).empty()) << r.out;
+    EXPECT_TRUE(out.contains("creditBalance"));
+  }
+  const auto trimmed = platform::json::parse(tool({"cloud", "trim", requestFile(cases[2].request), "--run", kRun}).out);
+  EXPECT_EQ(trimmed.at("clips")[0].at("startAnchor"), "welcome back to the");
+}
+
+TEST_F(CloudModelCommands, QuoteAndRelease) {
+  const auto quote = tool({"cloud", "quote", "3000"});
+  ASSERT_EQ(quote.exitCode, 0) << quote.err;
+  const Json out = platform::json::parse(quote.out);
+  EXPECT_EQ(out.at("estCredits"), 3);
+  EXPECT_EQ(out.at("creditBalance"), 40);
+
+  const auto release = tool({"cloud", "release-job", kRun});
+  ASSERT_EQ(release.exitCode, 0) << release.err;
+  ASSERT_EQ(server->requests("v1/job/release").size(), 1u);
+}
+
+TEST_F(CloudModelCommands, FailuresPrintTheUserTextAndExitOne) {
+  server->script("v1/quote", Json::array({{{"status", 402}}}));
+  const auto r = tool({"cloud", "quote", "600"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("You're out of credits. Top up to keep generating clips."), std::string::npos) << r.err;
+}
+
+TEST_F(CloudModelCommands, NothingIsSentWithoutAConfiguredService) {
+  const auto r = tool({"cloud", "quote", "600"}, /*configured=*/false);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("not configured"), std::string::npos) << r.err;
+  EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(CloudModelCommands, UsageMistakes) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"cloud", "quote", "abc"}, {"cloud", "scan", "/nonexistent/request.json"}, {"cloud", "release-job"}}) {
+    EXPECT_EQ(tool(args).exitCode, 2) << args.back();
+  }
+  const auto bad = tool({"cloud", "scan", requestFile(Json{{"segments", Json::array()}, {"language", "english"}})});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(server->requests().empty());
+}
+
+}  // namespace
+}  // namespace kelvara::tool
