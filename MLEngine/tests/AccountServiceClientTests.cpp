@@ -311,6 +311,42 @@ TEST_F(AccountServiceClientTest, StatusOutside2xxIsAnHttpErrorWithTheBodyText) {
   }
 }
 
+TEST_F(AccountServiceClientTest, EveryEndpointLogsItsMethodAndPathOnFailure) {
+  signIn(*client);
+  // The service still acts on a request whose answer is replaced by a scripted one, so the
+  // calls that end the session are followed by a new sign-in.
+  struct Case {
+    const char* path;
+    const char* logLine;
+    std::function<void()> call;
+    bool endsSession = false;
+  };
+  const std::vector<Case> cases{
+      {"v1/auth/request-code", "POST /v1/auth/request-code", [&] { client->requestCode(kEmail); }},
+      {"v1/account", "GET /v1/account", [&] { client->account(); }},
+      {"v1/account/devices", "GET /v1/account/devices", [&] { client->devices(); }},
+      {"v1/account/devices/remove", "POST /v1/account/devices/remove",
+       [&] { client->removeDevice(device.registration->deviceId()); }, true},
+      {"v1/account/signout-all", "POST /v1/account/signout-all", [&] { client->signOutAll(); }, true},
+      {"v1/account", "DELETE /v1/account", [&] { client->deleteAccount(); }, true},
+      {"v1/account/transactions", "GET /v1/account/transactions", [&] { client->transactions(3); }},
+      {"v1/pricing", "GET /v1/pricing", [&] { client->pricing(); }},
+      {"v1/checkout/session", "POST /v1/checkout/session", [&] { client->checkout(CreditProduct::credits400); }},
+  };
+  for (const auto& c : cases) {
+    LogCapture capture;
+    script(c.path, Json{{"status", 500}, {"body", "oops"}});
+    const auto error = errorOf(c.call);
+    EXPECT_EQ(error.localizedDescription(), "Account service HTTP 500: oops") << c.logLine;
+    EXPECT_TRUE(capture.contains(std::string("AccountServiceClient: ") + c.logLine + " failed 500")) << c.logLine;
+    // The method and path are private arguments: the journal never sees them.
+    ASSERT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(capture.entries()[0].redacted, "AccountServiceClient: <private> <private> failed 500");
+    expectNothingSecretIn(capture);
+    if (c.endsSession) signIn(*client);
+  }
+}
+
 TEST_F(AccountServiceClientTest, MalformedSuccessBodiesAreDecodingErrors) {
   signIn(*client);
   struct Case {
