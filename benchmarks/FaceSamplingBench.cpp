@@ -3,7 +3,8 @@
 //
 // Reported per run: samples per second of wall time and the speed relative to real time
 // (60 s of video / wall time). "DecodeOnly" runs the same pass with a face request that does
-// nothing, to separate decoding from detection.
+// nothing, to separate decoding from detection; "StillSettings" uses the detector's default
+// (finer, slower) settings for still images instead of its video-sampling ones.
 //
 // The video is bench-talking-head-60s.mp4 from tests/fixtures (KELVARA_FIXTURES_DIR or the build
 // folder's fixtures/).
@@ -56,6 +57,10 @@ void run(benchmark::State& state, const FaceDetectionActor& actor) {
 
 void FaceSampling_1080p_60s(benchmark::State& state) { run(state, FaceDetectionActor()); }
 
+void StillSettings_1080p_60s(benchmark::State& state) {
+  run(state, FaceDetectionActor(kelvara::platform::vision::FaceDetectorOptions()));
+}
+
 void DecodeOnly_1080p_60s(benchmark::State& state) {
   run(state, FaceDetectionActor([](const kelvara::platform::VideoFrame&) {
         return std::vector<kelvara::platform::vision::NormalizedBox>{};
@@ -65,6 +70,7 @@ void DecodeOnly_1080p_60s(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FaceSampling_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(StillSettings_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DecodeOnly_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -26,8 +26,9 @@
 //   C contrast      the grey standard deviation over 0.22, capped at 1;
 //   K colourfulness Hasler and Süsstrunk's colourfulness metric over 70, capped at 1.
 // A utility image is then mapped into [−1, 0] (score·0.5 − 0.5): screens are rarely pleasing
-// pictures. Typical values: natural photographs 0.3–0.8, a soft or dull frame around 0, a
-// slide −0.3, a black frame −0.8.
+// pictures. Calibration (fixtures of the tests): natural photographs and talking-head frames
+// 0.4–1, a strongly blurred frame 0.2, slides −0.3 to −0.4, a document −0.5, a uniform grey
+// frame −0.5, a black frame −1.
 //
 // Known limits: no notion of composition, subject or faces; noise reads as sharpness.
 //
