@@ -10,7 +10,12 @@
 //   left behind.
 // - Input: interleaved PCM at the writer's sample rate and channel count, s16 or f32; any
 //   number of frames per append. Encoding is FFmpeg's native AAC-LC encoder at the given
-//   bit rate.
+//   bit rate. One such encoder runs at a few dozen times real time, so the sound is cut into
+//   segments encoded side by side on worker threads, each with eight frames of the
+//   neighbouring sound before and after it; only the packets decoding to the segment itself
+//   are kept, so the joins decode like one continuous encoding (the encoders see the same
+//   sound around each join). Memory stays bounded: at most encoderThreads segments are in
+//   flight, and append() waits for the oldest when that many are.
 // - One thread at a time. Errors: MediaError (ioFailed for the file steps, encodeFailed or
 //   unsupported for the encoder and muxer). After an error the writer is unusable; its
 //   temporary file is already gone.
@@ -26,6 +31,11 @@ struct AacWriterSettings {
   int sampleRate = 44100;  ///< Hz
   int channels = 1;
   int bitRate = 128000;    ///< bits per second
+  /// Encoding runs on up to this many threads at once (0: the machine's cores, at most 4).
+  int encoderThreads = 0;
+  /// Length of the independently encoded segments in AAC frames of 1024 samples (0: 256,
+  /// about 6 s at 44.1 kHz).
+  int segmentFrames = 0;
 };
 
 class AacFileWriter {

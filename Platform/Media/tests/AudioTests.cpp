@@ -257,3 +257,55 @@ TEST(AacFileWriter, AMissingFolderIsAnIoError) {
     EXPECT_EQ(e.kind(), MediaError::Kind::ioFailed);
   }
 }
+
+// The parallel encoder cuts the sound into segments; decoded, the joins must be as clean as the
+// rest. Short segments put a join every 4096 samples; clicks make the encoder switch windows.
+TEST(AacFileWriter, SegmentJoinsDecodeLikeOneContinuousEncoding) {
+  const int rate = 44100;
+  std::vector<float> signal(static_cast<std::size_t>(rate) * 3);
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    const double t = double(i) / rate;
+    signal[i] = static_cast<float>(0.25 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 1375 * t));
+    if (i % 22050 < 40) signal[i] += (i % 2 ? 0.5f : -0.5f);  // a click every half second
+  }
+  const auto dir = kelvara::testing::makeTempDir("aac");
+  auto encode = [&](const char* name, int segmentFrames, int threads) {
+    const auto path = dir / name;
+    AacFileWriter writer(path, {.sampleRate = rate, .channels = 1, .bitRate = 128000, .encoderThreads = threads,
+                                .segmentFrames = segmentFrames});
+    for (std::size_t at = 0; at < signal.size(); at += 1000)
+      writer.append(std::span<const float>(signal.data() + at, std::min<std::size_t>(1000, signal.size() - at)));
+    writer.finish();
+    std::vector<float> decoded;
+    decodeAudio(path, {.format = {rate, 1, SampleFormat::f32}},
+                [&](const AudioChunk& c) { decoded.insert(decoded.end(), c.f32().begin(), c.f32().end()); });
+    return decoded;
+  };
+  const auto whole = encode("whole.m4a", 100000, 1);
+  const auto joined = encode("joined.m4a", 4, 3);
+  ASSERT_GE(whole.size(), signal.size());
+  ASSERT_EQ(joined.size(), whole.size());
+  // Error energy per 1024-sample block against the original.
+  auto blockErrors = [&](const std::vector<float>& d) {
+    std::vector<double> e;
+    for (std::size_t b = 0; b + 1024 <= signal.size(); b += 1024) {
+      double sum = 0;
+      for (std::size_t i = b; i < b + 1024; ++i) sum += double(d[i] - signal[i]) * (d[i] - signal[i]);
+      e.push_back(sum);
+    }
+    return e;
+  };
+  const auto ew = blockErrors(whole), ej = blockErrors(joined);
+  double totalW = 0, totalJ = 0, worstW = 0, worstJ = 0, energy = 0;
+  for (std::size_t i = 0; i < ew.size(); ++i) {
+    totalW += ew[i];
+    totalJ += ej[i];
+    worstW = std::max(worstW, ew[i]);
+    worstJ = std::max(worstJ, ej[i]);
+  }
+  for (float v : signal) energy += double(v) * v;
+  const double snrWhole = 10 * std::log10(energy / totalW), snrJoined = 10 * std::log10(energy / totalJ);
+  EXPECT_GT(snrWhole, 20);
+  EXPECT_GT(snrJoined, snrWhole - 1.0) << "whole " << snrWhole << " dB, joined " << snrJoined << " dB";
+  EXPECT_LT(worstJ, worstW * 2.0) << "worst block error: whole " << worstW << ", joined " << worstJ;
+}
