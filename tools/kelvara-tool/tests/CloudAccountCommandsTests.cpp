@@ -1,0 +1,156 @@
+// kelvara-tool's account commands, run as a user runs them, against the stand-in. The session
+// token lives in the real keyring between runs: run under scripts/with-test-session.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MLEngine/DeviceRegistration.h"
+#include "Platform/Json/Json.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "SharedModels/Identifiers.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/cloud-standin/StandinProcess.h"
+
+namespace kelvara::tool {
+namespace {
+
+using platform::Json;
+using standin::StandinProcess;
+
+constexpr const char* kEmail = "tool-account@example.com";
+constexpr const char* kCode = "314159";
+
+class CloudAccountCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+    if (!platform::keychain::SecretServiceKeychain::isUsable())
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session; ./dev test does)";
+    server = std::make_unique<StandinProcess>(std::vector<std::string>{"--code", kCode});
+    // A keychain service of this test's own, so parallel tests never share the item.
+    service = "com.kelvaraworks.session.accounttooltest." + Uuid::random().uuidString();
+  }
+  void TearDown() override {
+    if (!service.empty()) DeviceRegistration(service).clearSessionToken();
+  }
+
+  testing::ProcessResult tool(std::vector<std::string> args, bool configured = true) const {
+    args.insert(args.begin(), KELVARA_TOOL_PATH);
+    args.push_back("--keychain-service");
+    args.push_back(service);
+    std::map<std::string, std::string> env;
+    env["KELVARA_CLOUD_BASE_URL"] = configured ? server->baseURL() : "";
+    return testing::runProcess(args, env);
+  }
+
+  Json ok(std::vector<std::string> args) const {
+    const auto r = tool(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    return r.exitCode == 0 ? platform::json::parse(r.out) : Json();
+  }
+
+  std::optional<std::string> storedToken() const { return DeviceRegistration(service).sessionToken(); }
+
+  std::unique_ptr<StandinProcess> server;
+  std::string service;
+};
+
+TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {
+  EXPECT_EQ(ok({"cloud", "sign-in", kEmail, "--code", kCode}), (Json{{"signedIn", true}, {"snapshot", {{"balance", 40}}}}));
+  const auto token = storedToken();
+  ASSERT_TRUE(token.has_value());
+  EXPECT_EQ(ok({"cloud", "account"}), (Json{{"balance", 40}}));
+
+  const Json devices = ok({"cloud", "devices"});
+  ASSERT_EQ(devices.at("devices").size(), 1u);
+  EXPECT_EQ(devices.at("devices")[0].at("isCurrent"), true);
+  EXPECT_EQ(devices.at("devices")[0].at("deviceId"), deviceIdFromSessionToken(*token));
+
+  const Json pricing = ok({"cloud", "pricing"});
+  ASSERT_EQ(pricing.at("products").size(), 3u);
+  EXPECT_EQ(pricing.at("products")[0].at("product"), "CREDIT_PACK_100");
+  EXPECT_FALSE(pricing.at("products")[2].contains("credits"));
+  EXPECT_TRUE(pricing.at("products")[0].at("formattedPrice").get<std::string>().find("9.99") != std::string::npos);
+
+  const Json checkout = ok({"cloud", "checkout", "CREDIT_PACK_400"});
+  const std::string url = checkout.at("url").get<std::string>();
+  EXPECT_TRUE(url.starts_with(server->baseURL() + "checkout/")) << url;
+  server->control("POST", "complete-checkout", Json{{"id", url.substr(url.rfind('/') + 1)}});
+  const Json transactions = ok({"cloud", "transactions", "--limit", "10"});
+  ASSERT_EQ(transactions.at("transactions").size(), 1u);
+  EXPECT_EQ(transactions.at("transactions")[0].at("delta"), 400);
+  EXPECT_EQ(transactions.at("transactions")[0].at("reason"), "purchase");
+  EXPECT_EQ(ok({"cloud", "account"}), (Json{{"balance", 440}}));
+  EXPECT_EQ(server->requests("v1/account/transactions").at(0).at("query"), (Json{{"limit", "10"}}));
+}
+
+TEST_F(CloudAccountCommands, FailuresPrintTheirTextAndExitNonZero) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"cloud", "account"}, 1, "You are not signed in\n"},
+      {{"cloud", "sign-in", kEmail, "--code", "000000"}, 1, "The code is incorrect\n"},
+      {{"cloud", "sign-in", kEmail}, 1, "no code given\n"},  // stdin is empty
+      {{"cloud", "sign-in", "not-an-address", "--code", kCode}, 1, "Account service HTTP 400: "},
+      {{"cloud", "checkout", "CREDIT_PACK_7"}, 2, "unknown product"},
+      {{"cloud", "transactions", "--limit", "many"}, 2, "--limit must be an integer"},
+      {{"cloud", "remove-device"}, 2, "expected exactly one argument"},
+  };
+  for (const auto& c : cases) {
+    const auto r = tool(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  const auto unconfigured = tool({"cloud", "pricing"}, false);
+  EXPECT_EQ(unconfigured.exitCode, 1);
+  EXPECT_NE(unconfigured.err.find("not configured"), std::string::npos) << unconfigured.err;
+}
+
+TEST_F(CloudAccountCommands, EndingTheAccountAlsoSignsOutThisComputer) {
+  ok({"cloud", "sign-in", kEmail, "--code", kCode});
+  EXPECT_EQ(ok({"cloud", "sign-out-everywhere"}), (Json{{"signedOutEverywhere", true}}));
+  EXPECT_EQ(storedToken(), std::nullopt);
+  EXPECT_EQ(tool({"cloud", "account"}).err, "You are not signed in\n");
+
+  ok({"cloud", "sign-in", kEmail, "--code", kCode});
+  server->setBalance(kEmail, 7);
+  // Deleting needs an explicit confirmation; without it nothing is sent.
+  const auto unconfirmed = tool({"cloud", "delete-account"});
+  EXPECT_EQ(unconfirmed.exitCode, 2);
+  EXPECT_TRUE(server->requests("v1/account").empty());
+  EXPECT_EQ(ok({"cloud", "delete-account", "--yes"}), (Json{{"accountDeleted", true}}));
+  EXPECT_EQ(storedToken(), std::nullopt);
+  // A new sign-in starts a new account.
+  EXPECT_EQ(ok({"cloud", "sign-in", kEmail, "--code", kCode}).at("snapshot").at("balance"), 40);
+}
+
+TEST_F(CloudAccountCommands, RemoveDeviceEndsThatDevicesSession) {
+  ok({"cloud", "sign-in", kEmail, "--code", kCode});
+  const std::string other = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  const std::string otherToken = server->issueToken(kEmail, other);
+  // The other device becomes known to the account once it uses its session.
+  platform::http::Request r;
+  r.url = server->baseURL() + "v1/account";
+  r.headers = {{"X-Device-ID", other}, {"X-App-Version", "1"}, {"Authorization", "Bearer " + otherToken}};
+  ASSERT_EQ(platform::http::send(r).status, 200);
+  ASSERT_EQ(ok({"cloud", "devices"}).at("devices").size(), 2u);
+
+  EXPECT_EQ(ok({"cloud", "remove-device", other}), (Json{{"removed", other}}));
+  EXPECT_EQ(ok({"cloud", "devices"}).at("devices").size(), 1u);
+  EXPECT_EQ(platform::http::send(r).status, 401);
+  const auto unknown = tool({"cloud", "remove-device", other});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("Account service HTTP 404: "), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+}  // namespace kelvara::tool
