@@ -484,6 +484,19 @@ TEST_F(LLMServiceClientTest, DroppedConnectionIsRetriedOnce) {
   EXPECT_TRUE(capture.contains("LLMServiceClient: network error on /v1/rank attempt 1: "));
 }
 
+TEST_F(LLMServiceClientTest, AnAnswerThatIsNotHttpIsAnInvalidResponse) {
+  auto timing = fastTiming();
+  timing.retryDelay = 10ms;
+  makeClient(timing);
+  server->script("v1/quote", Json::array({{{"raw", "SSH-2.0-OpenSSH_9.2\r\n"}}, {{"raw", "220 smtp ready\r\n"}}}));
+  LogCapture capture;
+  const auto e = errorOf([&] { client->quote(600); });
+  EXPECT_EQ(e.kind(), Kind::invalidResponse);
+  EXPECT_EQ(e.localizedDescription(), "Cloud service returned a non-HTTP response");
+  EXPECT_EQ(server->requests("v1/quote").size(), 2u);
+  EXPECT_FALSE(capture.contains("network error"));
+}
+
 TEST_F(LLMServiceClientTest, HangingServerEndsInTimeoutAfterTwoAttempts) {
   makeClient(fastTiming(1s));
   server->script("v1/quote", Json::array({{{"hang", true}}, {{"hang", true}}}));

@@ -22,6 +22,18 @@ std::string_view trimBlanks(std::string_view s) {
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// An explicit http:// or https:// prefix (any letter case); libcurl would guess a scheme otherwise.
+bool hasHttpScheme(std::string_view url) {
+  auto startsWith = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (lowerAscii(url[i]) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
 void initialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -141,8 +153,10 @@ HttpError::Kind classify(CURLcode code) {
     case CURLE_USE_SSL_FAILED:
       return HttpError::Kind::tlsFailure;
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
       return HttpError::Kind::badURL;
+    // The scheme was checked before the transfer, so this is libcurl refusing what the server
+    // sent (an HTTP/0.9-style answer: no status line).
+    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
       return HttpError::Kind::badServerResponse;
@@ -209,6 +223,7 @@ Response send(const Request& request) {
   if (request.method.empty() || hasLineBreak(request.method) || request.method.find(' ') != std::string::npos)
     throw std::invalid_argument("http: invalid method");
   if (hasLineBreak(request.url)) throw std::invalid_argument("http: invalid URL");
+  if (!hasHttpScheme(request.url)) throw HttpError(HttpError::Kind::badURL, "only http and https URLs are supported");
   for (const auto& [name, value] : request.headers.fields()) {
     if (name.empty() || hasLineBreak(name) || name.find(':') != std::string::npos || hasLineBreak(value))
       throw std::invalid_argument("http: invalid header field");

@@ -143,6 +143,7 @@ struct Fault {
   bool drop = false;
   std::int64_t dripMs = 0;                // > 0: send the body one byte at a time, this far apart
   std::optional<std::int64_t> truncateAt;  // announce the full length, send this many bytes, close
+  std::optional<std::string> raw;          // these bytes instead of any HTTP answer, then close
 };
 
 Fault parseFault(const Json& j) {
@@ -165,6 +166,7 @@ Fault parseFault(const Json& j) {
   f.drop = json::optional<bool>(j, "drop").value_or(false);
   f.dripMs = json::optional<std::int64_t>(j, "drip_ms").value_or(0);
   f.truncateAt = json::optional<std::int64_t>(j, "truncate_at");
+  if (auto r = json::optional<std::string>(j, "raw")) f.raw = *r;
   return f;
 }
 
@@ -603,7 +605,7 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
   auto route = routes.find({req.method, req.path});
   if (route == routes.end()) {
     if (auto fault = takeFault(req.path)) {
-      done.status = fault->hang || fault->drop ? 0 : fault->status;
+      done.status = fault->hang || fault->drop || fault->raw ? 0 : fault->status;
       applyFault(*fault, hreq, hres);
       return;
     }
@@ -623,7 +625,7 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
   const StandinResponse answer = route->second(req);
   if (!answer.rejected) {
     if (auto fault = takeFault(req.path)) {
-      done.status = fault->hang || fault->drop ? 0 : fault->status;
+      done.status = fault->hang || fault->drop || fault->raw ? 0 : fault->status;
       applyFault(*fault, hreq, hres);
       return;
     }
@@ -647,6 +649,13 @@ void StandinServer::Impl::applyFault(const Fault& fault, const httplib::Request&
   }
   if (fault.drop) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    return;
+  }
+  if (fault.raw) {
+    if (fd >= 0) {
+      (void)::send(fd, fault.raw->data(), fault.raw->size(), MSG_NOSIGNAL);
+      ::shutdown(fd, SHUT_RDWR);
+    }
     return;
   }
   hres.status = fault.status;

@@ -15,7 +15,10 @@
 //   3. the route's handler runs — it validates headers, token and body itself with the helpers
 //      below and answers deterministically from the request alone (plus the shared state);
 //   4. when a fault is scripted for the path (POST /_control/script), the first one replaces the
-//      handler's answer (the handler still ran, so validation still applies: a scripted fault
+//      handler's answer: {"status", "headers":{…}, "body" | "body_b64", "content_type",
+//      "pad_bytes" (blanks appended), "delay_ms", "hang":true (until the client goes away, a
+//      reset or shutdown), "drop":true (close unanswered), "drip_ms" (the body one byte at a time),
+//      "truncate_at" (close after that many body bytes), "raw" (these bytes, not HTTP, then close)} (the handler still ran, so validation still applies: a scripted fault
 //      never hides a malformed request, which is answered 400 as usual).
 // Control routes ("_control/…") skip logging, validation and faults. "/_control/echo" (any
 // method) answers the request as received: {"method","path","query","headers","body_b64"}.

@@ -179,6 +179,8 @@ TEST_F(HttpAgainstStandin, TransportFailuresHaveTheirKinds) {
       {"dropped before answering", Json{{"drop", true}}, 5s, 0ms, std::nullopt, HttpError::Kind::connectionLost},
       {"closed mid-body", Json{{"body", std::string(1000, 'x')}, {"truncate_at", 10}}, 5s, 0ms, std::nullopt,
        HttpError::Kind::connectionLost},
+      {"an answer that is not HTTP", Json{{"raw", "SSH-2.0-OpenSSH_9.2\r\n"}}, 5s, 0ms, std::nullopt, HttpError::Kind::badServerResponse},
+      {"a broken status line", Json{{"raw", "HTTP/1.1 abc\r\n\r\n"}}, 5s, 0ms, std::nullopt, HttpError::Kind::badServerResponse},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
