@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "MLEngine/DeviceIDStore.h"
 #include "MLEngine/DeviceRegistration.h"
@@ -348,6 +351,42 @@ TEST_F(DeviceRegistrationTest, TokenBytesThatAreNotTextReadAsAbsentSilently) {
   LogCapture capture;
   EXPECT_EQ(sessionStore().loadToken("com.kelvaraworks.session"), std::nullopt);
   EXPECT_TRUE(capture.entries().empty());
+}
+
+TEST_F(DeviceRegistrationTest, ConcurrentFirstCallsAgreeAndMigrateOnce) {
+  ASSERT_EQ(keychain->save(legacy, "legacy-token"), Status::success);
+  auto registration = launch();
+  LogCapture capture;
+  constexpr int kThreads = 8;
+  std::vector<std::string> ids(kThreads);
+  std::vector<std::optional<std::string>> tokens(kThreads);
+  std::vector<std::thread> threads;
+  std::latch start(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      // Start together, so the first calls really overlap.
+      start.arrive_and_wait();
+      if (i % 2 == 0) {
+        ids[i] = registration->deviceId();
+        tokens[i] = registration->sessionToken();
+      } else {
+        tokens[i] = registration->sessionToken();
+        ids[i] = registration->deviceId();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(ids[i], ids[0]);
+    EXPECT_EQ(tokens[i], "legacy-token");
+  }
+  // One identifier was made, and the legacy token was moved exactly once.
+  std::size_t generated = 0;
+  for (const auto& e : capture.entries()) generated += e.message.starts_with("DeviceRegistration: generated") ? 1 : 0;
+  EXPECT_EQ(generated, 1u);
+  EXPECT_EQ(keychain->saveCount(), 2u);  // the test's own save, then the move
+  EXPECT_EQ(keychain->peek(current), "legacy-token");
+  EXPECT_EQ(keychain->peek(legacy), std::nullopt);
 }
 
 TEST(DeviceRegistrationKeychainService, NamedServiceUsesLegacySuffixAndNoDataProtection) {
