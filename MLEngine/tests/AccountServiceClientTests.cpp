@@ -238,13 +238,16 @@ TEST_F(AccountServiceClientTest, DevicesListAndRemoval) {
 
 TEST_F(AccountServiceClientTest, CheckoutPurchaseShowsInBalanceAndTransactions) {
   signIn(*client);
+  // The balance is the service's one account state, shared with the language-model side.
+  server->setBalance(kEmail, 5);
+  EXPECT_EQ(client->account().balance, 5);
   const std::string url = client->checkout(CreditProduct::credits100);
   EXPECT_TRUE(url.starts_with(server->baseURL() + "checkout/cs-")) << url;
   const auto sent = platform::json::parse(server->requests("v1/checkout/session").at(0).at("body").get<std::string>());
   EXPECT_EQ(sent, (Json{{"product", "CREDIT_PACK_100"}}));
 
   server->control("POST", "complete-checkout", Json{{"id", url.substr(url.rfind('/') + 1)}});
-  EXPECT_EQ(client->account().balance, 140);
+  EXPECT_EQ(client->account().balance, 105);
   const auto transactions = client->transactions(50);
   ASSERT_EQ(transactions.size(), 1u);
   EXPECT_EQ(transactions[0].delta, 100);
