@@ -258,9 +258,10 @@ struct StandinServer::Impl {
   }
 
   // Waits until the deadline, a reset/stop, or (when fd >= 0) the peer closing the connection.
-  bool waitUntil(std::chrono::steady_clock::time_point deadline, int fd) {
+  // `since` is the generation the wait belongs to (a reset after it ends the wait at once).
+  bool waitUntil(std::chrono::steady_clock::time_point deadline, int fd, std::optional<std::uint64_t> since = std::nullopt) {
     std::unique_lock lock(mutex);
-    const auto gen = generation;
+    const auto gen = since.value_or(generation);
     for (;;) {
       if (stopping || generation != gen) return false;
       if (fd >= 0 && peerClosed(fd)) return false;
@@ -270,8 +271,8 @@ struct StandinServer::Impl {
     }
   }
 
-  std::optional<Fault> takeFault(const std::string& path) {
-    std::lock_guard lock(mutex);
+  // The next scripted fault of a path (mutex held), with the generation it was taken in.
+  std::optional<Fault> takeFaultLocked(const std::string& path) {
     auto it = scripts.find(path);
     if (it == scripts.end() || it->second.empty()) return std::nullopt;
     Fault f = std::move(it->second.front());
@@ -280,7 +281,7 @@ struct StandinServer::Impl {
   }
 
   void handle(const httplib::Request& hreq, httplib::Response& hres);
-  void applyFault(const Fault& fault, const httplib::Request& hreq, httplib::Response& hres);
+  void applyFault(const Fault& fault, std::uint64_t since, const httplib::Request& hreq, httplib::Response& hres);
   void installControlRoutes(StandinServer& server);
 };
 
@@ -574,8 +575,14 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
   }
 
   std::int64_t seq;
+  // The fault is claimed as the request is counted in flight, so a test that sees N requests in
+  // flight knows each holds its fault, whatever a reset does next.
+  std::optional<Fault> fault;
+  std::uint64_t claimedIn = 0;
   {
     std::lock_guard lock(mutex);
+    fault = takeFaultLocked(req.path);
+    claimedIn = generation;
     seq = nextSeq++;
     log.push_back(LogRecord{seq, req, elapsedMs(), std::nullopt, 0});
     auto& s = stats[req.path];
@@ -604,9 +611,9 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
 
   auto route = routes.find({req.method, req.path});
   if (route == routes.end()) {
-    if (auto fault = takeFault(req.path)) {
+    if (fault) {
       done.status = fault->hang || fault->drop || fault->raw ? 0 : fault->status;
-      applyFault(*fault, hreq, hres);
+      applyFault(*fault, claimedIn, hreq, hres);
       return;
     }
     const auto r = StandinResponse::badRequest("unknown endpoint " + req.method + " /" + req.path);
@@ -623,27 +630,31 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
   if (extra.count() > 0) waitUntil(std::chrono::steady_clock::now() + extra, -1);
 
   const StandinResponse answer = route->second(req);
-  if (!answer.rejected) {
-    if (auto fault = takeFault(req.path)) {
-      done.status = fault->hang || fault->drop || fault->raw ? 0 : fault->status;
-      applyFault(*fault, hreq, hres);
-      return;
-    }
+  if (fault && !answer.rejected) {
+    done.status = fault->hang || fault->drop || fault->raw ? 0 : fault->status;
+    applyFault(*fault, claimedIn, hreq, hres);
+    return;
+  }
+  if (fault) {
+    // A refused request leaves the fault for the next one (unless a reset cleared the scripts).
+    std::lock_guard lock(mutex);
+    if (generation == claimedIn) scripts[req.path].push_front(std::move(*fault));
   }
   done.status = answer.status;
   write(answer);
 }
 
-void StandinServer::Impl::applyFault(const Fault& fault, const httplib::Request& hreq, httplib::Response& hres) {
+void StandinServer::Impl::applyFault(const Fault& fault, std::uint64_t since, const httplib::Request& hreq,
+                                     httplib::Response& hres) {
   const int fd = findConnectionFd(port, hreq.remote_port);
   if (fault.delayMs > 0) {
-    if (!waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs), fd)) {
+    if (!waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs), fd, since)) {
       if (fd >= 0) ::shutdown(fd, SHUT_RDWR);  // reset or stopping: end the exchange unanswered
       return;
     }
   }
   if (fault.hang) {
-    waitUntil(std::chrono::steady_clock::time_point::max(), fd);
+    waitUntil(std::chrono::steady_clock::time_point::max(), fd, since);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     return;
   }
@@ -663,12 +674,12 @@ void StandinServer::Impl::applyFault(const Fault& fault, const httplib::Request&
   auto body = std::make_shared<std::string>(fault.body);
   if (fault.dripMs > 0) {
     const auto interval = std::chrono::milliseconds(fault.dripMs);
-    hres.set_chunked_content_provider(fault.contentType, [this, body, interval, fd](size_t offset, httplib::DataSink& sink) {
+    hres.set_chunked_content_provider(fault.contentType, [this, body, interval, fd, since](size_t offset, httplib::DataSink& sink) {
       if (offset >= body->size()) {
         sink.done();
         return true;
       }
-      if (!waitUntil(std::chrono::steady_clock::now() + interval, fd)) return false;
+      if (!waitUntil(std::chrono::steady_clock::now() + interval, fd, since)) return false;
       return sink.write(body->data() + offset, 1);
     });
     return;
