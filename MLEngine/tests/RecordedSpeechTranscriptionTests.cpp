@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -192,8 +193,14 @@ TEST_F(RecordedSpeech, CancellingALongTranscriptionStopsItAndRemovesTheConverted
       cv.wait(lock, [&] { return reported || finished; });
       ASSERT_TRUE(reported) << "the transcription ended before reporting progress";
     }
+    const auto cancelledAt = std::chrono::steady_clock::now();
     task.cancel();
     auto result = task.result();
+    // Reported, not asserted: how long the recogniser took to notice.
+    RecordProperty(waitForProgress ? "cancel_latency_ms_analysing" : "cancel_latency_ms_converting",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - cancelledAt)
+                                      .count()));
     ASSERT_FALSE(result.ok());
     EXPECT_THROW(std::rethrow_exception(result.error()), CancellationError);
     EXPECT_TRUE(convertedFiles().empty()) << "converted audio left behind";
