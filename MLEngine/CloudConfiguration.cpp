@@ -131,6 +131,15 @@ std::string hostOf(std::string_view url) {
   return parts ? parts->host : std::string();
 }
 
+bool isConfiguredBaseURL(std::string_view baseURL) {
+  std::string host = hostOf(baseURL);
+  if (host.empty()) return false;
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return host.find("placeholder") == std::string::npos;
+}
+
 std::string applicationVersion() {
 #ifdef KELVARA_APP_VERSION
   const std::string_view version = KELVARA_APP_VERSION;

@@ -56,6 +56,10 @@ std::string pathOf(std::string_view url);
 /// The host of a URL ("" when it has none or is not a URL).
 std::string hostOf(std::string_view url);
 
+/// The clients' isConfigured rule: a base URL names a usable service unless its host is empty
+/// or contains "placeholder" (any letter case).
+bool isConfiguredBaseURL(std::string_view baseURL);
+
 /// The application's short version string for "X-App-Version", or "unknown".
 std::string applicationVersion();
 

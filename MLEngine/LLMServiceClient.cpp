@@ -115,14 +115,7 @@ void LLMServiceClient::setOnAuthRequired(AuthRequiredHandler handler) {
   onAuthRequired_ = std::move(handler);
 }
 
-bool LLMServiceClient::isConfigured() const {
-  std::string host = cloud::hostOf(baseURL_);
-  if (host.empty()) return false;
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return host.find("placeholder") == std::string::npos;
-}
+bool LLMServiceClient::isConfigured() const { return cloud::isConfiguredBaseURL(baseURL_); }
 
 // --- Operations ----------------------------------------------------------------------------------
 

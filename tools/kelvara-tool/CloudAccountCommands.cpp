@@ -42,9 +42,7 @@ struct AccountSession {
 
   explicit AccountSession(const Args& args) {
     const std::string baseURL = cloud::serviceBaseURL();
-    std::string host = cloud::hostOf(baseURL);
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (host.empty() || host.find("placeholder") != std::string::npos) {
+    if (!cloud::isConfiguredBaseURL(baseURL)) {
       throw std::runtime_error("The cloud service is not configured (set KELVARA_CLOUD_BASE_URL to its https address).");
     }
     const auto service = option(args, "--keychain-service");
