@@ -25,6 +25,8 @@ class FakeSpeechService final : public platform::SpeechRecognitionService {
     std::function<void()> fail;
     /// Blocks until cancelled (after delivering the results).
     bool hang = false;
+    /// Runs on the analysing thread before any result is delivered.
+    std::function<void()> beforeResults;
   };
 
   std::map<std::string, Script> scripts;  ///< supported locales
@@ -86,6 +88,7 @@ class FakeSpeechService final : public platform::SpeechRecognitionService {
       calls.push_back("analyze " + locale);
     }
     const Script& script = scripts.at(locale);
+    if (script.beforeResults) script.beforeResults();
     for (const auto& r : script.results) callbacks.onResult(r);
     if (script.fail) script.fail();
     if (script.hang) {

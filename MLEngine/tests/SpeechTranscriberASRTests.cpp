@@ -136,13 +136,37 @@ TEST(SpeechTranscriberASR, TimeLimitIsThreeTimesTheDurationPlusAMinute) {
   EXPECT_EQ(SpeechTranscriberASR::timeLimitSeconds(std::numeric_limits<double>::quiet_NaN()), 60);
 }
 
+// Lets one child wait until the other has started (children may start in either order).
+struct StartSignal {
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false;
+  void set() {
+    {
+      std::lock_guard lock(m);
+      started = true;
+    }
+    cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return started; });
+  }
+};
+
 TEST(SpeechTranscriberASR, ExpiredTimeLimitCancelsTheAnalysisAndTimesOut) {
   for (double seconds : {10.0, 0.5}) {
     auto service = englishService({wordsResult({"early"}, 0)});
+    StartSignal analysing;
     service->scripts["en_US"].hang = true;
+    service->scripts["en_US"].beforeResults = [&] { analysing.set(); };
     std::vector<std::chrono::seconds> waited;
-    // The timer "expires" at once; the hanging analysis must be cancelled and waited for.
-    SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds limit) { waited.push_back(limit); });
+    // The timer "expires" as soon as the analysis runs; the hanging analysis must be cancelled
+    // and waited for.
+    SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds limit) {
+      waited.push_back(limit);
+      analysing.wait();
+    });
     const fs::path audio = writeSilence(testing::makeTempDir() / "a.caf", seconds);
     EXPECT_EQ(asrErrorKind([&] { transcriber.transcribe(audio, ContentLanguage::english); }),
               ASRError::Kind::transcriptionTimedOut);
@@ -154,8 +178,12 @@ TEST(SpeechTranscriberASR, ExpiredTimeLimitCancelsTheAnalysisAndTimesOut) {
 
 TEST(SpeechTranscriberASR, FinishedAnalysisCancelsTheTimer) {
   auto service = englishService({wordsResult({"quick"}, 0)});
+  StartSignal timing;
   std::atomic<bool> timerCancelled{false};
+  // The analysis answers only once the timer is running, so the timer must be stopped early.
+  service->scripts["en_US"].beforeResults = [&] { timing.wait(); };
   SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds) {
+    timing.set();
     try {
       platform::sleepFor(std::chrono::hours(1));
     } catch (const CancellationError&) {
@@ -170,29 +198,30 @@ TEST(SpeechTranscriberASR, FinishedAnalysisCancelsTheTimer) {
 
 TEST(SpeechTranscriberASR, CancellingTheCallerStopsBothChildren) {
   auto service = englishService({});
+  StartSignal analysing;
+  StartSignal timing;
   service->scripts["en_US"].hang = true;
-  std::mutex m;
-  std::condition_variable cv;
-  bool timerStarted = false;
+  service->scripts["en_US"].beforeResults = [&] { analysing.set(); };
+  std::atomic<bool> timerCancelled{false};
   SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds) {
-    {
-      std::lock_guard lock(m);
-      timerStarted = true;
+    timing.set();
+    try {
+      platform::sleepFor(std::chrono::hours(1));
+    } catch (const CancellationError&) {
+      timerCancelled = true;
+      throw;
     }
-    cv.notify_all();
-    platform::sleepFor(std::chrono::hours(1));
   });
   const fs::path audio = writeSilence(testing::makeTempDir() / "a.caf", 1);
   auto task = platform::spawn([&] { return transcriber.transcribe(audio, ContentLanguage::english); });
-  {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return timerStarted; });
-  }
+  analysing.wait();
+  timing.wait();
   task.cancel();
   auto result = task.result();
   ASSERT_FALSE(result.ok());
   EXPECT_THROW(std::rethrow_exception(result.error()), CancellationError);
   EXPECT_TRUE(service->analysisSawCancellation);
+  EXPECT_TRUE(timerCancelled);
 }
 
 TEST(SpeechTranscriberASR, ErrorCases) {
