@@ -10,12 +10,7 @@ namespace json = platform::json;
 using platform::Json;
 using wire::OrderedJson;
 
-template <class T>
-OrderedJson arrayOf(const std::vector<T>& items) {
-  OrderedJson out = OrderedJson::array();
-  for (const auto& item : items) out.push_back(item.toJson());
-  return out;
-}
+using wire::arrayOf;
 
 OrderedJson stringArray(const std::vector<std::string>& items) {
   OrderedJson out = OrderedJson::array();
@@ -28,21 +23,7 @@ template <class T, class F>
 std::vector<T> decodeArray(std::string_view body, std::string_view key, F map) {
   const Json root = wire::decodeBody(body);
   json::requireObject(root, "response");
-  const Json items = json::require<Json>(root, key);
-  if (!items.is_array()) throw platform::JsonError(std::string(key) + ": expected an array");
-  std::vector<T> out;
-  out.reserve(items.size());
-  std::size_t i = 0;
-  for (const auto& item : items) {
-    const std::string where = std::string(key) + "[" + std::to_string(i++) + "]";
-    try {
-      json::requireObject(item, where);
-      out.push_back(map(item));
-    } catch (const platform::JsonError& e) {
-      throw platform::JsonError(where + "." + e.what());
-    }
-  }
-  return out;
+  return wire::mapArray<T>(json::require<Json>(root, key), std::string(key), map);
 }
 
 std::vector<RankedClipId> decodeRankItems(std::string_view body, std::string_view key) {

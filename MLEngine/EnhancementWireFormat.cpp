@@ -9,31 +9,8 @@ namespace json = platform::json;
 using platform::Json;
 using wire::OrderedJson;
 
-template <class T>
-OrderedJson arrayOf(const std::vector<T>& items) {
-  OrderedJson out = OrderedJson::array();
-  for (const auto& item : items) out.push_back(item.toJson());
-  return out;
-}
-
-// Elements of the array under `key`, each mapped in order; errors name the element.
-template <class T, class F>
-std::vector<T> mapArray(const Json& array, const std::string& key, F map) {
-  if (!array.is_array()) throw platform::JsonError(key + ": expected an array");
-  std::vector<T> out;
-  out.reserve(array.size());
-  std::size_t i = 0;
-  for (const auto& item : array) {
-    const std::string where = key + "[" + std::to_string(i++) + "]";
-    try {
-      json::requireObject(item, where);
-      out.push_back(map(item));
-    } catch (const platform::JsonError& e) {
-      throw platform::JsonError(where + "." + e.what());
-    }
-  }
-  return out;
-}
+using wire::arrayOf;
+using wire::mapArray;
 
 std::optional<Json> optionalMember(const Json& object, std::string_view key) {
   auto it = object.find(key);

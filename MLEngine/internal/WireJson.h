@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,5 +24,33 @@ std::string encode(const OrderedJson& value);
 
 /// Parses a response body strictly (platform::json::parse). Throws platform::JsonError.
 platform::Json decodeBody(std::string_view body);
+
+/// A request array of records, each written by its toJson().
+template <class T>
+OrderedJson arrayOf(const std::vector<T>& items) {
+  OrderedJson out = OrderedJson::array();
+  for (const auto& item : items) out.push_back(item.toJson());
+  return out;
+}
+
+/// The elements of a response array, each an object handed to `map` in order; errors name the
+/// element ("key[i].…").
+template <class T, class F>
+std::vector<T> mapArray(const platform::Json& array, const std::string& key, F map) {
+  if (!array.is_array()) throw platform::JsonError(key + ": expected an array");
+  std::vector<T> out;
+  out.reserve(array.size());
+  std::size_t i = 0;
+  for (const auto& item : array) {
+    const std::string where = key + "[" + std::to_string(i++) + "]";
+    try {
+      platform::json::requireObject(item, where);
+      out.push_back(map(item));
+    } catch (const platform::JsonError& e) {
+      throw platform::JsonError(where + "." + e.what());
+    }
+  }
+  return out;
+}
 
 }  // namespace kelvara::wire
