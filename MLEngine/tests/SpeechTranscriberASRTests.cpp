@@ -8,6 +8,7 @@
 #include "MLEngine/ASRError.h"
 #include "MLEngine/ASRRouter.h"
 #include "MLEngine/SpeechTranscriberASR.h"
+#include "MLEngine/internal/TranscriptText.h"
 #include "MLEngine/tests/FakeSpeechService.h"
 #include "Platform/Log/Log.h"
 #include "tests/support/TestEnvironment.h"
@@ -58,6 +59,19 @@ TEST(ASRError, UserTexts) {
     EXPECT_STREQ(error.what(), text);
   }
   EXPECT_EQ(ASRError::recognizerUnavailable(ContentLanguage::japanese).language(), ContentLanguage::japanese);
+}
+
+TEST(SpeechTranscriberASR, TrimsSpaceSeparatorsAndTabsOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\u2003\tword \u205F", "word"},
+      {"\u00A0\u1680\u2000\u200A\u202F\u3000a b\u3000", "a b"},
+      {"\u200Bword\u200B", "\u200Bword\u200B"},  // zero width space is not a space separator
+      {"\nword\r", "\nword\r"},                  // line breaks are not trimmed here
+      {"\u3000 \t", ""},
+      {"\u5B57\u3000", "\u5B57"},
+      {"", ""},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(transcript_text::trimSpacesAndTabs(in), out) << in;
 }
 
 TEST(SpeechTranscriberASR, MapsFinalResultsToSegmentsAndTokens) {
