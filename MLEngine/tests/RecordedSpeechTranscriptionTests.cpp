@@ -15,6 +15,7 @@
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechModelRegistry.h"
 #include "Platform/Speech/tests/WordErrorRate.h"
+#include "VideoEngine/VideoEngine.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kelvara {
@@ -91,6 +92,30 @@ TEST_F(RecordedSpeech, ConvertedRecordingTranscribesIntoTimedSegments) {
   EXPECT_LE(progress.back(), 1.0);
   EXPECT_EQ(convertedDuringRun, 1u) << "the AAC file is analysed through one converted copy";
   EXPECT_TRUE(convertedFiles().empty()) << "converted audio left behind";
+}
+
+TEST_F(RecordedSpeech, VideoToExtractedAudioToTranscript) {
+  // The talking head speaks the first three LibriVox clips with half-second pauses.
+  KELVARA_REQUIRE_FIXTURE(video, "talking-head.mp4");
+  KELVARA_REQUIRE_FIXTURE(referenceFile, "speech-librivox.txt");
+  const fs::path audio = testing::makeTempDir() / "audio.m4a";
+  VideoEngine().extractAudio(video, audio);
+  const auto segments = SpeechTranscriberASR().transcribe(audio, ContentLanguage::english);
+  ASSERT_GE(segments.size(), 2u);
+  std::string hypothesis;
+  for (const auto& s : segments) {
+    for (const auto& t : s.tokens) {
+      EXPECT_GT(t.endTime, t.startTime);
+      EXPECT_GE(t.startTime, 0.0);
+      EXPECT_LE(t.endTime, 16.5);
+    }
+    hypothesis += s.text + "\n";
+  }
+  std::istringstream lines(readText(referenceFile));
+  std::string reference;
+  std::string line;
+  for (int i = 0; i < 3 && std::getline(lines, line); ++i) reference += line + "\n";
+  EXPECT_LE(testing::wordErrorRate(reference, hypothesis), 0.40) << hypothesis;
 }
 
 TEST_F(RecordedSpeech, AudioInTheRecognisersFormatIsAnalysedInPlace) {
