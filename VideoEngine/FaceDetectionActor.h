@@ -7,8 +7,10 @@
 //   rational times; the end itself is never sampled. A non-positive interval or an empty window
 //   gives an empty list at once (no log line).
 // - Each time gets the frame displayed at it, within 1/600 s, upright as displayed. The video is
-//   opened once per call and decoded forward from one seek; frames are taken and analysed
-//   strictly in time order, one after another.
+//   opened once per call and decoded forward from one seek; frames are taken strictly in time
+//   order. With more than one request worker, the colour conversion and face request of up to
+//   2 × workers taken frames run in parallel on worker threads of the call; the samples, their
+//   order and the log lines are exactly those of one frame at a time.
 // - Frames are decoded scaled down to what the detector scans (by default the video-sampling
 //   settings of FaceDetectorOptions: faces from 8 % of the shorter side); boxes are normalised,
 //   so they do not depend on that size.
@@ -25,7 +27,9 @@
 //   first frame and "Face detection complete: N frames, M total face detections" at the end.
 //
 // Threads: detectFaces blocks its caller; calls on one actor may run in parallel (each has its
-// own decoder and borrows its own classifier). The actor keeps nothing between calls.
+// own decoder and workers, and each request borrows its own classifier). The actor keeps
+// nothing between calls. A call's worker threads end before it returns or throws; cancellation
+// waits only for the requests already running.
 
 #include <filesystem>
 #include <functional>
@@ -41,14 +45,23 @@ namespace kelvara {
 class FaceDetectionActor {
  public:
   /// The face-rectangle request run on each frame: the boxes of an upright frame, or
-  /// platform::vision::VisionError. Called on the detecting thread, one frame at a time.
+  /// platform::vision::VisionError. With one request worker it is called on the detecting
+  /// thread, one frame at a time; with more, on worker threads, several frames at once.
   using FaceRequest = std::function<std::vector<platform::vision::NormalizedBox>(const platform::VideoFrame&)>;
 
-  /// `detectorOptions` tune the face detector (analysis size, smallest face, model folder).
+  /// `detectorOptions` tune the face detector (analysis size, smallest face, model folder);
+  /// `requestWorkers` (>= 1; smaller values count as 1) is how many frames are converted and
+  /// searched at once.
   explicit FaceDetectionActor(
-      platform::vision::FaceDetectorOptions detectorOptions = platform::vision::FaceDetectorOptions::videoSampling());
-  /// Runs `request` in place of the face detector (diagnostics and tests).
-  explicit FaceDetectionActor(FaceRequest request);
+      platform::vision::FaceDetectorOptions detectorOptions = platform::vision::FaceDetectorOptions::videoSampling(),
+      int requestWorkers = defaultRequestWorkers());
+  /// Runs `request` in place of the face detector (diagnostics and tests). It must be safe to
+  /// call from several threads at once when `requestWorkers` > 1.
+  explicit FaceDetectionActor(FaceRequest request, int requestWorkers = 1);
+
+  /// Workers used by default: the machine's hardware threads, at most 8.
+  static int defaultRequestWorkers();
+  int requestWorkers() const { return requestWorkers_; }
 
   std::vector<FaceTrackSample> detectFaces(const std::filesystem::path& videoURL,
                                            const platform::MediaTimeRange& timeRange,
@@ -62,6 +75,7 @@ class FaceDetectionActor {
  private:
   platform::vision::FaceDetectorOptions detectorOptions_;
   FaceRequest request_;
+  int requestWorkers_ = 1;
 };
 
 }  // namespace kelvara

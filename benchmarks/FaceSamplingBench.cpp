@@ -4,7 +4,9 @@
 // Reported per run: samples per second of wall time and the speed relative to real time
 // (60 s of video / wall time). "DecodeOnly" runs the same pass with a face request that does
 // nothing, to separate decoding from detection; "StillSettings" uses the detector's default
-// (finer, slower) settings for still images instead of its video-sampling ones.
+// (finer, slower) settings for still images instead of its video-sampling ones. "Workers" runs
+// the default pass with a given number of request workers (the frames are still taken in
+// order by one decoder).
 //
 // The video is bench-talking-head-60s.mp4 from tests/fixtures (KELVARA_FIXTURES_DIR or the build
 // folder's fixtures/).
@@ -57,6 +59,11 @@ void run(benchmark::State& state, const FaceDetectionActor& actor) {
 
 void FaceSampling_1080p_60s(benchmark::State& state) { run(state, FaceDetectionActor()); }
 
+void Workers_1080p_60s(benchmark::State& state) {
+  run(state, FaceDetectionActor(kelvara::platform::vision::FaceDetectorOptions::videoSampling(),
+                                static_cast<int>(state.range(0))));
+}
+
 void StillSettings_1080p_60s(benchmark::State& state) {
   run(state, FaceDetectionActor(kelvara::platform::vision::FaceDetectorOptions()));
 }
@@ -70,6 +77,7 @@ void DecodeOnly_1080p_60s(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FaceSampling_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Workers_1080p_60s)->ArgName("workers")->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(StillSettings_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DecodeOnly_1080p_60s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

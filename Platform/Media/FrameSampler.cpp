@@ -43,6 +43,55 @@ bool isFullRange(const AVFrame* f) {
   }
 }
 
+// What a decoded picture becomes: its size after scaling (before and after re-orientation).
+struct Geometry {
+  int scaledW = 0, scaledH = 0;
+  int outW = 0, outH = 0;
+  Orientation orientation;
+  AVRational timeBase{0, 1};
+};
+
+// `sws` is a conversion context cache, reused while the source format and sizes stay the same.
+VideoFrame convertFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, SwsPtr& sws) {
+  const int scaledW = g.scaledW, scaledH = g.scaledH, outW = g.outW, outH = g.outH;
+  const Orientation& orientation = g.orientation;
+  if (f->width <= 0 || f->height <= 0 || f->format < 0)
+    throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler: empty frame");
+  const auto srcFormat = static_cast<AVPixelFormat>(f->format);
+  SwsContext* ctx = sws_getCachedContext(sws.release(), f->width, f->height, srcFormat, scaledW, scaledH,
+                                         AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                         nullptr, nullptr, nullptr);
+  if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, av_get_pix_fmt_name(srcFormat) ? av_get_pix_fmt_name(srcFormat) : "?");
+  sws.reset(ctx);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+  if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+    // Only meaningful for YUV sources; RGB input ignores it.
+    const int rc = sws_setColorspaceDetails(ctx, sws_getCoefficients(swsColorspace(f)), isFullRange(f) ? 1 : 0,
+                                            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    if (rc < 0) throw MediaError(MediaError::Kind::unsupported, "sws_setColorspaceDetails", rc);
+  }
+
+  VideoFrame out;
+  out.width = outW;
+  out.height = outH;
+  out.bytesPerRow = outW * 4;
+  out.presentationTime = streamTime(ts, g.timeBase);
+  out.pixels.resize(static_cast<std::size_t>(outW) * outH * 4);
+
+  std::vector<std::uint8_t> scratch;
+  std::uint8_t* target = out.pixels.data();
+  if (!orientation.isIdentity()) {
+    scratch.resize(static_cast<std::size_t>(scaledW) * scaledH * 4);
+    target = scratch.data();
+  }
+  std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
+  int dstStride[4] = {scaledW * 4, 0, 0, 0};
+  const int rows = sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
+  if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
+  if (!orientation.isIdentity()) orientBgra(target, scaledW, scaledH, scaledW * 4, orientation, out.pixels.data());
+  return out;
+}
+
 }  // namespace
 
 struct FrameSampler::Impl {
@@ -186,7 +235,17 @@ struct FrameSampler::Impl {
     return true;
   }
 
+  Geometry geometry() const { return Geometry{scaledW, scaledH, outW, outH, orientation, stream->time_base}; }
+
   std::optional<VideoFrame> frameAt(const MediaTime& t, const MediaTime& tolerance) {
+    std::int64_t ts = 0;
+    const AVFrame* f = select(t, tolerance, ts);
+    if (!f) return std::nullopt;
+    return convertFrame(f, ts, geometry(), sws);
+  }
+
+  // The frame displayed at t (held or, before the first frame, pending), or nullptr.
+  const AVFrame* select(const MediaTime& t, const MediaTime& tolerance, std::int64_t& ts) {
     if (tolerance < MediaTime::zero()) throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: negative tolerance");
     if (stop.stop_requested()) throw CancellationError();
     const MediaTime limit = t + tolerance;
@@ -218,53 +277,17 @@ struct FrameSampler::Impl {
     }
     if (!haveHeld) {
       // Nothing at or before t: before the first frame the first frame is what is shown.
-      if (havePending) return convert(pending.get(), pendingTs);
-      return std::nullopt;
+      if (!havePending) return nullptr;
+      ts = pendingTs;
+      return pending.get();
     }
     if (!havePending && decoderEnded) {
       std::int64_t dur = held->pkt_duration > 0 ? held->pkt_duration : nominalFrameTicks;
       const MediaTime end = streamTime(heldTs + std::max<std::int64_t>(dur, 0), stream->time_base);
-      if (dur > 0 && t >= end + tolerance) return std::nullopt;
+      if (dur > 0 && t >= end + tolerance) return nullptr;
     }
-    return convert(held.get(), heldTs);
-  }
-
-  VideoFrame convert(const AVFrame* f, std::int64_t ts) {
-    if (f->width <= 0 || f->height <= 0 || f->format < 0)
-      throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler: empty frame");
-    const auto srcFormat = static_cast<AVPixelFormat>(f->format);
-    SwsContext* ctx = sws_getCachedContext(sws.release(), f->width, f->height, srcFormat, scaledW, scaledH,
-                                           AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                           nullptr, nullptr, nullptr);
-    if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, av_get_pix_fmt_name(srcFormat) ? av_get_pix_fmt_name(srcFormat) : "?");
-    sws.reset(ctx);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
-    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-      // Only meaningful for YUV sources; RGB input ignores it.
-      const int rc = sws_setColorspaceDetails(ctx, sws_getCoefficients(swsColorspace(f)), isFullRange(f) ? 1 : 0,
-                                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-      if (rc < 0) throw MediaError(MediaError::Kind::unsupported, "sws_setColorspaceDetails", rc);
-    }
-
-    VideoFrame out;
-    out.width = outW;
-    out.height = outH;
-    out.bytesPerRow = outW * 4;
-    out.presentationTime = streamTime(ts, stream->time_base);
-    out.pixels.resize(static_cast<std::size_t>(outW) * outH * 4);
-
-    std::vector<std::uint8_t> scratch;
-    std::uint8_t* target = out.pixels.data();
-    if (!orientation.isIdentity()) {
-      scratch.resize(static_cast<std::size_t>(scaledW) * scaledH * 4);
-      target = scratch.data();
-    }
-    std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
-    int dstStride[4] = {scaledW * 4, 0, 0, 0};
-    const int rows = sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
-    if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
-    if (!orientation.isIdentity()) orientBgra(target, scaledW, scaledH, scaledW * 4, orientation, out.pixels.data());
-    return out;
+    ts = heldTs;
+    return held.get();
   }
 };
 
@@ -281,6 +304,39 @@ double FrameSampler::nominalFrameRate() const { return impl_->fps; }
 
 std::optional<VideoFrame> FrameSampler::frameAt(const MediaTime& time, const MediaTime& tolerance) {
   return impl_->frameAt(time, tolerance);
+}
+
+struct FrameSampler::DecodedFrame::Data {
+  FramePtr frame;
+  std::int64_t ts = 0;
+  Geometry geometry;
+};
+
+FrameSampler::DecodedFrame::DecodedFrame(std::unique_ptr<Data> data) : data_(std::move(data)) {}
+FrameSampler::DecodedFrame::DecodedFrame(DecodedFrame&&) noexcept = default;
+FrameSampler::DecodedFrame& FrameSampler::DecodedFrame::operator=(DecodedFrame&&) noexcept = default;
+FrameSampler::DecodedFrame::~DecodedFrame() = default;
+
+MediaTime FrameSampler::DecodedFrame::presentationTime() const { return streamTime(data_->ts, data_->geometry.timeBase); }
+
+VideoFrame FrameSampler::DecodedFrame::convert() const {
+  // One context per converting thread: building one costs more than a small conversion.
+  thread_local SwsPtr cache;
+  return convertFrame(data_->frame.get(), data_->ts, data_->geometry, cache);
+}
+
+std::optional<FrameSampler::DecodedFrame> FrameSampler::decodedFrameAt(const MediaTime& time,
+                                                                       const MediaTime& tolerance) {
+  std::int64_t ts = 0;
+  const AVFrame* f = impl_->select(time, tolerance, ts);
+  if (!f) return std::nullopt;
+  auto data = std::make_unique<DecodedFrame::Data>();
+  // A new reference to the decoder's buffer: the decoder never writes into a referenced buffer.
+  data->frame.reset(av_frame_clone(f));
+  if (!data->frame) throw MediaError(MediaError::Kind::decodeFailed, "av_frame_clone", AVERROR(ENOMEM));
+  data->ts = ts;
+  data->geometry = impl_->geometry();
+  return DecodedFrame(std::move(data));
 }
 
 }  // namespace kelvara::platform

@@ -23,6 +23,9 @@
 //   when the stop token given at construction is triggered; a corrupt packet is skipped, so a
 //   damaged region yields the nearest earlier good frame, or std::nullopt. After an exception
 //   the sampler may be used again (the next request seeks).
+// - decodedFrameAt(t, tolerance) takes the same frame as frameAt but leaves the colour
+//   conversion, scaling and re-orientation (about half the cost of a sample) to
+//   DecodedFrame::convert(), which may run on another thread. The pictures are identical.
 //
 // Example (face sampling every 0.1 s over [start, end)):
 //   FrameSampler sampler(path);
@@ -66,8 +69,31 @@ class FrameSampler {
   /// Nominal frame rate of the track (frames per second; 0 when unknown).
   double nominalFrameRate() const;
 
+  /// A decoded picture not yet converted to BGRA. It holds a reference to the decoder's buffer
+  /// (about 3 MB for 1080p), independent of the sampler: it may outlive the sampler and be
+  /// converted on any thread, concurrently with the sampler and with other DecodedFrames.
+  class DecodedFrame {
+   public:
+    DecodedFrame(DecodedFrame&&) noexcept;
+    DecodedFrame& operator=(DecodedFrame&&) noexcept;
+    ~DecodedFrame();
+    /// Presentation time of the frame in the stream's timeline.
+    MediaTime presentationTime() const;
+    /// The upright BGRA frame, exactly as frameAt gives it. Throws MediaError when the picture
+    /// cannot be converted. Not for concurrent calls on one DecodedFrame.
+    VideoFrame convert() const;
+
+   private:
+    friend class FrameSampler;
+    struct Data;
+    explicit DecodedFrame(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> data_;
+  };
+
   /// The frame displayed at `time` (see the contract above). tolerance must be >= 0.
   std::optional<VideoFrame> frameAt(const MediaTime& time, const MediaTime& tolerance = MediaTime::zero());
+  /// The same frame as frameAt, decoded but not converted (same errors, except conversion's).
+  std::optional<DecodedFrame> decodedFrameAt(const MediaTime& time, const MediaTime& tolerance = MediaTime::zero());
 
  private:
   struct Impl;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -304,5 +306,99 @@ TEST(FaceDetectionActor, CancellationStopsBeforeTheNextFrame) {
   cancelled.set_value();
   EXPECT_THROW(task.value(), CancellationError);
   EXPECT_EQ(calls.load(), 2);
+  EXPECT_FALSE(capture.contains("Face detection complete"));
+}
+
+// --- Parallel requests -------------------------------------------------------------------------
+
+// Requests on several workers give exactly the samples, log lines and failures of one at a time.
+TEST(FaceDetectionActorWorkers, ParallelRequestsMatchOneAtATime) {
+  KELVARA_REQUIRE_FIXTURE(talking, "talking-head.mp4");
+  KELVARA_REQUIRE_FIXTURE(counter, "frame-counter.mp4");
+  struct Run {
+    std::vector<FaceTrackSample> samples;
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    std::string failure;
+  };
+  auto run = [](const FaceDetectionActor& actor, const std::filesystem::path& path, MediaTimeRange window) {
+    LogCapture capture;
+    Run r;
+    try {
+      r.samples = actor.detectFaces(path, window, kTenth);
+    } catch (const FaceDetectionError& e) {
+      r.failure = e.description();
+    }
+    r.lines = videoEngineLines(capture);
+    return r;
+  };
+  // Boxes per frame number, so a request answers the same whichever thread runs it; frame 42
+  // (1.4 s) fails the request, times from 10.1 s give no frame.
+  const FaceDetectionActor::FaceRequest byFrame = [](const platform::VideoFrame& f) {
+    const int n = frameNumber(f);
+    if (n == 42) throw platform::vision::VisionError("frame 42 refused");
+    return std::vector<platform::vision::NormalizedBox>(static_cast<std::size_t>(n % 3), {n / 300.0, 0.1, 0.2, 0.3});
+  };
+  struct Case {
+    const char* name;
+    std::function<FaceDetectionActor(int)> actor;
+    std::filesystem::path path;
+    MediaTimeRange window;
+  };
+  const std::vector<Case> cases = {
+      {"the real detector", [](int w) { return FaceDetectionActor(platform::vision::FaceDetectorOptions::videoSampling(), w); },
+       talking, window600(0, 1800)},
+      {"faces per frame and times past the end", [&](int w) { return FaceDetectionActor(byFrame, w); }, counter,
+       window600(5580, 600)},
+      {"a request failing after frames were handed out", [&](int w) { return FaceDetectionActor(byFrame, w); }, counter,
+       window600(0, 1800)},
+  };
+  for (const auto& c : cases) {
+    const Run alone = run(c.actor(1), c.path, c.window);
+    for (int workers : {2, 5}) {
+      const Run parallel = run(c.actor(workers), c.path, c.window);
+      EXPECT_EQ(parallel.samples, alone.samples) << c.name << ", " << workers << " workers";
+      EXPECT_EQ(parallel.lines, alone.lines) << c.name << ", " << workers << " workers";
+      EXPECT_EQ(parallel.failure, alone.failure) << c.name << ", " << workers << " workers";
+    }
+  }
+  // The cases show what they claim: faces found, frames missing, a failure with no samples.
+  const Run detected = run(cases[0].actor(1), talking, cases[0].window);
+  ASSERT_EQ(detected.samples.size(), 30u);
+  EXPECT_EQ(detected.samples[29].faces.size(), 1u);
+  const Run pastEnd = run(cases[1].actor(1), counter, cases[1].window);
+  EXPECT_EQ(pastEnd.samples.size(), 8u);
+  ASSERT_EQ(pastEnd.lines.size(), 4u);
+  EXPECT_EQ(pastEnd.lines[1], std::pair(LogLevel::error, std::string("Frame generation failed at 10.10s")));
+  const Run failed = run(cases[2].actor(1), counter, cases[2].window);
+  EXPECT_EQ(failed.failure, "frame 42 refused");
+  EXPECT_TRUE(failed.samples.empty());
+  EXPECT_EQ(failed.lines.size(), 1u);
+  EXPECT_EQ(FaceDetectionActor(byFrame, 0).requestWorkers(), 1);
+  EXPECT_GE(FaceDetectionActor::defaultRequestWorkers(), 1);
+}
+
+TEST(FaceDetectionActorWorkers, CancellationEndsAParallelDetection) {
+  KELVARA_REQUIRE_FIXTURE(path, "frame-counter.mp4");
+  LogCapture capture;
+  std::promise<void> started;
+  std::once_flag once;
+  std::promise<void> cancelled;
+  auto cancelledSeen = cancelled.get_future().share();
+  std::atomic<int> calls{0};
+  const FaceDetectionActor actor(
+      [&](const platform::VideoFrame&) {
+        ++calls;
+        std::call_once(once, [&] { started.set_value(); });
+        cancelledSeen.wait();  // every request blocks until the caller has been cancelled
+        return std::vector<platform::vision::NormalizedBox>{};
+      },
+      3);
+  auto task = platform::spawn([&] { return actor.detectFaces(path, window600(0, 6000), kTenth); });
+  started.get_future().wait();
+  task.cancel();
+  cancelled.set_value();
+  EXPECT_THROW(task.value(), CancellationError);
+  // At most the frames in flight (2 × workers) were handed to requests out of 100.
+  EXPECT_LE(calls.load(), 6);
   EXPECT_FALSE(capture.contains("Face detection complete"));
 }

@@ -168,3 +168,47 @@ TEST(FrameSampler, IndependentSamplersRunInParallel) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
+
+// Frames taken decoded and converted later on other threads, after the sampler is gone, are
+// the very pictures frameAt gives.
+TEST(FrameSampler, DecodedFramesConvertElsewhereToTheSamePictures) {
+  struct Case {
+    const char* name;
+    FrameSampler::Options options;
+  };
+  FrameSampler::Options scaled;
+  scaled.maxWidth = 540;
+  for (const auto& [name, options] : {Case{"frame-counter.mp4", {}}, Case{"rotated-phone.mp4", scaled}}) {
+    KELVARA_REQUIRE_FIXTURE(path, name);
+    std::vector<VideoFrame> expected;
+    std::vector<FrameSampler::DecodedFrame> decoded;
+    {
+      FrameSampler direct(path, options);
+      FrameSampler deferred(path, options);
+      for (int k = 0; k < 18; ++k) {  // 0 .. 1.7 s: both files are at least 2 s long
+        const MediaTime t(60 * k, 600);
+        auto frame = direct.frameAt(t, kTolerance);
+        auto later = deferred.decodedFrameAt(t, kTolerance);
+        ASSERT_TRUE(frame && later) << name << " t=" << t.seconds();
+        EXPECT_EQ(later->presentationTime(), frame->presentationTime) << name;
+        expected.push_back(std::move(*frame));
+        decoded.push_back(std::move(*later));
+      }
+      EXPECT_FALSE(deferred.decodedFrameAt(MediaTime(3600, 1), kTolerance)) << name;
+    }
+    std::vector<VideoFrame> converted(decoded.size());
+    std::vector<std::thread> threads;
+    for (std::size_t first = 0; first < 3; ++first) {
+      threads.emplace_back([&, first] {
+        for (std::size_t i = first; i < decoded.size(); i += 3) converted[i] = decoded[i].convert();
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(converted[i].width, expected[i].width) << name << " #" << i;
+      EXPECT_EQ(converted[i].height, expected[i].height) << name << " #" << i;
+      EXPECT_EQ(converted[i].presentationTime, expected[i].presentationTime) << name << " #" << i;
+      EXPECT_TRUE(converted[i].pixels == expected[i].pixels) << name << " #" << i;
+    }
+  }
+}
