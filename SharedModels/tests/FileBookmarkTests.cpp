@@ -29,8 +29,11 @@ TEST(FileBookmark, ResolvesTheSameFileAndTellsWhenItWasReplaced) {
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->isStale);
 
+  // A second link keeps the old inode alive, so the new file under the old name cannot reuse it
+  // (file systems hand a freed inode number out again at once).
+  const auto keep = kelvara::testing::makeTempDir("bm-keep") / "old";
+  std::filesystem::create_hard_link(file, keep);
   std::filesystem::remove(file);
-  writeText(dir / "other", "x");  // keeps the old inode from being reused at once
   writeText(file, "a different file under the old name");
   r = resolveFileBookmark(bookmark);
   ASSERT_TRUE(r);
