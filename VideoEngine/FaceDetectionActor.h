@@ -59,7 +59,7 @@ class FaceDetectionActor {
   /// call from several threads at once when `requestWorkers` > 1.
   explicit FaceDetectionActor(FaceRequest request, int requestWorkers = 1);
 
-  /// Workers used by default: the machine's hardware threads, at most 8.
+  /// Workers used by default: the processors this process may run on, at most 32.
   static int defaultRequestWorkers();
   int requestWorkers() const { return requestWorkers_; }
 
