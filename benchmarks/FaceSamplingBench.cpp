@@ -2,9 +2,10 @@
 // 600 exact-time frames, each decoded and searched for faces, in one sequential pass.
 //
 // Reported per run: samples per second of wall time and the speed relative to real time
-// (60 s of video / wall time). "DecodeOnly" runs the same pass with a face request that does
-// nothing, to separate decoding from detection; "StillSettings" uses the detector's default
-// (finer, slower) settings for still images instead of its video-sampling ones. "Workers" runs
+// (60 s of video / wall time). "DecodeOnly" runs the same pass (same workers) with a face
+// request that does nothing, to separate decoding and conversion from detection;
+// "StillSettings" uses the detector's default (finer, slower) settings for still images instead
+// of its video-sampling ones. "Workers" runs
 // the default pass with a given number of request workers (the frames are still taken in
 // order by one decoder).
 //
@@ -71,7 +72,7 @@ void StillSettings_1080p_60s(benchmark::State& state) {
 void DecodeOnly_1080p_60s(benchmark::State& state) {
   run(state, FaceDetectionActor([](const kelvara::platform::VideoFrame&) {
         return std::vector<kelvara::platform::vision::NormalizedBox>{};
-      }));
+      }, FaceDetectionActor::defaultRequestWorkers()));
 }
 
 }  // namespace
