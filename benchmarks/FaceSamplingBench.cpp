@@ -5,9 +5,8 @@
 // (60 s of video / wall time). "DecodeOnly" runs the same pass (same workers) with a face
 // request that does nothing, to separate decoding and conversion from detection;
 // "StillSettings" uses the detector's default (finer, slower) settings for still images instead
-// of its video-sampling ones. "Workers" runs
-// the default pass with a given number of request workers (the frames are still taken in
-// order by one decoder).
+// of its video-sampling ones. "Workers" runs the default pass with a given number of request
+// workers (the frames are still taken in order by one decoder).
 //
 // The video is bench-talking-head-60s.mp4 from tests/fixtures (KELVARA_FIXTURES_DIR or the build
 // folder's fixtures/).
