@@ -15,6 +15,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/cloud-standin/StandinProcess.h"
+#include "tools/kelvara-tool/tests/CloudToolTest.h"
 
 namespace kelvara::tool {
 namespace {
@@ -25,27 +26,13 @@ using standin::StandinProcess;
 constexpr const char* kEmail = "tool-account@example.com";
 constexpr const char* kCode = "314159";
 
-class CloudAccountCommands : public ::testing::Test {
+class CloudAccountCommands : public CloudToolTest {
  protected:
   void SetUp() override {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     if (!platform::keychain::SecretServiceKeychain::isUsable())
       GTEST_SKIP() << "no keyring session (run under scripts/with-test-session; ./dev test does)";
-    server = std::make_unique<StandinProcess>(std::vector<std::string>{"--code", kCode});
-    // A keychain service of this test's own, so parallel tests never share the item.
-    service = "com.kelvaraworks.session.accounttooltest." + Uuid::random().uuidString();
-  }
-  void TearDown() override {
-    if (!service.empty()) DeviceRegistration(service).clearSessionToken();
-  }
-
-  testing::ProcessResult tool(std::vector<std::string> args, bool configured = true) const {
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    std::map<std::string, std::string> env;
-    env["KELVARA_CLOUD_BASE_URL"] = configured ? server->baseURL() : "";
-    return testing::runProcess(args, env);
+    startStandin({"--code", kCode}, "com.kelvaraworks.session.accounttooltest");
   }
 
   Json ok(std::vector<std::string> args) const {
@@ -55,9 +42,6 @@ class CloudAccountCommands : public ::testing::Test {
   }
 
   std::optional<std::string> storedToken() const { return DeviceRegistration(service).sessionToken(); }
-
-  std::unique_ptr<StandinProcess> server;
-  std::string service;
 };
 
 TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {

@@ -12,6 +12,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/cloud-standin/StandinProcess.h"
+#include "tools/kelvara-tool/tests/CloudToolTest.h"
 
 namespace kelvara::tool {
 namespace {
@@ -21,28 +22,14 @@ using standin::StandinProcess;
 
 constexpr const char* kRun = "0C6F4E2A-52B1-4F0B-9B7E-3D2C1A0F9E8D";
 
-class CloudModelCommands : public ::testing::Test {
+class CloudModelCommands : public CloudToolTest {
  protected:
   void SetUp() override {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
-    server = std::make_unique<StandinProcess>();
-    // A keychain service of this test's own, so parallel tests never share the item.
-    service = "com.kelvaraworks.session.tooltest." + Uuid::random().uuidString();
+    startStandin({}, "com.kelvaraworks.session.tooltest");
     DeviceRegistration registration(service);
     const auto token = server->issueToken("tool@example.com", registration.deviceId());
     if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-  }
-  void TearDown() override {
-    if (!service.empty()) DeviceRegistration(service).clearSessionToken();
-  }
-
-  testing::ProcessResult tool(std::vector<std::string> args, bool configured = true) const {
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    std::map<std::string, std::string> env;
-    env["KELVARA_CLOUD_BASE_URL"] = configured ? server->baseURL() : "";
-    return testing::runProcess(args, env);
   }
 
   std::string requestFile(const Json& body) const {
@@ -50,9 +37,6 @@ class CloudModelCommands : public ::testing::Test {
     std::ofstream(path) << body.dump();
     return path.string();
   }
-
-  std::unique_ptr<StandinProcess> server;
-  std::string service;
 };
 
 TEST_F(CloudModelCommands, EachModelCallPrintsItsResults) {
