@@ -38,6 +38,9 @@ platform::FrameSampler::Options samplerOptions(const vision::FaceDetectorOptions
   const int box = static_cast<int>(std::ceil(detector.analysisShortSide * 16.0 / 9.0));
   options.maxWidth = box;
   options.maxHeight = box;
+  // Each frame thread holds pictures of its own; eight keep decoding far ahead of the face
+  // requests while holding about half of what FFmpeg's default (up to sixteen) does.
+  options.decoderThreads = 8;
   return options;
 }
 
@@ -81,13 +84,17 @@ Outcome analyse(const FaceDetectionActor::FaceRequest& request,
 
 // The frames taken by one detection and their outcomes. With one worker each frame is analysed
 // on the calling thread as it is submitted; with more, worker threads analyse up to capacity()
-// submitted frames at once. The destructor stops the workers after their current frame.
+// submitted frames at once. Frames waiting for a worker still hold a full-size decoded picture,
+// so only a few may wait (waitForRoom); the rest of the capacity is slack for outcomes that
+// finish ahead of an earlier, slower one. The destructor stops the workers after their current
+// frame.
 class RequestPipeline {
  public:
   RequestPipeline(const FaceDetectionActor::FaceRequest& request, int workers, std::size_t count)
       : request_(request), outcomes_(count), done_(count, false) {
     const int n = std::max(1, workers);
     capacity_ = n == 1 ? 1 : 2 * static_cast<std::size_t>(n);
+    maxWaiting_ = std::max<std::size_t>(2, static_cast<std::size_t>(n) / 4);
     if (n > 1) {
       threads_.reserve(static_cast<std::size_t>(n));
       for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
@@ -107,6 +114,15 @@ class RequestPipeline {
 
   /// Submitted frames whose outcomes have not been used may not exceed this.
   std::size_t capacity() const { return capacity_; }
+
+  /// Blocks while the frames waiting for a worker are at their limit (decoding is faster than
+  /// the requests, so it need not run further ahead). Throws CancellationError when the calling
+  /// task is cancelled first.
+  void waitForRoom() {
+    if (threads_.empty()) return;
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait(lock, currentStopToken(), [&] { return queue_.size() < maxWaiting_; })) throw CancellationError();
+  }
 
   void submit(std::size_t index, std::optional<platform::FrameSampler::DecodedFrame> frame) {
     if (threads_.empty() || !frame) {
@@ -152,6 +168,7 @@ class RequestPipeline {
       Job job = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
+      cv_.notify_all();  // room for the next frame
       Outcome outcome = analyse(request_, std::move(job.frame));
       lock.lock();
       outcomes_[job.index] = std::move(outcome);
@@ -162,6 +179,7 @@ class RequestPipeline {
 
   const FaceDetectionActor::FaceRequest& request_;
   std::size_t capacity_ = 1;
+  std::size_t maxWaiting_ = 2;
   std::mutex mutex_;
   std::condition_variable_any cv_;
   std::deque<Job> queue_;
@@ -250,6 +268,7 @@ std::vector<FaceTrackSample> FaceDetectionActor::detectFaces(const std::filesyst
       useOutcome(used, pipeline.await(used));
       ++used;
     }
+    pipeline.waitForRoom();
     std::optional<platform::FrameSampler::DecodedFrame> frame;
     try {
       if (!sampler && !unreadable) {
