@@ -91,8 +91,9 @@ I asInteger(const Json& v, std::string_view what) {
     // An integral float (3.0) is accepted as the integer it names; 3.5 is not an integer.
     const double d = v.get<double>();
     if (!std::isfinite(d) || std::trunc(d) != d) fail(what, "expected an integer, found a fractional number");
-    if (d < static_cast<double>(std::numeric_limits<I>::min()) ||
-        d >= static_cast<double>(std::numeric_limits<I>::max()))
+    // The bounds are powers of two (exact doubles): the maximum itself is accepted, while for
+    // 64-bit types a maximum rounded up to 2^63 or 2^64 is not.
+    if (d < static_cast<double>(std::numeric_limits<I>::min()) || d >= std::ldexp(1.0, std::numeric_limits<I>::digits))
       fail(what, "integer out of range");
     return static_cast<I>(d);
   }

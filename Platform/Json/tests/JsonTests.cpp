@@ -58,6 +58,20 @@ TEST(JsonRead, IntegersAreStrict) {
   EXPECT_THROW(json::require<std::int32_t>(json::parse(R"({"n": 3000000000})"), "n"), JsonError);
 }
 
+TEST(JsonRead, IntegralFloatsReachEachTypesExactBounds) {
+  EXPECT_EQ(json::require<std::int32_t>(json::parse(R"({"n": 2147483647.0})"), "n"), 2147483647);
+  EXPECT_EQ(json::require<std::int32_t>(json::parse(R"({"n": -2147483648.0})"), "n"), -2147483647 - 1);
+  EXPECT_THROW(json::require<std::int32_t>(json::parse(R"({"n": 2147483648.0})"), "n"), JsonError);
+  EXPECT_THROW(json::require<std::int32_t>(json::parse(R"({"n": -2147483649.0})"), "n"), JsonError);
+  EXPECT_EQ(json::require<std::uint8_t>(json::parse(R"({"n": 255.0})"), "n"), 255);
+  EXPECT_THROW(json::require<std::uint8_t>(json::parse(R"({"n": 256.0})"), "n"), JsonError);
+  EXPECT_THROW(json::require<std::uint8_t>(json::parse(R"({"n": -1.0})"), "n"), JsonError);
+  // 9223372036854775807.0 is the double 2^63, one past the int64 maximum.
+  EXPECT_THROW(json::require<std::int64_t>(json::parse(R"({"n": 9223372036854775807.0})"), "n"), JsonError);
+  EXPECT_EQ(json::require<std::int64_t>(json::parse(R"({"n": -9223372036854775808.0})"), "n"),
+            std::numeric_limits<std::int64_t>::min());
+}
+
 TEST(JsonRead, OtherTypesAndOptionals) {
   const Json j = json::parse(R"({"s": "x", "b": false, "d": 2, "f": 1.5, "arr": [1, 2], "nul": null, "bad": [1, "x"]})");
   EXPECT_EQ(json::require<std::string>(j, "s"), "x");
