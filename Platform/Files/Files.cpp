@@ -53,8 +53,12 @@ std::filesystem::path temporaryDirectory() {
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          const AtomicWriteOptions& options) {
   const std::filesystem::path tmp = options.temporaryPath.value_or(std::filesystem::path(target.string() + ".tmp"));
-  auto cleanup = [&] {
+  // Removes the temporary file (when asked to) and throws with the errno of the failed call.
+  auto fail = [&](const std::string& what, const std::filesystem::path& path) {
+    const int saved = errno;
     if (options.removeTemporaryOnFailure) ::unlink(tmp.c_str());
+    errno = saved;
+    throwErrno(what, path);
   };
   {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
@@ -65,33 +69,15 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
       const ssize_t n = ::write(fd.get(), p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
-        const int saved = errno;
-        cleanup();
-        errno = saved;
-        throwErrno("cannot write", tmp);
+        fail("cannot write", tmp);
       }
       p += n;
       left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) {
-      const int saved = errno;
-      cleanup();
-      errno = saved;
-      throwErrno("cannot sync", tmp);
-    }
-    if (::close(fd.release()) != 0) {
-      const int saved = errno;
-      cleanup();
-      errno = saved;
-      throwErrno("cannot close", tmp);
-    }
+    if (::fsync(fd.get()) != 0) fail("cannot sync", tmp);
+    if (::close(fd.release()) != 0) fail("cannot close", tmp);
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    cleanup();
-    errno = saved;
-    throwErrno("cannot move into place", target);
-  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) fail("cannot move into place", target);
   // Make the rename itself durable.
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
