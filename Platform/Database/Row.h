@@ -37,10 +37,7 @@ class Row {
   T get(std::string_view column) const {
     const DatabaseValue* v = find(column);
     if (v == nullptr) throw RowDecodingError(std::string(column), "no such column in the row");
-    if (v->isNull()) throw RowDecodingError(std::string(column), "NULL where a value is required");
-    auto decoded = decodeDatabaseValue<T>(*v);
-    if (!decoded) throw RowDecodingError(std::string(column), mismatch(*v));
-    return std::move(*decoded);
+    return decodeRequired<T>(*v, column);
   }
 
   /// An optional value: nullopt for a missing column or NULL; throws RowDecodingError when a
@@ -49,27 +46,32 @@ class Row {
   std::optional<T> optional(std::string_view column) const {
     const DatabaseValue* v = find(column);
     if (v == nullptr || v->isNull()) return std::nullopt;
-    auto decoded = decodeDatabaseValue<T>(*v);
-    if (!decoded) throw RowDecodingError(std::string(column), mismatch(*v));
-    return decoded;
+    return decodePresent<T>(*v, column);
   }
 
   /// The value at a column index, read as T (throws like get(column)).
   template <DatabaseValueDecodable T>
   T get(std::size_t index) const {
     if (index >= values_.size()) throw RowDecodingError("#" + std::to_string(index), "no such column in the row");
-    const DatabaseValue& v = values_[index];
-    const std::string& name = (*names_)[index];
-    if (v.isNull()) throw RowDecodingError(name, "NULL where a value is required");
-    auto decoded = decodeDatabaseValue<T>(v);
-    if (!decoded) throw RowDecodingError(name, mismatch(v));
-    return std::move(*decoded);
+    return decodeRequired<T>(values_[index], (*names_)[index]);
   }
 
   bool operator==(const Row& other) const { return *names_ == *other.names_ && values_ == other.values_; }
 
  private:
   static std::string mismatch(const DatabaseValue& v);
+  /// A non-NULL value read as T; throws RowDecodingError naming the column when it cannot be.
+  template <DatabaseValueDecodable T>
+  static T decodePresent(const DatabaseValue& v, std::string_view column) {
+    auto decoded = decodeDatabaseValue<T>(v);
+    if (!decoded) throw RowDecodingError(std::string(column), mismatch(v));
+    return std::move(*decoded);
+  }
+  template <DatabaseValueDecodable T>
+  static T decodeRequired(const DatabaseValue& v, std::string_view column) {
+    if (v.isNull()) throw RowDecodingError(std::string(column), "NULL where a value is required");
+    return decodePresent<T>(v, column);
+  }
 
   std::shared_ptr<const std::vector<std::string>> names_;
   std::vector<DatabaseValue> values_;
