@@ -47,10 +47,21 @@ int journalPriority(LogLevel level) {
   return 6;
 }
 
+// snprintf into a string of whatever length the conversion produces.
+template <class V>
+std::string printed(const std::string& spec, V value) {
+  char buf[512];
+  const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+  if (n < 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+  std::string out(static_cast<std::size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, spec.c_str(), value);
+  return out;
+}
+
 // Renders one conversion with snprintf, choosing the C type from the conversion letter.
 std::string renderOne(const std::string& flags, char conv, const LogArg* arg) {
   if (arg == nullptr) return "<missing>";
-  char buf[512];
   const auto& v = arg->value;
   auto asInt = [&]() -> long long {
     if (auto p = std::get_if<std::int64_t>(&v)) return *p;
@@ -73,14 +84,10 @@ std::string renderOne(const std::string& flags, char conv, const LogArg* arg) {
     case 'o': {
       if (auto s = std::get_if<std::string>(&v)) return *s;
       const std::string spec = "%" + flags + "ll" + conv;
-      if (conv == 'd' || conv == 'i') {
-        std::snprintf(buf, sizeof buf, spec.c_str(), asInt());
-      } else {
-        unsigned long long u = std::holds_alternative<std::uint64_t>(v) ? std::get<std::uint64_t>(v)
-                                                                         : static_cast<unsigned long long>(asInt());
-        std::snprintf(buf, sizeof buf, spec.c_str(), u);
-      }
-      return buf;
+      if (conv == 'd' || conv == 'i') return printed(spec, asInt());
+      unsigned long long u = std::holds_alternative<std::uint64_t>(v) ? std::get<std::uint64_t>(v)
+                                                                       : static_cast<unsigned long long>(asInt());
+      return printed(spec, u);
     }
     case 'f':
     case 'F':
@@ -89,9 +96,7 @@ std::string renderOne(const std::string& flags, char conv, const LogArg* arg) {
     case 'g':
     case 'G': {
       if (auto s = std::get_if<std::string>(&v)) return *s;
-      const std::string spec = "%" + flags + conv;
-      std::snprintf(buf, sizeof buf, spec.c_str(), asDouble());
-      return buf;
+      return printed("%" + flags + conv, asDouble());
     }
     case 'c': {
       if (auto s = std::get_if<std::string>(&v)) return s->substr(0, 1);
@@ -100,14 +105,9 @@ std::string renderOne(const std::string& flags, char conv, const LogArg* arg) {
     default: {  // s, @
       if (auto s = std::get_if<std::string>(&v)) {
         if (flags.empty()) return *s;
-        const std::string spec = "%" + flags + "s";
-        std::snprintf(buf, sizeof buf, spec.c_str(), s->c_str());
-        return buf;
+        return printed("%" + flags + "s", s->c_str());
       }
-      if (auto p = std::get_if<double>(&v)) {
-        std::snprintf(buf, sizeof buf, "%g", *p);
-        return buf;
-      }
+      if (auto p = std::get_if<double>(&v)) return printed("%g", *p);
       if (auto p = std::get_if<std::uint64_t>(&v)) return std::to_string(*p);
       return std::to_string(asInt());
     }

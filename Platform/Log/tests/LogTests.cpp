@@ -37,6 +37,14 @@ TEST(LogFormat, PrintfConversionsAndPrivacy) {
   EXPECT_EQ(fmt("%{public}@ %{public}ld", {"a", 5}, true), "a 5");
 }
 
+TEST(LogFormat, LongConversionsAreNotCutShort) {
+  const std::string longText(2000, 'p');
+  EXPECT_EQ(fmt("<%{public}-10s>", {longText}, false), "<" + longText + ">");
+  EXPECT_EQ(fmt("%{public}600s", {"x"}, false), std::string(599, ' ') + "x");
+  EXPECT_EQ(fmt("%700d", {7}, false), std::string(699, ' ') + "7");
+  EXPECT_EQ(fmt("%.600f", {1.0}, false), "1." + std::string(600, '0'));
+}
+
 TEST(LogCapture, SeesEntriesFromAllThreadsWhileAlive) {
   Logger logger("com.kelvaraworks", "SharedModels");
   logger.info("before %d", 0);
