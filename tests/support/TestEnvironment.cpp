@@ -60,8 +60,6 @@ std::filesystem::path fixturesDir() {
   return KELVARA_DEFAULT_FIXTURES_DIR;
 }
 
-std::filesystem::path fixture(const std::string& name) { return fixturesDir() / name; }
-
 std::filesystem::path sourceDir() { return KELVARA_SOURCE_DIR; }
 
 }  // namespace kelvara::testing

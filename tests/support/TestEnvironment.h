@@ -19,9 +19,6 @@ std::filesystem::path makeTempDir(const std::string& prefix = "t");
 /// Folder holding the media made by tests/fixtures (KELVARA_FIXTURES_DIR overrides).
 std::filesystem::path fixturesDir();
 
-/// Path of one generated fixture; the test is skipped with a clear message when it is missing.
-std::filesystem::path fixture(const std::string& name);
-
 /// The repository root (for scripts and small committed data).
 std::filesystem::path sourceDir();
 
