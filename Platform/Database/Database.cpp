@@ -35,6 +35,13 @@ std::string_view trimmed(std::string_view s) {
   throw DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db), std::string(trimmed(sql)));
 }
 
+[[noreturn]] void failArgumentCount(std::size_t expected, std::size_t given, std::string_view sql) {
+  throw DatabaseError(SQLITE_RANGE,
+                      "wrong number of statement arguments: " + std::to_string(expected) + " expected, " +
+                          std::to_string(given) + " given",
+                      std::string(trimmed(sql)));
+}
+
 void bind(sqlite3* db, sqlite3_stmt* s, int index, const DatabaseValue& value, std::string_view sql) {
   int rc = SQLITE_OK;
   switch (value.storageClass()) {
@@ -105,10 +112,7 @@ void Database::run(std::string_view sql, const StatementArguments& arguments, Ro
     const std::size_t remaining = arguments.size() - nextArgument;
     const bool last = trimmed(std::string_view(cursor, static_cast<std::size_t>(end - cursor))).empty();
     if (static_cast<std::size_t>(parameters) > remaining || (last && static_cast<std::size_t>(parameters) != remaining)) {
-      throw DatabaseError(SQLITE_RANGE,
-                          "wrong number of statement arguments: " + std::to_string(parameters) + " expected, " +
-                              std::to_string(remaining) + " given",
-                          std::string(trimmed(text)));
+      failArgumentCount(static_cast<std::size_t>(parameters), remaining, text);
     }
     for (int i = 1; i <= parameters; ++i) bind(db, raw, i, arguments[nextArgument++], text);
 
@@ -138,12 +142,7 @@ void Database::run(std::string_view sql, const StatementArguments& arguments, Ro
     statement.finalize();
     afterStatement();
   }
-  if (nextArgument != arguments.size()) {
-    throw DatabaseError(SQLITE_RANGE,
-                        "wrong number of statement arguments: " + std::to_string(nextArgument) + " expected, " +
-                            std::to_string(arguments.size()) + " given",
-                        std::string(trimmed(sql)));
-  }
+  if (nextArgument != arguments.size()) failArgumentCount(nextArgument, arguments.size(), sql);
   if (sink != nullptr && !ranOne) {
     throw DatabaseError(SQLITE_MISUSE, "a fetch needs one statement", std::string(trimmed(sql)));
   }
