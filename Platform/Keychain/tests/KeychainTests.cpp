@@ -18,6 +18,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Keychain/tests/KeyringTestSupport.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 
 extern char** environ;
@@ -31,6 +32,12 @@ namespace {
 std::string uniqueService(const std::string& what) {
   static int counter = 0;
   return "com.kelvaraworks.test." + what + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+// Another keyring client (libsecret-tools) looking at the same store.
+kelvara::testing::ProcessResult secretTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/secret-tool");
+  return kelvara::testing::runProcess(args);
 }
 
 #define SKIP_WITHOUT_SECRET_SERVICE()                                                              \
@@ -139,17 +146,17 @@ TEST(SecretServiceKeychain, ItemIsVisibleToOtherKeyringClientsByServiceAndAccoun
   ASSERT_EQ(store->save(key, "tok-123"), Status::success);
   ASSERT_EQ(store->save(key, "tok-456"), Status::success);
 
-  const auto lookup = kelvara::testing::runSecretTool({"lookup", "service", key.service, "account", key.account});
-  EXPECT_EQ(lookup.status, 0);
+  const auto lookup = secretTool({"lookup", "service", key.service, "account", key.account});
+  EXPECT_EQ(lookup.exitCode, 0);
   EXPECT_EQ(lookup.out, "tok-456");
   // A replace leaves one item, not two.
-  const auto search = kelvara::testing::runSecretTool({"search", "--all", "service", key.service, "account", key.account});
+  const auto search = secretTool({"search", "--all", "service", key.service, "account", key.account});
   std::size_t items = 0;
   for (std::size_t at = 0; (at = search.out.find("\nsecret = ", at)) != std::string::npos; ++at) ++items;
   EXPECT_EQ(items, 1u) << search.out;
 
   ASSERT_EQ(store->remove(key), Status::success);
-  EXPECT_NE(kelvara::testing::runSecretTool({"lookup", "service", key.service, "account", key.account}).status, 0);
+  EXPECT_NE(secretTool({"lookup", "service", key.service, "account", key.account}).exitCode, 0);
 }
 
 TEST(SecretServiceKeychain, LockedKeyringReadsAsInteractionNotAllowedUntilUnlocked) {

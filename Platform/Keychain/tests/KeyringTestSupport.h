@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kelvara::testing {
 
@@ -29,12 +28,5 @@ class ScratchCollection {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-/// Runs secret-tool with the arguments; returns its exit status and standard output.
-struct ToolResult {
-  int status = -1;
-  std::string out;
-};
-ToolResult runSecretTool(const std::vector<std::string>& args);
 
 }  // namespace kelvara::testing
