@@ -36,8 +36,8 @@ using Kind = SpeechAudioFileError::Kind;
   throw SpeechAudioFileError(kind, message);
 }
 
-// Reads exactly n bytes at offset; false when the file ends first.
-bool preadAll(int fd, void* buf, std::size_t n, std::int64_t offset, const std::filesystem::path& path) {
+// Reads up to n bytes at offset; returns fewer only when the file ends first.
+std::size_t preadUpTo(int fd, void* buf, std::size_t n, std::int64_t offset, const std::filesystem::path& path) {
   auto* p = static_cast<unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -46,10 +46,15 @@ bool preadAll(int fd, void* buf, std::size_t n, std::int64_t offset, const std::
       if (errno == EINTR) continue;
       fail(Kind::unreadable, path, "cannot read audio file", errno);
     }
-    if (r == 0) return false;
+    if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
-  return true;
+  return done;
+}
+
+// Reads exactly n bytes at offset; false when the file ends first.
+bool preadAll(int fd, void* buf, std::size_t n, std::int64_t offset, const std::filesystem::path& path) {
+  return preadUpTo(fd, buf, n, offset, path) == n;
 }
 
 void writeAll(int fd, const void* buf, std::size_t n, const std::filesystem::path& path) {
@@ -252,17 +257,8 @@ std::size_t SpeechAudioFileReader::read(std::span<std::int16_t> out, std::size_t
   if (frameCount == 0) return 0;
   const std::size_t bytes = frameCount * channels * 2;
   const std::int64_t offset = dataOffset_ + position_ * static_cast<std::int64_t>(channels) * 2;
-  auto* p = reinterpret_cast<unsigned char*>(out.data());
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t r = ::pread(fd_, p + done, bytes - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail(Kind::unreadable, path_, "cannot read audio file", errno);
-    }
-    if (r == 0) break;  // the file was cut short after its header was read
-    done += static_cast<std::size_t>(r);
-  }
+  // Fewer bytes than asked: the file was cut short after its header was read.
+  const std::size_t done = preadUpTo(fd_, out.data(), bytes, offset, path_);
   const std::size_t frames = done / (channels * 2);
   const bool fileBig = bigEndian_;
   const bool hostBig = std::endian::native == std::endian::big;
