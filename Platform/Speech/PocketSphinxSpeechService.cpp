@@ -178,9 +178,10 @@ namespace {
 // Feeds one decoder utterance by utterance and turns each into a final result.
 class DecoderSink final : public detail::UtteranceSegmenter::Sink {
  public:
-  DecoderSink(ps_decoder_t* ps, double sampleRate, std::int32_t samplesPerFrame,
+  // streamStart: the file frame the segmented stream begins at (mono, so frames are samples).
+  DecoderSink(ps_decoder_t* ps, double sampleRate, std::int32_t samplesPerFrame, std::int64_t streamStart,
               const std::function<void(const SpeechResult&)>& onResult)
-      : ps_(ps), sampleRate_(sampleRate), samplesPerFrame_(samplesPerFrame), onResult_(onResult) {
+      : ps_(ps), sampleRate_(sampleRate), samplesPerFrame_(samplesPerFrame), streamStart_(streamStart), onResult_(onResult) {
     pending_.reserve(kChunkFrames * 2);
   }
 
@@ -188,7 +189,7 @@ class DecoderSink final : public detail::UtteranceSegmenter::Sink {
     // A new stream per utterance numbers its frames from 0 (frames count across a stream, which
     // would include only the audio fed so far, not the pauses skipped between utterances).
     if (ps_start_stream(ps_) < 0 || ps_start_utt(ps_) < 0) throw SpeechRecognitionError("speech recogniser: cannot start an utterance");
-    firstSample_ = firstSample;
+    firstSample_ = streamStart_ + firstSample;
   }
 
   void utteranceAudio(std::span<const std::int16_t> samples) override {
@@ -248,6 +249,7 @@ class DecoderSink final : public detail::UtteranceSegmenter::Sink {
   ps_decoder_t* ps_;
   double sampleRate_;
   std::int32_t samplesPerFrame_;
+  std::int64_t streamStart_;
   const std::function<void(const SpeechResult&)>& onResult_;
   std::vector<std::int16_t> pending_;
   std::int64_t firstSample_ = 0;
@@ -267,7 +269,7 @@ void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::
   checkCancellation();
   auto decoder = acquireDecoder(*model);
   decoder->resetAdaptation();
-  DecoderSink sink(decoder->ps, decoder->sampleRate, decoder->samplesPerFrame, callbacks.onResult);
+  DecoderSink sink(decoder->ps, decoder->sampleRate, decoder->samplesPerFrame, file.framePosition(), callbacks.onResult);
   // On any exception the decoder is freed rather than reused: it may be inside an utterance.
   detail::UtteranceSegmenter segmenter(model->sampleRate, sink);
   std::vector<std::int16_t> chunk(kChunkFrames);

@@ -27,6 +27,15 @@ std::vector<SpeechTimeRange> librivoxClipRanges() {
   return out;
 }
 
+// The clip a result lies in (with the decoder's frame slack), or -1 when it lies across a pause.
+int clipHolding(const std::vector<SpeechTimeRange>& clips, const SpeechTimeRange& range) {
+  int clip = -1;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    if (range.start >= clips[i].start - 0.35 && range.end <= clips[i].end + 0.35) clip = static_cast<int>(i);
+  }
+  return clip;
+}
+
 std::string readText(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
@@ -78,11 +87,8 @@ TEST_F(PocketSphinxSpeechServiceTest, RecordedSpeechGivesOneTimedResultPerPhrase
     EXPECT_GT(r.range.end, r.range.start);
     EXPECT_GE(r.range.start, previousEnd) << "results overlap or are out of order";
     previousEnd = r.range.end;
-    // Each result lies inside one clip (with the decoder's frame slack), never across a pause.
-    int clip = -1;
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-      if (r.range.start >= clips[i].start - 0.35 && r.range.end <= clips[i].end + 0.35) clip = static_cast<int>(i);
-    }
+    // Each result lies inside one clip, never across a pause.
+    const int clip = clipHolding(clips, r.range);
     ASSERT_GE(clip, 0) << "result \"" << r.text << "\" at " << r.range.start << "–" << r.range.end;
     ++resultsPerClip[static_cast<std::size_t>(clip)];
 
@@ -117,6 +123,24 @@ TEST_F(PocketSphinxSpeechServiceTest, RecordedSpeechGivesOneTimedResultPerPhrase
   ASSERT_FALSE(consumed.empty());
   EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
   EXPECT_DOUBLE_EQ(consumed.back(), duration);
+}
+
+TEST_F(PocketSphinxSpeechServiceTest, AnalysisFromAnOpenPositionKeepsTheFilesTimes) {
+  KELVARA_REQUIRE_FIXTURE(audio, "speech-librivox.wav");
+  const auto clips = librivoxClipRanges();
+  // Start in the pause after the first clip.
+  const double skipped = clips[0].end + 0.75;
+  SpeechAudioFileReader file(audio);
+  std::vector<std::int16_t> lead(static_cast<std::size_t>(skipped * 16000));
+  ASSERT_EQ(file.read(lead, lead.size()), lead.size());
+
+  std::vector<SpeechResult> results;
+  service().analyze(file, "en_US", {[&](const SpeechResult& r) { results.push_back(r); }, nullptr});
+  ASSERT_FALSE(results.empty());
+  EXPECT_GE(results.front().range.start, skipped);
+  for (const auto& r : results) {
+    EXPECT_GE(clipHolding(clips, r.range), 1) << "result \"" << r.text << "\" at " << r.range.start << "–" << r.range.end;
+  }
 }
 
 TEST_F(PocketSphinxSpeechServiceTest, SilenceGivesNoResults) {
