@@ -23,35 +23,33 @@ concept StylePreset = RawEnum<E> && requires {
   { RawEnumTraits<E>::fallback } -> std::convertible_to<E>;
 };
 
+namespace detail {
+template <StylePreset E>
+E presetFromText(const std::string& text) {
+  return fromRaw<E>(text).value_or(RawEnumTraits<E>::fallback);
+}
+}  // namespace detail
+
 /// Reads one preset value: a known text gives its case, an unknown text the fallback case.
 /// Throws platform::JsonError when the value is not a text.
 template <StylePreset E>
 E stylePresetFromJson(const platform::Json& value, std::string_view what = "value") {
-  if (!value.is_string()) {
-    throw platform::JsonError(std::string(what) + ": expected a string, found " +
-                              std::string(platform::json::detail::typeName(value)));
-  }
-  return fromRaw<E>(value.get_ref<const std::string&>()).value_or(RawEnumTraits<E>::fallback);
+  return detail::presetFromText<E>(platform::json::as<std::string>(value, what));
 }
 
 /// A required preset member: missing or null throws; unknown text gives the fallback.
 template <StylePreset E>
 E requireStylePreset(const platform::Json& object, std::string_view key) {
-  platform::json::requireObject(object, key);
-  auto it = object.find(key);
-  if (it == object.end()) throw platform::JsonError(std::string(key) + ": missing required key");
-  if (it->is_null()) throw platform::JsonError(std::string(key) + ": required key is null");
-  return stylePresetFromJson<E>(*it, key);
+  return detail::presetFromText<E>(platform::json::require<std::string>(object, key));
 }
 
 /// An optional preset member: missing or null gives nullopt; an unknown text gives the fallback
 /// as a present value.
 template <StylePreset E>
 std::optional<E> optionalStylePreset(const platform::Json& object, std::string_view key) {
-  platform::json::requireObject(object, key);
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  return stylePresetFromJson<E>(*it, key);
+  const auto text = platform::json::optional<std::string>(object, key);
+  if (!text) return std::nullopt;
+  return detail::presetFromText<E>(*text);
 }
 
 }  // namespace kelvara
