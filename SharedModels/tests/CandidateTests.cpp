@@ -6,6 +6,7 @@
 
 #include "SharedModels/Candidate.h"
 #include "SharedModels/CandidateFilter.h"
+#include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {
 namespace {
@@ -51,11 +52,7 @@ TEST(Candidate, FullRoundTripThroughText) {
 }
 
 TEST(Candidate, DecodingTable) {
-  struct Case {
-    const char* name;
-    std::function<void(Json&)> change;
-    bool accepted;
-  } cases[] = {
+  testing::expectDecoding<Candidate>(minimalCandidateJson(), {
       {"minimal", [](Json&) {}, true},
       {"without rank", [](Json& j) { j.erase("rank"); }, true},
       {"null optionals",
@@ -80,16 +77,7 @@ TEST(Candidate, DecodingTable) {
        [](Json& j) { j["coldOpen"] = Json{{"quoteText", "x"}, {"startSeconds", 1}}; }, false},
       {"defects with a number", [](Json& j) { j["defects"] = Json::array({"a", 1}); }, false},
       {"video id not a uuid", [](Json& j) { j["videoId"] = "video-1"; }, false},
-  };
-  for (const auto& c : cases) {
-    Json j = minimalCandidateJson();
-    c.change(j);
-    if (c.accepted) {
-      EXPECT_NO_THROW(Candidate::fromJson(j)) << c.name;
-    } else {
-      EXPECT_THROW(Candidate::fromJson(j), JsonError) << c.name;
-    }
-  }
+  });
 }
 
 TEST(Candidate, DecodingErrorNamesTheFirstBadField) {

@@ -4,6 +4,7 @@
 
 #include "SharedModels/CaptionText.h"
 #include "SharedModels/ClipCaptionArtifact.h"
+#include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {
 namespace {
@@ -98,11 +99,7 @@ TEST(ClipCaptionArtifact, WritesVersionSevenAndRoundTrips) {
 
 TEST(ClipCaptionArtifact, DecodingTable) {
   const Json base = sampleArtifact().toJson();
-  struct Case {
-    const char* name;
-    std::function<void(Json&)> change;
-    bool accepted;
-  } cases[] = {
+  testing::expectDecoding<ClipCaptionArtifact>(base, {
       {"as written", [](Json&) {}, true},
       {"null optionals", [](Json& j) { j["failureReason"] = nullptr; j["restoreRequestId"] = nullptr; }, true},
       {"other version is still decodable", [](Json& j) { j["schemaVersion"] = 6; }, true},
@@ -114,16 +111,7 @@ TEST(ClipCaptionArtifact, DecodingTable) {
       {"fractional schemaVersion", [](Json& j) { j["schemaVersion"] = 7.5; }, false},
       {"cue without tokens", [](Json& j) { j["cues"][0].erase("tokens"); }, false},
       {"clipId as number", [](Json& j) { j["clipId"] = 7; }, false},
-  };
-  for (const auto& c : cases) {
-    Json j = base;
-    c.change(j);
-    if (c.accepted) {
-      EXPECT_NO_THROW(ClipCaptionArtifact::fromJson(j)) << c.name;
-    } else {
-      EXPECT_THROW(ClipCaptionArtifact::fromJson(j), JsonError) << c.name;
-    }
-  }
+  });
   Json j = base;
   j["schemaVersion"] = 6;
   EXPECT_EQ(ClipCaptionArtifact::fromJson(j).schemaVersion, 6);  // kept for the versioned read to refuse

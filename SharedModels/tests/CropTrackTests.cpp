@@ -10,6 +10,7 @@
 #include "SharedModels/CropTrack.h"
 #include "SharedModels/FaceTrackSample.h"
 #include "SharedModels/NormalizedRect.h"
+#include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {
 namespace {
@@ -49,12 +50,7 @@ TEST(CropTrackJson, ReadsTheStoredForm) {
 }
 
 TEST(CropTrackJson, StrictReading) {
-  struct Case {
-    const char* name;
-    std::function<void(Json&)> mutate;
-    bool ok;
-  };
-  const std::vector<Case> cases = {
+  testing::expectDecoding<CropTrack>(json::parse(kTrackText), {
       {"unchanged", [](Json&) {}, true},
       {"extra unknown key", [](Json& j) { j["producer"] = "discover"; }, true},
       {"unknown key inside a keyframe", [](Json& j) { j["keyframes"][0]["note"] = 1; }, true},
@@ -82,16 +78,7 @@ TEST(CropTrackJson, StrictReading) {
       {"range without end", [](Json& j) { j["fallbackRanges"][0].erase("end"); }, false},
       {"keyframe not an object", [](Json& j) { j["keyframes"][0] = 5; }, false},
       {"non-finite centre in memory", [](Json& j) { j["keyframes"][0]["centerX"] = std::nan(""); }, false},
-  };
-  for (const auto& c : cases) {
-    Json j = json::parse(kTrackText);
-    c.mutate(j);
-    if (c.ok) {
-      EXPECT_NO_THROW(CropTrack::fromJson(j)) << c.name;
-    } else {
-      EXPECT_THROW(CropTrack::fromJson(j), JsonError) << c.name;
-    }
-  }
+  });
   EXPECT_THROW(CropTrack::fromJson(Json::array()), JsonError);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "SharedModels/LibraryVideo.h"
+#include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {
 namespace {
@@ -11,19 +12,6 @@ namespace {
 using platform::Json;
 using platform::JsonError;
 namespace json = platform::json;
-
-template <class T>
-void expectTable(const Json& base, std::initializer_list<std::tuple<const char*, std::function<void(Json&)>, bool>> cases) {
-  for (const auto& [name, change, accepted] : cases) {
-    Json j = base;
-    change(j);
-    if (accepted) {
-      EXPECT_NO_THROW(T::fromJson(j)) << name;
-    } else {
-      EXPECT_THROW(T::fromJson(j), JsonError) << name;
-    }
-  }
-}
 
 TEST(LibraryVideo, AbsentOptionalsGiveExactlyFourKeys) {
   const LibraryVideo v{VideoID(), "Talk", "/home/u/talk.mov", {1, 2, 3}, std::nullopt, std::nullopt, std::nullopt,
@@ -59,7 +47,7 @@ TEST(LibraryVideo, FullRoundTrip) {
 TEST(LibraryVideo, DecodingTable) {
   const Json base = {{"id", "11111111-2222-4333-8444-555555555555"}, {"title", "t"}, {"filePath", "/f"},
                      {"bookmarkData", "AQID"}};
-  expectTable<LibraryVideo>(
+  testing::expectDecoding<LibraryVideo>(
       base, {
                 {"minimal", [](Json&) {}, true},
                 {"unknown keys ignored", [](Json& j) { j["extra"] = 1; }, true},
@@ -96,7 +84,7 @@ TEST(LibraryVideo, TextsCompareByCanonicalEquivalence) {
 
 TEST(SourceMediaIdentity, DecodingTable) {
   const Json base = {{"originalPathDisplayName", "a.mov"}, {"fileSize", 10}, {"durationSeconds", 1.5}};
-  expectTable<SourceMediaIdentity>(
+  testing::expectDecoding<SourceMediaIdentity>(
       base, {
                 {"minimal", [](Json&) {}, true},
                 {"null creationDate", [](Json& j) { j["creationDate"] = nullptr; }, true},

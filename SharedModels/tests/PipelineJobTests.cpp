@@ -5,6 +5,7 @@
 #include "SharedModels/CandidateStage.h"
 #include "SharedModels/FramingIssue.h"
 #include "SharedModels/PipelineJob.h"
+#include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {
 namespace {
@@ -86,11 +87,7 @@ TEST(PipelineJob, DecodingTable) {
   const std::string id = "11111111-2222-4333-8444-555555555555";
   const Json base = {{"id", id}, {"videoId", id}, {"currentPass", "ingest"}, {"status", "pending"},
                      {"completedClipIds", Json::array()}};
-  struct Case {
-    const char* name;
-    std::function<void(Json&)> change;
-    bool accepted;
-  } cases[] = {
+  testing::expectDecoding<PipelineJob>(base, {
       {"base with empty clip list", [](Json&) {}, true},
       {"null optionals", [](Json& j) { j["bookmarkData"] = nullptr; j["sourceIdentity"] = nullptr; }, true},
       {"lower-case ids", [&](Json& j) { j["id"] = "abcdefab-2222-4333-8444-555555555555"; }, true},
@@ -107,16 +104,7 @@ TEST(PipelineJob, DecodingTable) {
       {"sourceIdentity without fileSize",
        [](Json& j) { j["sourceIdentity"] = Json{{"originalPathDisplayName", "a"}, {"durationSeconds", 1}}; }, false},
       {"not an object", [](Json& j) { j = Json::array(); }, false},
-  };
-  for (const auto& c : cases) {
-    Json j = base;
-    c.change(j);
-    if (c.accepted) {
-      EXPECT_NO_THROW(PipelineJob::fromJson(j)) << c.name;
-    } else {
-      EXPECT_THROW(PipelineJob::fromJson(j), JsonError) << c.name;
-    }
-  }
+  });
 }
 
 }  // namespace
