@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "Platform/Log/Log.h"
 #include "SharedModels/DatabaseManager.h"
+#include "SharedModels/tests/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kelvara {
@@ -365,25 +365,9 @@ TEST(DatabaseManagerTest, ReferencesHaveNoDeleteActions) {
   EXPECT_EQ(queue->read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM library_videos"); }), 0);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(DatabaseManagerTest, OpenDatabaseCreatesTheFoldersOnceAndReopensWithoutMigrating) {
   const auto data = testing::makeTempDir("appsupport") / "no" / "such" / "folder";
-  ScopedEnv env("XDG_DATA_HOME", data.string());
+  testing::ScopedEnv env("XDG_DATA_HOME", data.string());
   const auto expectedPath = data / "Kelvara" / "db" / "kelvara.sqlite";
   EXPECT_EQ(DatabaseManager::databasePath(), expectedPath);
 
@@ -417,7 +401,7 @@ TEST(DatabaseManagerTest, OpenDatabaseCreatesTheFoldersOnceAndReopensWithoutMigr
 TEST(DatabaseManagerTest, OpeningFailuresAreThrownBeforeAnythingIsOpened) {
   const auto data = testing::makeTempDir("blocked");
   std::ofstream(data / "Kelvara") << "a file where the folder must be";
-  ScopedEnv env("XDG_DATA_HOME", data.string());
+  testing::ScopedEnv env("XDG_DATA_HOME", data.string());
   platform::LogCapture capture;
   EXPECT_THROW(DatabaseManager::openDatabase(), std::filesystem::filesystem_error);
   EXPECT_FALSE(capture.contains("Opening database"));
@@ -425,7 +409,7 @@ TEST(DatabaseManagerTest, OpeningFailuresAreThrownBeforeAnythingIsOpened) {
   const auto other = testing::makeTempDir("notadb");
   std::filesystem::create_directories(other / "Kelvara" / "db");
   std::ofstream(other / "Kelvara" / "db" / "kelvara.sqlite") << std::string(2048, 'x');
-  ScopedEnv env2("XDG_DATA_HOME", other.string());
+  testing::ScopedEnv env2("XDG_DATA_HOME", other.string());
   try {
     DatabaseManager::openDatabase();
     FAIL() << "opened a file that is not a database";

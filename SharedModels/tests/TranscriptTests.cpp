@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "SharedModels/ContentLanguage.h"
 #include "SharedModels/TranscriptSegment.h"
+#include "SharedModels/tests/DecodingTable.h"
+#include "SharedModels/tests/ScopedEnv.h"
 
 namespace kelvara {
 namespace {
@@ -85,29 +86,6 @@ TEST(ContentLanguage, PosixLocaleNames) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* key, const char* value) : key_(key) {
-    if (const char* old = std::getenv(key)) old_ = old;
-    if (value) {
-      ::setenv(key, value, 1);
-    } else {
-      ::unsetenv(key);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(key_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(key_);
-    }
-  }
-
- private:
-  const char* key_;
-  std::optional<std::string> old_;
-};
-
 TEST(ContentLanguage, FromSystemLocaleReadsTheEnvironment) {
   struct Case {
     const char *language, *lcAll, *lcMessages, *lang;
@@ -123,7 +101,7 @@ TEST(ContentLanguage, FromSystemLocaleReadsTheEnvironment) {
       {nullptr, nullptr, nullptr, "de_DE.UTF-8", ContentLanguage::english},
   };
   for (const auto& c : cases) {
-    ScopedEnv a("LANGUAGE", c.language), b("LC_ALL", c.lcAll), d("LC_MESSAGES", c.lcMessages), e("LANG", c.lang);
+    testing::ScopedEnv a("LANGUAGE", c.language), b("LC_ALL", c.lcAll), d("LC_MESSAGES", c.lcMessages), e("LANG", c.lang);
     EXPECT_EQ(content_language::fromSystemLocale(), c.expected)
         << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
   }
@@ -148,11 +126,7 @@ TEST(TranscriptSegment, RoundTripWithoutConfidence) {
 
 TEST(TranscriptSegment, DecodingTable) {
   const Json base = sampleSegment().toJson();
-  struct Case {
-    const char* name;
-    std::function<void(Json&)> change;
-    bool accepted;
-  } cases[] = {
+  testing::expectDecoding<TranscriptSegment>(base, {
       {"as written", [](Json&) {}, true},
       {"empty tokens", [](Json& j) { j["tokens"] = Json::array(); }, true},
       {"null confidence", [](Json& j) { j["confidence"] = nullptr; }, true},
@@ -164,16 +138,7 @@ TEST(TranscriptSegment, DecodingTable) {
       {"confidence as text", [](Json& j) { j["confidence"] = "high"; }, false},
       {"token without endTime", [](Json& j) { j["tokens"][0].erase("endTime"); }, false},
       {"token time as text", [](Json& j) { j["tokens"][1]["startTime"] = "2.1"; }, false},
-  };
-  for (const auto& c : cases) {
-    Json j = base;
-    c.change(j);
-    if (c.accepted) {
-      EXPECT_NO_THROW(TranscriptSegment::fromJson(j)) << c.name;
-    } else {
-      EXPECT_THROW(TranscriptSegment::fromJson(j), JsonError) << c.name;
-    }
-  }
+  });
 }
 
 TEST(TranscriptSegment, EqualityAndDuration) {
