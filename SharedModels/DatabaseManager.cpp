@@ -6,11 +6,6 @@
 namespace kelvara::DatabaseManager {
 namespace {
 
-const platform::Logger& logger() {
-  static const platform::Logger log = KelvaraLog::sharedModels();
-  return log;
-}
-
 void migrate(platform::DatabaseQueue& queue, OpeningReport* report) {
   const auto schema = migrator();
   auto applied = schema.migrate(queue);
@@ -18,7 +13,7 @@ void migrate(platform::DatabaseQueue& queue, OpeningReport* report) {
   if (const auto unknown = schema.unknownAppliedIdentifiers(queue); !unknown.empty()) {
     std::string list;
     for (const auto& id : unknown) list += (list.empty() ? "" : ", ") + id;
-    logger().error("Database records migrations this build does not know: %{public}s", list);
+    KelvaraLog::sharedModels().error("Database records migrations this build does not know: %{public}s", list);
   }
   if (report != nullptr) report->appliedNow = std::move(applied);
 }
@@ -33,7 +28,7 @@ std::shared_ptr<platform::DatabaseQueue> openDatabase(OpeningReport* report) {
   const auto path = databasePath();
   std::filesystem::create_directories(path.parent_path());
   if (report != nullptr) report->path = path;
-  logger().info("Opening database at %s", path.string());
+  KelvaraLog::sharedModels().info("Opening database at %s", path.string());
   auto queue = platform::DatabaseQueue::open(path, platform::DatabaseConfiguration{.foreignKeysEnabled = true});
   migrate(*queue, report);
   return queue;
