@@ -139,9 +139,8 @@ struct FrameSampler::Impl {
     outH = std::max(1, static_cast<int>(std::lround(uprightH * scale)));
     scaledW = orientation.swapsAxes() ? outH : outW;
     scaledH = orientation.swapsAxes() ? outW : outH;
-    AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) {
+    const AVRational rate = media::nominalFrameRate(stream);
+    if (rate.num > 0) {
       fps = av_q2d(rate);
       nominalFrameTicks = av_rescale_q(1, av_inv_q(rate), stream->time_base);
     }

@@ -128,9 +128,7 @@ AssetInfo probeAsset(const std::filesystem::path& path, std::stop_token stop) {
       v.naturalWidth = par->width;
       v.naturalHeight = par->height;
       v.preferredTransform = preferredTransformOf(st);
-      AVRational rate = st->avg_frame_rate;
-      if (rate.num <= 0 || rate.den <= 0) rate = st->r_frame_rate;
-      v.nominalFrameRate = (rate.num > 0 && rate.den > 0) ? av_q2d(rate) : 0.0;
+      v.nominalFrameRate = av_q2d(nominalFrameRate(st));
       v.durationSeconds = streamDuration(st);
       info.videoTracks.push_back(std::move(v));
     } else if (isAudioTrack(st)) {

@@ -100,6 +100,12 @@ int firstVideoTrack(const AVFormatContext* ctx) {
   return -1;
 }
 
+AVRational nominalFrameRate(const AVStream* st) {
+  for (const AVRational rate : {st->avg_frame_rate, st->r_frame_rate})
+    if (rate.num > 0 && rate.den > 0) return rate;
+  return {0, 1};
+}
+
 CodecContextPtr openDecoder(const AVStream* st, int threads) {
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec)

@@ -94,13 +94,17 @@ bool isAudioTrack(const AVStream* st);
 /// Index of the first video track, or -1.
 int firstVideoTrack(const AVFormatContext* ctx);
 
+/// The stream's nominal frame rate: its average rate, else its base rate; {0, 1} when neither
+/// is known.
+AVRational nominalFrameRate(const AVStream* st);
+
 /// A decoder opened for the stream's parameters, with the packet time base set.
 /// threads: 0 = FFmpeg's automatic choice.
 CodecContextPtr openDecoder(const AVStream* st, int threads = 0);
 
 /// A stream timestamp as an exact media time ({pts * tb.num, tb.den}).
 MediaTime streamTime(std::int64_t pts, AVRational tb);
-/// The first stream timestamp whose time is at or after t (ceil), or at or before (floor).
+/// The last stream timestamp whose time is at or before t (floor).
 std::int64_t toStreamTimestampFloor(const MediaTime& t, AVRational tb);
 
 }  // namespace kelvara::platform::media
