@@ -31,9 +31,11 @@ const Ids kMigrations = {"001_initial_schema",
                          "011_candidate_rank",
                          "012_candidate_framing_issue"};
 
+using SchemaEntry = std::tuple<std::string, std::string, std::string, std::optional<std::string>>;
+
 // sqlite_master of a fully migrated database: type, name, table, sql (NULL for SQLite's own
 // primary-key indexes). The table texts are what SQLite keeps after the ALTER statements.
-const std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> kFinalSchema = {
+const std::vector<SchemaEntry> kFinalSchema = {
     {"table", "candidates", "candidates",
      "CREATE TABLE candidates (\n"
      "    id TEXT PRIMARY KEY,\n"
@@ -132,8 +134,6 @@ const std::map<std::string, std::vector<Column>> kFinalColumns = {
      {col("id", "INTEGER", false, std::nullopt, 1), col("video_id", "TEXT", true), col("clip_id", "TEXT", true),
       col("action", "TEXT", true), col("comment", "TEXT"), col("created_at", "TEXT", true)}},
 };
-
-using SchemaEntry = std::tuple<std::string, std::string, std::string, std::optional<std::string>>;
 
 std::vector<SchemaEntry> schemaOf(DatabaseQueue& queue) {
   return queue.read([](Database& db) {
