@@ -14,6 +14,14 @@ namespace {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -24,13 +32,7 @@ bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 // An explicit http:// or https:// prefix (any letter case); libcurl would guess a scheme otherwise.
 bool hasHttpScheme(std::string_view url) {
-  auto startsWith = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (lowerAscii(url[i]) != prefix[i]) return false;
-    }
-    return true;
-  };
+  auto startsWith = [&](std::string_view prefix) { return equalsIgnoringAsciiCase(url.substr(0, prefix.size()), prefix); };
   return startsWith("http://") || startsWith("https://");
 }
 
@@ -184,13 +186,7 @@ void appendHeader(std::unique_ptr<curl_slist, ListDeleter>& list, const std::str
 
 }  // namespace
 
-bool headerNameEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
+bool headerNameEquals(std::string_view a, std::string_view b) { return equalsIgnoringAsciiCase(a, b); }
 
 std::optional<std::string> Headers::value(std::string_view name) const {
   for (const auto& [n, v] : fields_) {
