@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Http/Http.h"
+#include "Platform/Http/tests/LoopbackPort.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Json/Json.h"
 #include "tools/cloud-standin/StandinProcess.h"
@@ -52,17 +49,10 @@ TEST(HttpSend, RefusesLineBreaksInHeadersAndMethod) {
 }
 
 TEST(HttpSend, ClosedPortIsCannotConnect) {
-  // A port that was just free: bind, read it back, close.
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
+  const int port = kelvara::testing::unusedLoopbackPort();
+  ASSERT_NE(port, 0);
   Request r;
-  r.url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+  r.url = "http://127.0.0.1:" + std::to_string(port) + "/";
   try {
     send(r);
     FAIL();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Platform/Http/Http.h"
+#include "Platform/Http/tests/LoopbackPort.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -18,18 +19,6 @@ namespace kelvara::platform::http {
 namespace {
 
 using namespace std::chrono_literals;
-
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 bool accepts(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -54,7 +43,7 @@ class UntrustedTlsServer {
                                                     "-keyout", key_, "-out", cert_, "-days", "1", "-subj",
                                                     "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     if (made.exitCode != 0) return;
-    port_ = freeLoopbackPort();
+    port_ = kelvara::testing::unusedLoopbackPort();
     pid_ = ::fork();
     if (pid_ == 0) {
       const std::string accept = "127.0.0.1:" + std::to_string(port_);
