@@ -38,23 +38,24 @@ CandidateRecord CandidateRecord::fromRow(const platform::Row& row) {
 std::optional<Candidate> CandidateRecord::toCandidate(const VideoID& forVideo) const {
   const auto clipId = ClipID::parse(id);
   if (!clipId) return std::nullopt;
-  Candidate c;
-  c.id = *clipId;
-  c.videoId = forVideo;
-  c.startSeconds = startSeconds;
-  c.endSeconds = endSeconds;
-  c.qualityScore = qualityScore;
-  c.rank = rank;
-  c.renderPath = renderPath;
-  c.thumbnailPath = thumbnailPath;
-  c.taglines = JsonColumn::decode<std::vector<Tagline>>(taglinesJson);
-  c.defects = JsonColumn::decode<std::vector<std::string>>(defectsJson);
-  c.coldOpen = JsonColumn::decode<ColdOpen>(coldOpenJson);
-  if (integrityRisk) c.integrityRisk = fromRaw<IntegrityRisk>(*integrityRisk);
-  c.source = fromRaw<CandidateSource>(source).value_or(CandidateSource::localBasic);
-  c.stage = fromRaw<CandidateStage>(stage).value_or(CandidateStage::discovered);
-  if (framingIssue) c.framingIssue = fromRaw<FramingIssue>(*framingIssue);
-  return c;
+  // Built whole: a default-constructed Candidate would draw two random ids only to drop them.
+  return Candidate{
+      *clipId,
+      forVideo,
+      startSeconds,
+      endSeconds,
+      qualityScore,
+      rank,
+      integrityRisk ? fromRaw<IntegrityRisk>(*integrityRisk) : std::nullopt,
+      JsonColumn::decode<std::vector<std::string>>(defectsJson),
+      JsonColumn::decode<std::vector<Tagline>>(taglinesJson),
+      JsonColumn::decode<ColdOpen>(coldOpenJson),
+      fromRaw<CandidateSource>(source).value_or(CandidateSource::localBasic),
+      fromRaw<CandidateStage>(stage).value_or(CandidateStage::discovered),
+      thumbnailPath,
+      renderPath,
+      framingIssue ? fromRaw<FramingIssue>(*framingIssue) : std::nullopt,
+  };
 }
 
 bool CandidateRecord::operator==(const CandidateRecord& o) const {
