@@ -43,10 +43,6 @@ std::string layoutName(int channels) {
   return buf;
 }
 
-struct FilterInOutDeleter {
-  void operator()(AVFilterInOut* io) const noexcept { avfilter_inout_free(&io); }
-};
-
 struct Track {
   int streamIndex = -1;
   AVStream* stream = nullptr;

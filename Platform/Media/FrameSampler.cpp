@@ -183,13 +183,8 @@ struct FrameSampler::Impl {
         decoderEnded = true;
         return false;
       }
-      if (rc != AVERROR(EAGAIN)) {
-        // A damaged frame: skip it, unless the decoder has nothing more to give.
-        if (inputEnded) {
-          decoderEnded = true;
-          return false;
-        }
-      }
+      // EAGAIN, or a damaged frame that is skipped: feed the next packet, unless the input has
+      // ended and the decoder has nothing more to give.
       if (inputEnded) {
         decoderEnded = true;
         return false;
