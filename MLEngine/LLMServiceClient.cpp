@@ -1,7 +1,7 @@
 #include "MLEngine/LLMServiceClient.h"
 
 #include <charconv>
-#include <limits>
+#include <system_error>
 
 #include "MLEngine/CloudConfiguration.h"
 #include "MLEngine/internal/Utf8.h"
@@ -22,27 +22,14 @@ std::chrono::milliseconds oneAndAHalf(std::chrono::milliseconds t) { return t + 
 
 // The whole value is [+-]?[0-9]+ and fits a signed 64-bit integer.
 std::optional<std::int64_t> parseBalance(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
+  // from_chars takes a leading '-' but not '+'; a '+' may not be followed by a second sign.
+  if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
   }
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Accumulate negatively so that the most negative value still fits.
   std::int64_t value = 0;
-  for (char c : text) {
-    const int digit = c - '0';
-    if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (!negative) {
-    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    value = -value;
-  }
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 

@@ -364,6 +364,9 @@ TEST_F(LLMServiceClientTest, CreditBalanceHeader) {
       {200, "", std::nullopt},
       {200, "1 2", std::nullopt},
       {200, "+", std::nullopt},
+      {200, "-", std::nullopt},
+      {200, "+-3", std::nullopt},
+      {200, "--3", std::nullopt},
       {200, "0x10", std::nullopt},
   };
   makeClient([] {
