@@ -214,10 +214,9 @@ std::string LLMServiceClient::sendRequest(const std::string& url, const std::str
                                           const std::optional<std::string>& enhancementId) {
   const std::string token = requireSessionToken();
   const std::string path = cloud::pathOf(url);
-  long attempt = 0;
-  bool retried = false;
 
-  for (;;) {
+  // One retry at most, after the retry delay.
+  for (long attempt = 0;; ++attempt) {
     checkCancellation();
 
     http::Request request;
@@ -291,10 +290,7 @@ std::string LLMServiceClient::sendRequest(const std::string& url, const std::str
       }
     }
 
-    if (isFinal(*outcome)) throw *outcome;
-    if (retried) throw *outcome;
-    attempt = 1;
-    retried = true;
+    if (isFinal(*outcome) || attempt >= 1) throw *outcome;
     log().info("LLMServiceClient: retry %ld/%ld for %s after %fs", 1, 1, path,
                std::chrono::duration<double>(timing_.retryDelay).count());
     platform::sleepFor(timing_.retryDelay);
