@@ -119,7 +119,10 @@ std::string SpeechTranscriberASR::supportedLocale(ContentLanguage language) cons
 }
 
 void SpeechTranscriberASR::ensureModelInstalled(ContentLanguage language) const {
-  const std::string locale = supportedLocale(language);
+  installModel(supportedLocale(language), language);
+}
+
+void SpeechTranscriberASR::installModel(const std::string& locale, ContentLanguage language) const {
   const auto installed = service_->installedLocales();
   const auto& log = KelvaraLog::mlEngine();
   if (std::find(installed.begin(), installed.end(), locale) == installed.end()) {
@@ -180,7 +183,7 @@ std::vector<TranscriptSegment> SpeechTranscriberASR::transcribe(const fs::path& 
   std::error_code ec;
   if (!fs::exists(audioURL, ec)) throw ASRError::audioFileNotFound();
   const std::string locale = supportedLocale(language);
-  ensureModelInstalled(language);
+  installModel(locale, language);
   const auto format = service_->bestAvailableAudioFormat(locale);
   if (!format) throw ASRError::audioFormatNegotiationFailed();
 

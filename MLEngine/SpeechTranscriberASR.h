@@ -75,6 +75,8 @@ class SpeechTranscriberASR {
   const std::shared_ptr<const platform::SpeechRecognitionService>& service() const { return service_; }
 
  private:
+  /// ensureModelInstalled for a locale already looked up.
+  void installModel(const std::string& locale, ContentLanguage language) const;
   std::filesystem::path convertForAnalysis(const std::filesystem::path& audioURL,
                                            const platform::SpeechAudioFormat& format) const;
   std::vector<TranscriptSegment> analyze(platform::SpeechAudioFileReader& file, const std::string& locale,
