@@ -132,12 +132,8 @@ std::string hostOf(std::string_view url) {
 }
 
 bool isConfiguredBaseURL(std::string_view baseURL) {
-  std::string host = hostOf(baseURL);
-  if (host.empty()) return false;
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return host.find("placeholder") == std::string::npos;
+  const std::string host = lowerCased(hostOf(baseURL));
+  return !host.empty() && host.find("placeholder") == std::string::npos;
 }
 
 std::string applicationVersion() {
