@@ -11,6 +11,7 @@ using platform::Json;
 using wire::OrderedJson;
 
 using wire::arrayOf;
+using wire::decodeResponseArray;
 
 OrderedJson stringArray(const std::vector<std::string>& items) {
   OrderedJson out = OrderedJson::array();
@@ -18,16 +19,8 @@ OrderedJson stringArray(const std::vector<std::string>& items) {
   return out;
 }
 
-// The array under `key` of a response object; every element is handed to `map` in order.
-template <class T, class F>
-std::vector<T> decodeArray(std::string_view body, std::string_view key, F map) {
-  const Json root = wire::decodeBody(body);
-  json::requireObject(root, "response");
-  return wire::mapArray<T>(json::require<Json>(root, key), std::string(key), map);
-}
-
 std::vector<RankedClipId> decodeRankItems(std::string_view body, std::string_view key) {
-  return decodeArray<RankedClipId>(body, key, [](const Json& j) {
+  return decodeResponseArray<RankedClipId>(body, key, [](const Json& j) {
     return RankedClipId{json::require<std::string>(j, "clip_id"), json::require<std::int64_t>(j, "rank")};
   });
 }
@@ -79,7 +72,7 @@ OrderedJson RankSummary::toJson() const {
 OrderedJson RankRequest::toJson() const { return OrderedJson{{"candidates", arrayOf(candidates)}}; }
 
 std::vector<ScanEnvelope> decodeScanResponse(std::string_view body) {
-  return decodeArray<ScanEnvelope>(body, "envelopes", [](const Json& j) {
+  return decodeResponseArray<ScanEnvelope>(body, "envelopes", [](const Json& j) {
     return ScanEnvelope{json::require<std::int64_t>(j, "start_seg"), json::require<std::int64_t>(j, "end_seg"),
                         json::require<std::string>(j, "topic_tag"), json::require<std::string>(j, "summary"),
                         json::require<std::int64_t>(j, "strength")};
@@ -97,7 +90,7 @@ std::vector<CurateClip> decodeTrimResponse(std::string_view body) {
     CurateClip clip;
     std::string risk;
   };
-  const auto raws = decodeArray<Raw>(body, "clips", [](const Json& j) {
+  const auto raws = decodeResponseArray<Raw>(body, "clips", [](const Json& j) {
     Raw r;
     r.clip.clipId = json::require<std::string>(j, "clip_id");
     const Json range = json::require<Json>(j, "envelope_seg_range");

@@ -12,12 +12,6 @@ using wire::OrderedJson;
 using wire::arrayOf;
 using wire::mapArray;
 
-std::optional<Json> optionalMember(const Json& object, std::string_view key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  return *it;
-}
-
 }  // namespace
 
 OrderedJson LLMSegment::toJson() const {
@@ -57,10 +51,10 @@ RawHookResult RawHookResult::fromJson(const Json& j) {
   RawHookResult r;
   r.status = json::require<std::string>(j, "status");
   r.clipId = json::require<std::string>(j, "clip_id");
-  if (auto hooks = optionalMember(j, "hooks")) {
+  if (auto hooks = json::optional<Json>(j, "hooks")) {
     r.hooks = mapArray<std::string>(*hooks, "hooks", [](const Json& item) { return json::require<std::string>(item, "text"); });
   }
-  if (auto cold = optionalMember(j, "cold_open")) {
+  if (auto cold = json::optional<Json>(j, "cold_open")) {
     json::requireObject(*cold, "cold_open");
     try {
       r.coldOpen = RawColdOpen{json::require<std::string>(*cold, "quote_text"), json::require<double>(*cold, "start_seconds"),
@@ -85,10 +79,8 @@ LLMHookResult RawHookResult::toHookResult() const {
 }
 
 std::vector<LLMHookResult> decodeHooksResponse(std::string_view body) {
-  const Json root = wire::decodeBody(body);
-  json::requireObject(root, "response");
-  const auto raws = mapArray<RawHookResult>(json::require<Json>(root, "results"), "results",
-                                            [](const Json& item) { return RawHookResult::fromJson(item); });
+  const auto raws =
+      wire::decodeResponseArray<RawHookResult>(body, "results", [](const Json& item) { return RawHookResult::fromJson(item); });
   std::vector<LLMHookResult> out;
   out.reserve(raws.size());
   for (const auto& raw : raws) out.push_back(raw.toHookResult());
@@ -103,7 +95,7 @@ LLMRestorePunctBatch decodeRestorePunctResponse(std::string_view body) {
     const auto status = json::require<std::string>(item, "status");
     const auto clipId = json::require<std::string>(item, "clip_id");
     std::optional<std::vector<LLMCaptionLine>> lines;
-    if (auto raw = optionalMember(item, "lines")) {
+    if (auto raw = json::optional<Json>(item, "lines")) {
       lines = mapArray<LLMCaptionLine>(*raw, "lines", [](const Json& line) {
         return LLMCaptionLine{json::require<std::string>(line, "source"), json::require<std::string>(line, "display_text")};
       });

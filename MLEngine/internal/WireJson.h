@@ -53,4 +53,13 @@ std::vector<T> mapArray(const platform::Json& array, const std::string& key, F m
   return out;
 }
 
+/// The array under `key` of a response body that must be an object; each element is mapped as
+/// by mapArray.
+template <class T, class F>
+std::vector<T> decodeResponseArray(std::string_view body, std::string_view key, F map) {
+  const platform::Json root = decodeBody(body);
+  platform::json::requireObject(root, "response");
+  return mapArray<T>(platform::json::require<platform::Json>(root, key), std::string(key), map);
+}
+
 }  // namespace kelvara::wire
