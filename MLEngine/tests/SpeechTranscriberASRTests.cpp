@@ -168,6 +168,20 @@ struct StartSignal {
   }
 };
 
+// A time limit that never runs out: it signals `started`, then sleeps until its task is
+// cancelled and records that it was.
+SpeechTranscriberASR::TimeLimitWait waitUntilCancelled(StartSignal& started, std::atomic<bool>& cancelled) {
+  return [&started, &cancelled](std::chrono::seconds) {
+    started.set();
+    try {
+      platform::sleepFor(std::chrono::hours(1));
+    } catch (const CancellationError&) {
+      cancelled = true;
+      throw;
+    }
+  };
+}
+
 TEST(SpeechTranscriberASR, ExpiredTimeLimitCancelsTheAnalysisAndTimesOut) {
   for (double seconds : {10.0, 0.5}) {
     auto service = englishService({wordsResult({"early"}, 0)});
@@ -196,15 +210,7 @@ TEST(SpeechTranscriberASR, FinishedAnalysisCancelsTheTimer) {
   std::atomic<bool> timerCancelled{false};
   // The analysis answers only once the timer is running, so the timer must be stopped early.
   service->scripts["en_US"].beforeResults = [&] { timing.wait(); };
-  SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds) {
-    timing.set();
-    try {
-      platform::sleepFor(std::chrono::hours(1));
-    } catch (const CancellationError&) {
-      timerCancelled = true;
-      throw;
-    }
-  });
+  SpeechTranscriberASR transcriber(service, waitUntilCancelled(timing, timerCancelled));
   const fs::path audio = writeSilence(testing::makeTempDir() / "a.caf", 1);
   EXPECT_EQ(transcriber.transcribe(audio, ContentLanguage::english).size(), 1u);
   EXPECT_TRUE(timerCancelled);
@@ -217,15 +223,7 @@ TEST(SpeechTranscriberASR, CancellingTheCallerStopsBothChildren) {
   service->scripts["en_US"].hang = true;
   service->scripts["en_US"].beforeResults = [&] { analysing.set(); };
   std::atomic<bool> timerCancelled{false};
-  SpeechTranscriberASR transcriber(service, [&](std::chrono::seconds) {
-    timing.set();
-    try {
-      platform::sleepFor(std::chrono::hours(1));
-    } catch (const CancellationError&) {
-      timerCancelled = true;
-      throw;
-    }
-  });
+  SpeechTranscriberASR transcriber(service, waitUntilCancelled(timing, timerCancelled));
   const fs::path audio = writeSilence(testing::makeTempDir() / "a.caf", 1);
   auto task = platform::spawn([&] { return transcriber.transcribe(audio, ContentLanguage::english); });
   analysing.wait();
