@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <latch>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "MLEngine/DeviceIDStore.h"
 #include "MLEngine/DeviceRegistration.h"
 #include "MLEngine/KeychainSessionStore.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Keychain/InMemoryKeychain.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Identifiers.h"
@@ -29,11 +29,6 @@ namespace {
 
 constexpr const char* kClaimPayload = "eyJkZXZpY2VJZCI6IjBmOGZhZDViLWQ5Y2ItNDY5Zi1hMTY1LTcwODY3NzI4OTUwZSIsImFiIjoxfQ";
 constexpr const char* kClaim = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -127,7 +122,7 @@ TEST(DeviceIDStore, SaveWritesCompactDocumentCreatingTheFolderAndReplacing) {
   const auto file = kelvara::testing::makeTempDir("device") / "Kelvara" / "device.json";
   const DeviceIDStore store(file);
   ASSERT_TRUE(store.save("0f8fad5b-d9cb-469f-a165-70867728950e"));
-  EXPECT_EQ(readText(file), R"({"schemaVersion":1,"deviceId":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
+  EXPECT_EQ(platform::files::readFile(file), R"({"schemaVersion":1,"deviceId":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
   // A stale temporary file of an earlier failed save is simply overwritten.
   writeText(file.string() + ".tmp", "garbage");
   ASSERT_TRUE(store.save("0F8FAD5B-D9CB-469F-A165-70867728950E"));
@@ -182,7 +177,7 @@ TEST_F(DeviceRegistrationTest, FirstLaunchMakesAndStoresAnUpperCaseUuidOnce) {
   auto registration = launch();
   const std::string id = registration->deviceId();
   EXPECT_TRUE(isUpperCaseUuid(id)) << id;
-  EXPECT_EQ(readText(file), R"({"schemaVersion":1,"deviceId":")" + id + R"("})");
+  EXPECT_EQ(platform::files::readFile(file), R"({"schemaVersion":1,"deviceId":")" + id + R"("})");
   EXPECT_TRUE(capture.contains("DeviceRegistration: generated device UUID and stored in Application Support"));
   EXPECT_FALSE(capture.anywhere(id));
 

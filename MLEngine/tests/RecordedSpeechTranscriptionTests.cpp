@@ -12,6 +12,7 @@
 #include "MLEngine/SpeechTranscriberASR.h"
 #include "MLEngine/SpokenLanguageDetector.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechModelRegistry.h"
 #include "Platform/Speech/tests/WordErrorRate.h"
@@ -33,13 +34,6 @@ std::vector<fs::path> convertedFiles() {
     if (name.rfind("asr-", 0) == 0 && e.path().extension() == ".caf") out.push_back(e.path());
   }
   return out;
-}
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class RecordedSpeech : public ::testing::Test {
@@ -85,7 +79,7 @@ TEST_F(RecordedSpeech, ConvertedRecordingTranscribesIntoTimedSegments) {
     hypothesis += s.text + "\n";
   }
   // Same bound as the recogniser's own test: the conversion must not cost accuracy.
-  EXPECT_LE(testing::wordErrorRate(readText(reference), hypothesis), 0.40) << hypothesis;
+  EXPECT_LE(testing::wordErrorRate(platform::files::readFile(reference), hypothesis), 0.40) << hypothesis;
 
   ASSERT_FALSE(progress.empty());
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i] - progress[i - 1], 0.01);
@@ -111,7 +105,7 @@ TEST_F(RecordedSpeech, VideoToExtractedAudioToTranscript) {
     }
     hypothesis += s.text + "\n";
   }
-  std::istringstream lines(readText(referenceFile));
+  std::istringstream lines(platform::files::readFile(referenceFile));
   std::string reference;
   std::string line;
   for (int i = 0; i < 3 && std::getline(lines, line); ++i) reference += line + "\n";
