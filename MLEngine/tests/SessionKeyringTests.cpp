@@ -2,19 +2,15 @@
 // session). Skips when run outside scripts/with-test-session.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "MLEngine/DeviceRegistration.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
-
-extern char** environ;
 
 using namespace kelvara;
 using platform::keychain::SecretServiceKeychain;
@@ -28,29 +24,9 @@ struct Lookup {
 
 // What another keyring client sees: `secret-tool lookup service S account device_token`.
 Lookup secretToolLookup(const std::string& service) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> args{"secret-tool", "lookup", "service", service, "account", "device_token"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "secret-tool", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  Lookup result;
-  char buffer[1024];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.secret.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.found = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
+  auto result =
+      kelvara::testing::runProcess({"/usr/bin/secret-tool", "lookup", "service", service, "account", "device_token"});
+  return {result.exitCode == 0, std::move(result.out)};
 }
 
 class SessionKeyring : public ::testing::Test {
