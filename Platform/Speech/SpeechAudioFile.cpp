@@ -93,6 +93,14 @@ void putBe64(unsigned char* p, std::uint64_t v) {
   putBe32(p + 4, static_cast<std::uint32_t>(v));
 }
 
+// Swaps the bytes of every sample: between the file's byte order and the host's.
+void swapBytes(std::span<std::int16_t> samples) {
+  for (auto& s : samples) {
+    const auto v = static_cast<std::uint16_t>(s);
+    s = static_cast<std::int16_t>(static_cast<std::uint16_t>((v >> 8) | (v << 8)));
+  }
+}
+
 constexpr std::uint32_t kCafFloatFlag = 1;
 constexpr std::uint32_t kCafLittleEndianFlag = 2;
 
@@ -262,12 +270,7 @@ std::size_t SpeechAudioFileReader::read(std::span<std::int16_t> out, std::size_t
   const std::size_t frames = done / (channels * 2);
   const bool fileBig = bigEndian_;
   const bool hostBig = std::endian::native == std::endian::big;
-  if (fileBig != hostBig) {
-    for (std::size_t i = 0; i < frames * channels; ++i) {
-      const auto v = static_cast<std::uint16_t>(out[i]);
-      out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((v >> 8) | (v << 8)));
-    }
-  }
+  if (fileBig != hostBig) swapBytes(out.first(frames * channels));
   position_ += static_cast<std::int64_t>(frames);
   if (frames < frameCount) length_ = position_;
   return frames;
@@ -343,10 +346,7 @@ void SpeechAudioFileWriter::write(std::span<const std::int16_t> interleaved) {
     writeAll(fd_, interleaved.data(), interleaved.size_bytes(), path_);
   } else {
     std::vector<std::int16_t> swapped(interleaved.begin(), interleaved.end());
-    for (auto& s : swapped) {
-      const auto v = static_cast<std::uint16_t>(s);
-      s = static_cast<std::int16_t>(static_cast<std::uint16_t>((v >> 8) | (v << 8)));
-    }
+    swapBytes(swapped);
     writeAll(fd_, swapped.data(), swapped.size() * 2, path_);
   }
   frames_ += static_cast<std::int64_t>(interleaved.size() / channels);

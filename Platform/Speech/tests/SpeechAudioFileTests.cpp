@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -25,6 +26,20 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 
 std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
 std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); }
+
+std::string be16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xff)}; }
+std::string be32(std::uint32_t v) { return be16(static_cast<std::uint16_t>(v >> 16)) + be16(static_cast<std::uint16_t>(v)); }
+std::string be64(std::uint64_t v) { return be32(static_cast<std::uint32_t>(v >> 32)) + be32(static_cast<std::uint32_t>(v)); }
+
+// A CAF file of big-endian 16-bit PCM (format flags 0) holding the samples.
+std::string bigEndianCafFile(double rate, std::uint32_t channels, const std::vector<std::int16_t>& samples) {
+  std::string data;
+  for (std::int16_t s : samples) data += be16(static_cast<std::uint16_t>(s));
+  return std::string("caff") + be16(1) + be16(0) +  //
+         "desc" + be64(32) + be64(std::bit_cast<std::uint64_t>(rate)) + "lpcm" + be32(0) + be32(channels * 2) + be32(1) +
+         be32(channels) + be32(16) +  //
+         "data" + be64(data.size() + 4) + be32(0) + data;
+}
 
 // A minimal WAV file with the given format tag and sample size, holding `dataBytes` bytes of zeros.
 std::string wavFile(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
@@ -77,6 +92,18 @@ TEST(SpeechAudioFile, CafRoundTripKeepsEverySampleAndFormat) {
     back.resize(samples.size());
     EXPECT_EQ(back, samples) << channels << " channels";
   }
+}
+
+TEST(SpeechAudioFile, BigEndianCafReadsInHostByteOrder) {
+  const fs::path path = testing::makeTempDir() / "big.caf";
+  const std::vector<std::int16_t> samples{0, 1, -1, 0x1234, -32768, 32767, 0x00ff, -256};
+  writeBytes(path, bigEndianCafFile(8000, 2, samples));
+  SpeechAudioFileReader reader(path);
+  EXPECT_EQ(reader.processingFormat(), (SpeechAudioFormat{8000, 2, SpeechSampleFormat::pcmInt16, true}));
+  ASSERT_EQ(reader.length(), 4);
+  std::vector<std::int16_t> back(samples.size());
+  ASSERT_EQ(reader.read(back, 4), 4u);
+  EXPECT_EQ(back, samples);
 }
 
 TEST(SpeechAudioFile, UnfinishedCafReadsToTheEndOfItsData) {
