@@ -52,6 +52,11 @@ std::string_view baseWord(std::string_view word) {
   return word;
 }
 
+// Mono 16-bit PCM at the acoustic model's rate: what the decoder is fed.
+SpeechAudioFormat decoderFormat(const SpeechModel& model) {
+  return SpeechAudioFormat{model.sampleRate, 1, SpeechSampleFormat::pcmInt16, true};
+}
+
 class MissingModelRequest final : public SpeechAssetInstallationRequest {
  public:
   explicit MissingModelRequest(std::string locale) : locale_(std::move(locale)) {}
@@ -123,7 +128,7 @@ bool PocketSphinxSpeechService::reserve(const std::string&) const {
 std::optional<SpeechAudioFormat> PocketSphinxSpeechService::bestAvailableAudioFormat(const std::string& locale) const {
   auto model = registry_.installedModel(locale);
   if (!model) return std::nullopt;
-  return SpeechAudioFormat{model->sampleRate, 1, SpeechSampleFormat::pcmInt16, true};
+  return decoderFormat(*model);
 }
 
 std::unique_ptr<PocketSphinxSpeechService::Decoder> PocketSphinxSpeechService::acquireDecoder(const SpeechModel& model) const {
@@ -261,7 +266,7 @@ void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::
                                         const AnalysisCallbacks& callbacks) const {
   const auto model = registry_.installedModel(locale);
   if (!model) throw SpeechRecognitionError("speech recogniser: no speech model is installed for " + locale);
-  const SpeechAudioFormat wanted{model->sampleRate, 1, SpeechSampleFormat::pcmInt16, true};
+  const SpeechAudioFormat wanted = decoderFormat(*model);
   if (file.processingFormat() != wanted) {
     throw SpeechRecognitionError("speech recogniser: audio is " + file.processingFormat().description() +
                                  ", expected " + wanted.description());
