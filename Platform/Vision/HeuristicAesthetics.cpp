@@ -21,7 +21,7 @@ constexpr int kAnalysisShortSide = 540;
 double flatShareOf(const cv::Mat& bgr) {
   if (bgr.cols < 2 || bgr.rows < 2) return 1.0;
   const cv::Rect inner(0, 0, bgr.cols - 1, bgr.rows - 1);
-  cv::Mat right, down, diffRight, diffDown;
+  cv::Mat diffRight, diffDown;
   cv::absdiff(bgr(inner), bgr(inner + cv::Point(1, 0)), diffRight);
   cv::absdiff(bgr(inner), bgr(inner + cv::Point(0, 1)), diffDown);
   cv::Mat worst = cv::max(diffRight, diffDown);
