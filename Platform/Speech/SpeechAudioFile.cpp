@@ -189,7 +189,8 @@ Header parseCaf(int fd, const std::filesystem::path& path, std::int64_t fileSize
       h.dataBytes = rawSize < 0 ? available : std::min(std::max<std::int64_t>(0, rawSize - 4), available);
       return h;
     }
-    if (rawSize < 0) break;
+    // A size past the end of the file ends the walk (and cannot overflow the offset).
+    if (rawSize < 0 || rawSize > fileSize - body) break;
     offset = body + rawSize;
   }
   fail(Kind::unsupportedFormat, path, "CAF file without audio data");

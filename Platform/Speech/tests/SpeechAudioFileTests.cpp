@@ -175,6 +175,19 @@ TEST(SpeechAudioFile, WavHeaderCases) {
   }
 }
 
+TEST(SpeechAudioFile, CafChunkSizesPastTheFileAreRefused) {
+  const fs::path dir = testing::makeTempDir();
+  const std::string audio = bigEndianCafFile(16000, 1, std::vector<std::int16_t>(16, 7));
+  const std::string header = audio.substr(0, 8);
+  const std::string chunks = audio.substr(8);
+  for (const std::uint64_t size : {0x7FFFFFFFFFFFFFF0ull, 0x7FFFFFFFFFFFFFFFull, 1ull << 40}) {
+    // A chunk before the description claiming more bytes than any file holds.
+    const fs::path path = dir / ("free-" + std::to_string(size) + ".caf");
+    writeBytes(path, header + "free" + be64(size) + chunks);
+    EXPECT_EQ(errorKindOpening(path), Kind::unsupportedFormat) << size;
+  }
+}
+
 TEST(SpeechAudioFile, MissingAndUnreadablePathsAreTold) {
   const fs::path dir = testing::makeTempDir();
   EXPECT_EQ(errorKindOpening(dir / "missing.wav"), Kind::notFound);
