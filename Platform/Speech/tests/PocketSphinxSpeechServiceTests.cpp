@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Speech/PocketSphinxSpeechService.h"
 #include "Platform/Speech/tests/WordErrorRate.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,13 +33,6 @@ int clipHolding(const std::vector<SpeechTimeRange>& clips, const SpeechTimeRange
     if (range.start >= clips[i].start - 0.35 && range.end <= clips[i].end + 0.35) clip = static_cast<int>(i);
   }
   return clip;
-}
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool englishModelInstalled() { return SpeechModelRegistry::systemDefault().installedModel("en_US").has_value(); }
@@ -116,7 +108,7 @@ TEST_F(PocketSphinxSpeechServiceTest, RecordedSpeechGivesOneTimedResultPerPhrase
   for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_GE(resultsPerClip[i], 1) << "nothing recognised in clip " << i;
 
   // PocketSphinx's general English model gets about 30 % of these words wrong.
-  const double wer = testing::wordErrorRate(readText(referenceFile), hypothesis);
+  const double wer = testing::wordErrorRate(files::readFile(referenceFile), hypothesis);
   EXPECT_LE(wer, 0.40) << hypothesis;
   RecordProperty("word_error_rate", std::to_string(wer));
 
