@@ -12,20 +12,16 @@
 #include "Platform/Media/MediaError.h"
 #include "VideoEngine/AudioExtractionError.h"
 #include "VideoEngine/AudioExtractor.h"
+#include "VideoEngine/tests/VideoEngineTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kelvara;
+using kelvara::testing::folderNames;
+using kelvara::testing::videoEngineMessages;
 using platform::MediaTime;
 using platform::MediaTimeRange;
 
 namespace {
-
-std::vector<std::string> folderNames(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The output must be a complete M4A: one AAC track, mono, 44.1 kHz, about 128 kbit/s.
 void expectExtractedAudio(const std::filesystem::path& file, double seconds, double tolerance) {
@@ -46,13 +42,6 @@ void expectExtractedAudio(const std::filesystem::path& file, double seconds, dou
 
 double bitsPerSecond(const std::filesystem::path& file) {
   return std::filesystem::file_size(file) * 8.0 / platform::probeAsset(file).durationSeconds;
-}
-
-std::vector<std::string> videoEngineMessages(const platform::LogCapture& c) {
-  std::vector<std::string> out;
-  for (const auto& e : c.entries())
-    if (e.category == "VideoEngine") out.push_back(e.message);
-  return out;
 }
 
 }  // namespace

@@ -15,19 +15,15 @@
 #include "VideoEngine/UnsupportedCodecError.h"
 #include "VideoEngine/VideoImportError.h"
 #include "VideoEngine/VideoImporter.h"
+#include "VideoEngine/tests/VideoEngineTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kelvara;
 using platform::fourCharCode;
+using kelvara::testing::folderNames;
+using kelvara::testing::videoEngineMessages;
 
 namespace {
-
-std::vector<std::string> messages(const platform::LogCapture& capture) {
-  std::vector<std::string> out;
-  for (const auto& e : capture.entries())
-    if (e.category == "VideoEngine") out.push_back(e.message);
-  return out;
-}
 
 struct FileState {
   std::uintmax_t size;
@@ -93,7 +89,7 @@ TEST(CodecValidation, TableOfFixtures) {
       EXPECT_EQ(e.kind(), kind) << e.what();
       EXPECT_EQ(e.codec(), c.unknownText);
     }
-    const auto logged = messages(capture);
+    const auto logged = videoEngineMessages(capture);
     if (*c.log) {
       EXPECT_EQ(logged.back(), c.log);
     } else {
@@ -143,7 +139,7 @@ TEST(VideoImporter, ImportsTheTalkingHeadWithItsFactsAndIdentity) {
   EXPECT_EQ(resolved->path, std::filesystem::absolute(path));
   EXPECT_FALSE(resolved->isStale);
 
-  const auto logged = messages(capture);
+  const auto logged = videoEngineMessages(capture);
   ASSERT_EQ(logged.size(), 4u);
   EXPECT_EQ(logged[0], "Starting import for: talking-head.mp4");
   EXPECT_EQ(logged[1], "Codec validated: avc1");
@@ -189,7 +185,7 @@ TEST(VideoImporter, MissingAndUnreadableFiles) {
     EXPECT_EQ(e.kind(), VideoImportError::Kind::fileNotFound);
     EXPECT_EQ(e.path(), (dir / "nope.mp4").string());
   }
-  EXPECT_TRUE(messages(capture).empty());
+  EXPECT_TRUE(videoEngineMessages(capture).empty());
 
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; the unreadable case cannot be made";
   const auto locked = dir / "locked.mp4";
@@ -210,17 +206,11 @@ TEST(VideoImporter, DamagedFilesFailCleanly) {
   for (const char* name : {"empty.mp4", "garbage.mp4", "truncated.mp4"}) {
     KELVARA_REQUIRE_FIXTURE(path, name);
     const auto before = stateOf(path);
-    const auto listing = [&] {
-      std::vector<std::string> names;
-      for (const auto& e : std::filesystem::directory_iterator(path.parent_path())) names.push_back(e.path().filename());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const auto filesBefore = listing();
+    const auto filesBefore = folderNames(path.parent_path());
     EXPECT_THROW(VideoImporter().importVideo(path), platform::MediaError) << name;
     EXPECT_THROW(MetadataExtractor().extract(path), MetadataExtractionError) << name;
     EXPECT_EQ(stateOf(path), before);
-    EXPECT_EQ(listing(), filesBefore);
+    EXPECT_EQ(folderNames(path.parent_path()), filesBefore);
   }
   // Intact headers over damaged media data: the import reads only the headers.
   for (const char* name : {"truncated-faststart.mp4", "corrupt-middle.mp4"}) {
