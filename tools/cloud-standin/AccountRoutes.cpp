@@ -38,11 +38,6 @@ namespace {
 namespace json = platform::json;
 using namespace shape;
 
-bool isUuid(std::string_view s) {
-  static const std::regex pattern(R"(^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$)");
-  return std::regex_match(s.begin(), s.end(), pattern);
-}
-
 bool isPlausibleAddress(const std::string& email) {
   const auto at = email.find('@');
   return at != std::string::npos && at > 0 && at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&

@@ -196,11 +196,6 @@ bool isTimeRange(const std::string& s) {
   return std::regex_match(s, pattern);
 }
 
-bool isUuid(std::string_view s) {
-  static const std::regex pattern(R"(^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$)");
-  return std::regex_match(s.begin(), s.end(), pattern);
-}
-
 // --- Routes ----------------------------------------------------------------------------------------
 
 enum class RunId { required, optional, forbidden };

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "Platform/Json/Base64.h"
+#include "tools/cloud-standin/Validation.h"
 
 namespace kelvara::standin {
 namespace {
@@ -34,19 +35,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool isUuid(std::string_view s) {
-  if (s.size() != 36) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-      return false;
-    }
   }
   return true;
 }
@@ -400,7 +388,7 @@ std::optional<std::string> StandinServer::option(const std::string& name) const 
 std::optional<StandinResponse> StandinServer::checkCommonHeaders(const StandinRequest& request) const {
   auto device = request.header("X-Device-ID");
   if (!device) return StandinResponse::badRequest("missing X-Device-ID");
-  if (!isUuid(*device)) return StandinResponse::badRequest("X-Device-ID is not a UUID");
+  if (!shape::isUuid(*device)) return StandinResponse::badRequest("X-Device-ID is not a UUID");
   auto version = request.header("X-App-Version");
   if (!version || version->empty()) return StandinResponse::badRequest("missing X-App-Version");
   auto type = request.header("Content-Type");

@@ -1,6 +1,7 @@
 #include "tools/cloud-standin/Validation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace kelvara::standin::shape {
@@ -72,6 +73,19 @@ std::optional<std::string> check(const platform::Json& v, const Shape& s, const 
     }
   }
   return where + ": unknown shape";
+}
+
+bool isUuid(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kelvara::standin::shape

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Json/Json.h"
@@ -45,5 +46,8 @@ Field optional(std::string key, Shape shape);
 
 /// The first violation, as "<where>: <what>", or nothing when the value fits.
 std::optional<std::string> check(const platform::Json& value, const Shape& shape, const std::string& where = "body");
+
+/// True for the 8-4-4-4-12 hexadecimal form (either letter case).
+bool isUuid(std::string_view text);
 
 }  // namespace kelvara::standin::shape
