@@ -89,6 +89,16 @@ std::multimap<std::string, std::string> parseQuery(std::string_view q) {
   return out;
 }
 
+// A request as the control routes report it: {"method","path","query","headers","body_b64"}.
+Json describe(const StandinRequest& r) {
+  Json headers = Json::array();
+  for (const auto& [k, v] : r.headers) headers.push_back(Json::array({k, v}));
+  Json query = Json::object();
+  for (const auto& [k, v] : r.query) query[k] = v;
+  return Json{{"method", r.method}, {"path", r.path}, {"query", query}, {"headers", headers},
+              {"body_b64", platform::base64::encode(r.body)}};
+}
+
 std::int64_t nowUnixSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // The accepted connection whose peer is 127.0.0.1:<remotePort>, found among our descriptors.
@@ -706,14 +716,7 @@ void StandinServer::Impl::installControlRoutes(StandinServer& server) {
     for (const auto& hook : hooks) hook();
     return ok();
   });
-  auto echo = [](const StandinRequest& r) {
-    Json headers = Json::array();
-    for (const auto& [k, v] : r.headers) headers.push_back(Json::array({k, v}));
-    Json query = Json::object();
-    for (const auto& [k, v] : r.query) query[k] = v;
-    return StandinResponse::json(200, Json{{"method", r.method}, {"path", r.path}, {"query", query}, {"headers", headers},
-                                           {"body_b64", platform::base64::encode(r.body)}});
-  };
+  auto echo = [](const StandinRequest& r) { return StandinResponse::json(200, describe(r)); };
   for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) server.addRoute(method, "_control/echo", echo);
   server.addRoute("POST", "_control/script", [this, ok, bodyOf](const StandinRequest& r) {
     const Json j = bodyOf(r);
@@ -730,18 +733,10 @@ void StandinServer::Impl::installControlRoutes(StandinServer& server) {
     std::lock_guard lock(mutex);
     for (const auto& rec : log) {
       if (only && rec.request.path != *only) continue;
-      Json headers = Json::array();
-      for (const auto& [k, v] : rec.request.headers) headers.push_back(Json::array({k, v}));
-      Json query = Json::object();
-      for (const auto& [k, v] : rec.request.query) query[k] = v;
-      Json e{{"seq", rec.seq},
-             {"method", rec.request.method},
-             {"path", rec.request.path},
-             {"query", query},
-             {"headers", headers},
-             {"body_b64", platform::base64::encode(rec.request.body)},
-             {"received_ms", rec.receivedMs},
-             {"status", rec.status}};
+      Json e = describe(rec.request);
+      e["seq"] = rec.seq;
+      e["received_ms"] = rec.receivedMs;
+      e["status"] = rec.status;
       if (isValidUtf8(rec.request.body)) e["body"] = rec.request.body;
       if (rec.answeredMs) e["answered_ms"] = *rec.answeredMs;
       out.push_back(std::move(e));
