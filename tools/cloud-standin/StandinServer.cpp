@@ -592,10 +592,12 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
     Impl& impl;
     std::int64_t seq;
     std::string path;
+    std::uint64_t countedIn;
     int status = 0;
     ~Done() {
       std::lock_guard lock(impl.mutex);
-      --impl.stats[path].inFlight;
+      // A reset since the request was counted cleared the path's statistics without it.
+      if (impl.generation == countedIn) --impl.stats[path].inFlight;
       --impl.inFlight;
       for (auto it = impl.log.rbegin(); it != impl.log.rend(); ++it) {
         if (it->seq == seq) {
@@ -605,7 +607,7 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
         }
       }
     }
-  } done{*this, seq, req.path};
+  } done{*this, seq, req.path, claimedIn};
 
   auto route = routes.find({req.method, req.path});
   if (route == routes.end()) {

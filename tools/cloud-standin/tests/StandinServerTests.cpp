@@ -1,0 +1,57 @@
+// The stand-in's own bookkeeping, which the client tests read to check concurrency.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/Http/Http.h"
+#include "Platform/Json/Json.h"
+#include "tools/cloud-standin/StandinProcess.h"
+
+namespace kelvara::standin {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+// Polls a control read until it holds; the stand-in runs in its own process, so there is no
+// event to wait on.
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+TEST(StandinStats, ARequestInFlightAcrossAResetLeavesThePathCountsOfTheNextRunExact) {
+  if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+  StandinProcess server;
+  server.script("t/hang", Json::array({Json{{"hang", true}}}));
+  std::thread held([&] {
+    platform::http::Request r;
+    r.url = server.baseURL() + "t/hang";
+    r.requestTimeout = 10s;
+    try {
+      (void)platform::http::send(r);
+    } catch (const platform::http::HttpError&) {
+      // The reset ends the hang by closing the connection unanswered.
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return server.stats().at("in_flight").get<int>() == 1; }));
+  server.reset();
+  held.join();
+  ASSERT_TRUE(eventually([&] { return server.stats().at("in_flight").get<int>() == 0; }));
+
+  // The same path after the reset: no script any more, so a plain 400 for the unknown endpoint.
+  platform::http::Request r;
+  r.url = server.baseURL() + "t/hang";
+  EXPECT_EQ(platform::http::send(r).status, 400);
+  EXPECT_EQ(server.stats().at("paths").at("t/hang"), (Json{{"count", 1}, {"in_flight", 0}, {"max_in_flight", 1}}));
+}
+
+}  // namespace
+}  // namespace kelvara::standin
