@@ -196,6 +196,30 @@ bool isTimeRange(const std::string& s) {
   return std::regex_match(s, pattern);
 }
 
+std::optional<StandinResponse> checkTimeRanges(const Json& candidates) {
+  for (const auto& cand : candidates) {
+    if (!isTimeRange(cand.at("time_range").get<std::string>())) return StandinResponse::badRequest("time_range is not M:SS-M:SS");
+  }
+  return std::nullopt;
+}
+
+// The first `limit` candidates by `score` (highest first, ties by clip_id) as {"clip_id","rank"}
+// items. "dup-ids" repeats the first id and "unknown-ids" adds one never sent.
+Json rankedIds(const Json& candidates, const char* score, std::size_t limit, const std::string& mode) {
+  std::vector<const Json*> order;
+  for (const auto& cand : candidates) order.push_back(&cand);
+  std::stable_sort(order.begin(), order.end(), [score](const Json* a, const Json* b) {
+    const auto sa = a->at(score).get<std::int64_t>(), sb = b->at(score).get<std::int64_t>();
+    if (sa != sb) return sa > sb;
+    return a->at("clip_id").get<std::string>() < b->at("clip_id").get<std::string>();
+  });
+  Json ranked = Json::array();
+  for (std::size_t i = 0; i < order.size() && i < limit; ++i) ranked.push_back(Json{{"clip_id", order[i]->at("clip_id")}, {"rank", i}});
+  if (mode == "dup-ids" && !ranked.empty()) ranked.push_back(Json{{"clip_id", ranked[0].at("clip_id")}, {"rank", ranked.size()}});
+  if (mode == "unknown-ids") ranked.push_back(Json{{"clip_id", "never-sent"}, {"rank", ranked.size()}});
+  return ranked;
+}
+
 // --- Routes ----------------------------------------------------------------------------------------
 
 enum class RunId { required, optional, forbidden };
@@ -296,23 +320,8 @@ class LanguageModelRoutes {
     const Json& candidates = c.body.at("candidates");
     const auto keep = c.body.at("keep_count").get<std::int64_t>();
     if (keep < 0) return StandinResponse::badRequest("keep_count must not be negative");
-    for (const auto& cand : candidates) {
-      if (!isTimeRange(cand.at("time_range").get<std::string>())) return StandinResponse::badRequest("time_range is not M:SS-M:SS");
-    }
-    std::vector<const Json*> order;
-    for (const auto& cand : candidates) order.push_back(&cand);
-    std::stable_sort(order.begin(), order.end(), [](const Json* a, const Json* b) {
-      const auto sa = a->at("strength").get<std::int64_t>(), sb = b->at("strength").get<std::int64_t>();
-      if (sa != sb) return sa > sb;
-      return a->at("clip_id").get<std::string>() < b->at("clip_id").get<std::string>();
-    });
-    Json kept = Json::array();
-    for (std::size_t i = 0; i < order.size() && static_cast<std::int64_t>(i) < keep; ++i) {
-      kept.push_back(Json{{"clip_id", order[i]->at("clip_id")}, {"rank", i}});
-    }
-    if (c.mode == "dup-ids" && !kept.empty()) kept.push_back(Json{{"clip_id", kept[0].at("clip_id")}, {"rank", kept.size()}});
-    if (c.mode == "unknown-ids") kept.push_back(Json{{"clip_id", "never-sent"}, {"rank", kept.size()}});
-    return StandinResponse::json(200, Json{{"kept", kept}});
+    if (auto bad = checkTimeRanges(candidates)) return *bad;
+    return StandinResponse::json(200, Json{{"kept", rankedIds(candidates, "strength", static_cast<std::size_t>(keep), c.mode)}});
   }
 
   StandinResponse trim(const Ctx& c) {
@@ -360,21 +369,9 @@ class LanguageModelRoutes {
   }
 
   StandinResponse rank(const Ctx& c) {
-    std::vector<const Json*> order;
-    for (const auto& cand : c.body.at("candidates")) {
-      if (!isTimeRange(cand.at("time_range").get<std::string>())) return StandinResponse::badRequest("time_range is not M:SS-M:SS");
-      order.push_back(&cand);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Json* a, const Json* b) {
-      const auto qa = a->at("quality_score").get<std::int64_t>(), qb = b->at("quality_score").get<std::int64_t>();
-      if (qa != qb) return qa > qb;
-      return a->at("clip_id").get<std::string>() < b->at("clip_id").get<std::string>();
-    });
-    Json ranked = Json::array();
-    for (std::size_t i = 0; i < order.size(); ++i) ranked.push_back(Json{{"clip_id", order[i]->at("clip_id")}, {"rank", i}});
-    if (c.mode == "dup-ids" && !ranked.empty()) ranked.push_back(Json{{"clip_id", ranked[0].at("clip_id")}, {"rank", ranked.size()}});
-    if (c.mode == "unknown-ids") ranked.push_back(Json{{"clip_id", "never-sent"}, {"rank", ranked.size()}});
-    return StandinResponse::json(200, Json{{"ranked", ranked}});
+    const Json& candidates = c.body.at("candidates");
+    if (auto bad = checkTimeRanges(candidates)) return *bad;
+    return StandinResponse::json(200, Json{{"ranked", rankedIds(candidates, "quality_score", candidates.size(), c.mode)}});
   }
 
   StandinResponse hooks(const Ctx& c) {
