@@ -20,20 +20,16 @@
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaAsset.h"
 #include "VideoEngine/AudioExtractor.h"
+#include "benchmarks/BenchFixtures.h"
 
 extern char** environ;
 
 namespace {
 
-std::filesystem::path fixturesDir() {
-  const char* env = std::getenv("KELVARA_FIXTURES_DIR");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path(KELVARA_BENCH_FIXTURES_DIR);
-}
-
 // The 60-minute source, made once. Empty when it cannot be made.
 std::filesystem::path source() {
   static const std::filesystem::path path = [] {
-    const auto file = fixturesDir() / "bench-audio-60min.mp4";
+    const auto file = kelvara::bench::fixture("bench-audio-60min.mp4");
     if (std::filesystem::exists(file)) return file;
     const std::string script = std::string(KELVARA_SOURCE_DIR) + "/benchmarks/make-audio-bench-media.sh";
     std::vector<std::string> args = {"bash", script, file.string()};

@@ -19,6 +19,7 @@
 
 #include "Platform/Vision/FaceRectangleDetector.h"
 #include "VideoEngine/FaceDetectionActor.h"
+#include "benchmarks/BenchFixtures.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ using kelvara::FaceDetectionActor;
 using kelvara::platform::MediaTime;
 using kelvara::platform::MediaTimeRange;
 
-std::filesystem::path video() {
-  const char* env = std::getenv("KELVARA_FIXTURES_DIR");
-  const std::filesystem::path dir = env && *env ? env : KELVARA_BENCH_FIXTURES_DIR;
-  return dir / "bench-talking-head-60s.mp4";
-}
+std::filesystem::path video() { return kelvara::bench::fixture("bench-talking-head-60s.mp4"); }
 
 const MediaTimeRange kMinute{MediaTime(0, 600), MediaTime(36000, 600)};
 const MediaTime kInterval(60, 600);

@@ -25,16 +25,12 @@
 
 #include "MLEngine/SpeechTranscriberASR.h"
 #include "Platform/Speech/SpeechAudioFile.h"
+#include "benchmarks/BenchFixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fixture(const char* name) {
-  const char* env = std::getenv("KELVARA_FIXTURES_DIR");
-  const fs::path dir = env && *env ? fs::path(env) : fs::path(KELVARA_BENCH_FIXTURES_DIR);
-  return dir / name;
-}
+using kelvara::bench::fixture;
 
 double peakRssMiB() {
   rusage usage{};
