@@ -7,16 +7,23 @@ PipelineError& PipelineError::finish() {
   return *this;
 }
 
+PipelineError PipelineError::withVideo(Kind kind, VideoID id) {
+  PipelineError e(kind);
+  e.videoId_ = id;
+  return e.finish();
+}
+PipelineError PipelineError::withText(Kind kind, std::string text) {
+  PipelineError e(kind);
+  e.text_ = std::move(text);
+  return e.finish();
+}
+
 PipelineError PipelineError::jobNotFound(JobID id) {
   PipelineError e(Kind::jobNotFound);
   e.jobId_ = id;
   return e.finish();
 }
-PipelineError PipelineError::videoFileInaccessible(VideoID id) {
-  PipelineError e(Kind::videoFileInaccessible);
-  e.videoId_ = id;
-  return e.finish();
-}
+PipelineError PipelineError::videoFileInaccessible(VideoID id) { return withVideo(Kind::videoFileInaccessible, id); }
 PipelineError PipelineError::artifactMissing(std::string fileName, VideoID id) {
   PipelineError e(Kind::artifactMissing);
   e.text_ = std::move(fileName);
@@ -24,9 +31,7 @@ PipelineError PipelineError::artifactMissing(std::string fileName, VideoID id) {
   return e.finish();
 }
 PipelineError PipelineError::audioExtractionFailed(std::string reason) {
-  PipelineError e(Kind::audioExtractionFailed);
-  e.text_ = std::move(reason);
-  return e.finish();
+  return withText(Kind::audioExtractionFailed, std::move(reason));
 }
 PipelineError PipelineError::transcriptLanguageMismatch(ContentLanguage selected, std::optional<ContentLanguage> detected) {
   PipelineError e(Kind::transcriptLanguageMismatch);
@@ -35,34 +40,16 @@ PipelineError PipelineError::transcriptLanguageMismatch(ContentLanguage selected
   return e.finish();
 }
 PipelineError PipelineError::candidateSelectionFailed(std::string reason) {
-  PipelineError e(Kind::candidateSelectionFailed);
-  e.text_ = std::move(reason);
-  return e.finish();
+  return withText(Kind::candidateSelectionFailed, std::move(reason));
 }
-PipelineError PipelineError::batchVideoFailed(VideoID id) {
-  PipelineError e(Kind::batchVideoFailed);
-  e.videoId_ = id;
-  return e.finish();
-}
-PipelineError PipelineError::busy(VideoID activeVideo) {
-  PipelineError e(Kind::busy);
-  e.videoId_ = activeVideo;
-  return e.finish();
-}
+PipelineError PipelineError::batchVideoFailed(VideoID id) { return withVideo(Kind::batchVideoFailed, id); }
+PipelineError PipelineError::busy(VideoID activeVideo) { return withVideo(Kind::busy, activeVideo); }
 PipelineError PipelineError::corruptedData(std::string description) {
-  PipelineError e(Kind::corruptedData);
-  e.text_ = std::move(description);
-  return e.finish();
+  return withText(Kind::corruptedData, std::move(description));
 }
-PipelineError PipelineError::jobAlreadyExists(VideoID id) {
-  PipelineError e(Kind::jobAlreadyExists);
-  e.videoId_ = id;
-  return e.finish();
-}
+PipelineError PipelineError::jobAlreadyExists(VideoID id) { return withVideo(Kind::jobAlreadyExists, id); }
 PipelineError PipelineError::artifactSchemaOutdated(std::string fileName) {
-  PipelineError e(Kind::artifactSchemaOutdated);
-  e.text_ = std::move(fileName);
-  return e.finish();
+  return withText(Kind::artifactSchemaOutdated, std::move(fileName));
 }
 PipelineError PipelineError::noSpeechDetected() { return PipelineError(Kind::noSpeechDetected).finish(); }
 PipelineError PipelineError::candidateSelectionUnavailable() {

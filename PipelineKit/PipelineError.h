@@ -66,6 +66,9 @@ class PipelineError : public std::exception {
 
  private:
   explicit PipelineError(Kind kind) : kind_(kind) {}
+  // The finished error of a case whose only payload is a video / a text.
+  static PipelineError withVideo(Kind kind, VideoID id);
+  static PipelineError withText(Kind kind, std::string text);
   PipelineError& finish();
 
   Kind kind_;
