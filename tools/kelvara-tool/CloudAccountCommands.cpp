@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -120,9 +119,9 @@ int transactionsCommand(const Args& args) {
   expectPositionals(args, 0, "expected no arguments besides --limit N");
   std::int64_t limit = 50;
   if (auto text = option(args, "--limit")) {
-    const char* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, limit);
-    if (text->empty() || ec != std::errc() || ptr != end) throw UsageError("--limit must be an integer, got \"" + *text + "\"");
+    const auto value = wholeNumber<std::int64_t>(*text);
+    if (!value) throw UsageError("--limit must be an integer, got \"" + *text + "\"");
+    limit = *value;
   }
   AccountSession session(args);
   printJson(json::write(Json{{"transactions", json::from(session.client->transactions(limit))}}));

@@ -12,8 +12,6 @@
 //   cloud generate-hooks <file.json> [--run ID]  cloud restore-punctuation <file.json> [--run ID]
 //   cloud quote <seconds>                        cloud release-job <id>
 
-#include <charconv>
-#include <cmath>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -252,11 +250,9 @@ int punctuationCommand(const Args& args) {
 int quoteCommand(const Args& args) {
   const Args rest = positionals(args, kValueOptions);
   if (rest.size() != 1) throw UsageError("expected exactly one argument: the video duration in seconds");
-  double seconds = 0;
-  const char* end = rest[0].data() + rest[0].size();
-  const auto [ptr, ec] = std::from_chars(rest[0].data(), end, seconds);
-  if (rest[0].empty() || ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0)
-    throw UsageError("seconds must be a non-negative number, got \"" + rest[0] + "\"");
+  const auto parsed = wholeNumber<double>(rest[0]);
+  if (!parsed || *parsed < 0) throw UsageError("seconds must be a non-negative number, got \"" + rest[0] + "\"");
+  const double seconds = *parsed;
   Session session(args);
   const auto credits = session.client->quote(seconds);
   session.print(Json{{"estCredits", credits}, {"seconds", seconds}});

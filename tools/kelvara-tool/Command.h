@@ -5,10 +5,14 @@
 // non-zero after writing the error's text to stderr). main() turns an exception into its
 // what() on stderr and exit status 1, and a usage mistake (UsageError) into status 2.
 
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace kelvara::tool {
@@ -35,6 +39,20 @@ void printJson(const std::string& text);
 std::optional<std::string> option(const Args& args, const std::string& name);
 /// args without the options "--name VALUE" listed in valueOptions and without flags "--x".
 Args positionals(const Args& args, const std::vector<std::string>& valueOptions);
+
+/// The whole of `text` read as a number, or nothing: no blanks, no "+", nothing after it, and a
+/// floating-point value must be finite.
+template <class T>
+std::optional<T> wholeNumber(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
 
 }  // namespace kelvara::tool
 

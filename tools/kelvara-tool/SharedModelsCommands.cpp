@@ -1,7 +1,5 @@
 // Commands over the shared domain model.
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "Platform/Json/Json.h"
@@ -13,13 +11,10 @@ namespace {
 
 // A finite, non-negative decimal number and nothing else (no blanks, no sign "+", no "nan").
 double parseSeconds(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-    throw UsageError("seconds must be a number, got \"" + text + "\"");
-  if (value < 0) throw UsageError("seconds must not be negative, got \"" + text + "\"");
-  return value == 0 ? 0.0 : value;  // "-0" is zero
+  const auto value = wholeNumber<double>(text);
+  if (!value) throw UsageError("seconds must be a number, got \"" + text + "\"");
+  if (*value < 0) throw UsageError("seconds must not be negative, got \"" + text + "\"");
+  return *value == 0 ? 0.0 : *value;  // "-0" is zero
 }
 
 // {"credits":N,"seconds":S}: the credit price of analysing a video of that duration.

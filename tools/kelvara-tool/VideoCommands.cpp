@@ -1,6 +1,5 @@
 // Commands over the video import and the audio extraction.
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,13 +19,10 @@ using platform::Json;
 using platform::MediaTime;
 
 double parseSeconds(const std::string& text, const std::string& what) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-    throw UsageError(what + " must be a number of seconds, got \"" + text + "\"");
-  if (value < 0) throw UsageError(what + " must not be negative");
-  return value;
+  const auto value = wholeNumber<double>(text);
+  if (!value) throw UsageError(what + " must be a number of seconds, got \"" + text + "\"");
+  if (*value < 0) throw UsageError(what + " must not be negative");
+  return *value;
 }
 
 // {"id", "url", "metadata", "sourceIdentity", "bookmarkData"}: the imported video as the

@@ -2,7 +2,6 @@
 // still image.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -27,12 +26,9 @@ using platform::Json;
 namespace vision = platform::vision;
 
 double parseNumber(const std::string& text, const std::string& what) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-    throw UsageError(what + " must be a number, got \"" + text + "\"");
-  return value == 0 ? 0.0 : value;
+  const auto value = wholeNumber<double>(text);
+  if (!value) throw UsageError(what + " must be a number, got \"" + text + "\"");
+  return *value == 0 ? 0.0 : *value;
 }
 
 double requiredSeconds(const Args& args, const std::string& name) {
