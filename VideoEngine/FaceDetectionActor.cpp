@@ -11,8 +11,6 @@
 #include <string>
 #include <thread>
 
-#include <sched.h>
-
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaError.h"
@@ -208,12 +206,7 @@ FaceDetectionActor::FaceDetectionActor(FaceRequest request, int requestWorkers)
 int FaceDetectionActor::defaultRequestWorkers() {
   // The face requests are the cost of a detection (decoding takes a fraction of one core), so
   // every processor this process may run on gets one; the cap bounds the frames held at once.
-  unsigned usable = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) usable = static_cast<unsigned>(CPU_COUNT(&set));
-  if (usable == 0) usable = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(usable, 1u, 32u));
+  return static_cast<int>(std::clamp(platform::usableProcessorCount(), 1u, 32u));
 }
 
 std::vector<MediaTime> FaceDetectionActor::sampleTimes(const platform::MediaTimeRange& timeRange,

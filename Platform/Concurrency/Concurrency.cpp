@@ -1,6 +1,9 @@
 #include "Platform/Concurrency/Concurrency.h"
 
+#include <sched.h>
 #include <time.h>
+
+#include <thread>
 
 namespace kelvara {
 namespace {
@@ -39,6 +42,13 @@ void sleepFor(std::chrono::nanoseconds duration) {
     cv.wait_for(lock, token, slice, [] { return false; });
     if (token.stop_requested()) throw CancellationError();
   }
+}
+
+unsigned usableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 namespace detail {

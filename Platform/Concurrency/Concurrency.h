@@ -58,6 +58,10 @@ struct ContinuousClock {
 /// the current task is cancelled before or during the sleep.
 void sleepFor(std::chrono::nanoseconds duration);
 
+/// How many processors this process may run on (its CPU affinity, which containers and
+/// `taskset` narrow), at least 1. For sizing worker pools.
+unsigned usableProcessorCount();
+
 namespace detail {
 // Shared cancellation state of one task: its own stop source plus a link to its parent's.
 struct TaskContext {

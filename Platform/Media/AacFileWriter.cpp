@@ -11,9 +11,9 @@
 #include <deque>
 #include <future>
 #include <limits>
-#include <thread>
 #include <vector>
 
+#include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/internal/FFmpeg.h"
 
@@ -181,8 +181,8 @@ struct AacFileWriter::Impl {
     if (s.sampleRate <= 0 || s.channels <= 0 || s.channels > 8 || s.bitRate <= 0 || s.segmentFrames < 0 || s.encoderThreads < 0)
       throw MediaError(MediaError::Kind::invalidArgument, "AacFileWriter: bad settings");
     segmentSamples = (s.segmentFrames > 0 ? s.segmentFrames : 256) * kFrame;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = s.encoderThreads > 0 ? static_cast<unsigned>(s.encoderThreads) : std::min(4u, hw);
+    const unsigned threads =
+        s.encoderThreads > 0 ? static_cast<unsigned>(s.encoderThreads) : std::min(4u, usableProcessorCount());
     maxInFlight = threads;
     try {
       createTemporary();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <latch>
 #include <set>
+#include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
 
@@ -233,6 +236,23 @@ TEST(ContinuousClock, IsMonotonic) {
   auto b = ContinuousClock::now();
   EXPECT_LE(a, b);
   EXPECT_GT(a.time_since_epoch().count(), 0);
+}
+
+// The count follows the process's affinity (as taskset or a container narrows it), not the
+// machine's processor count. Checked on a thread of its own, whose mask can be narrowed freely.
+TEST(UsableProcessorCount, FollowsTheAffinityMask) {
+  std::thread([] {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usableProcessorCount(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(usableProcessorCount(), 1u);
+  }).join();
 }
 
 }  // namespace
