@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "MLEngine/CreditTransaction.h"
 #include "MLEngine/ProductPrice.h"
 #include "Platform/Json/Json.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace kelvara;
 using platform::Json;
@@ -145,23 +145,13 @@ TEST(AccountDataTypes, EqualityComparesEveryFieldExactly) {
 
 class FormattedPrice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("LC_ALL")) saved = old;
-  }
-  void TearDown() override {
-    if (saved)
-      ::setenv("LC_ALL", saved->c_str(), 1);
-    else
-      ::unsetenv("LC_ALL");
-  }
   static std::string format(std::int64_t amount, const std::string& currency) {
     return ProductPrice{CreditProduct::credits100, std::nullopt, amount, currency}.formattedPrice();
   }
-  std::optional<std::string> saved;
 };
 
 TEST_F(FormattedPrice, WholeAmountsHaveNoFractionOthersTwoDigits) {
-  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  kelvara::testing::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
   struct Case {
     std::int64_t amount;
     const char* currency;
@@ -177,13 +167,13 @@ TEST_F(FormattedPrice, WholeAmountsHaveNoFractionOthersTwoDigits) {
 }
 
 TEST_F(FormattedPrice, FollowsTheUsersLocale) {
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  kelvara::testing::ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
   EXPECT_EQ(format(1250, "eur"), "12,50\u00A0€");
   EXPECT_EQ(format(150000, "eur"), "1.500\u00A0€");
 }
 
 TEST_F(FormattedPrice, CodesTheFormatterRefusesFallBackToPlainText) {
-  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  kelvara::testing::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
   EXPECT_EQ(format(1250, "xyzw"), "XYZW 12.5");
   EXPECT_EQ(format(1200, "us"), "US 12");
   EXPECT_EQ(format(-105, "u$d"), "U$D -1.05");

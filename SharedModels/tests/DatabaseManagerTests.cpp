@@ -7,7 +7,7 @@
 
 #include "Platform/Log/Log.h"
 #include "SharedModels/DatabaseManager.h"
-#include "SharedModels/tests/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kelvara {

@@ -6,7 +6,7 @@
 #include "SharedModels/ContentLanguage.h"
 #include "SharedModels/TranscriptSegment.h"
 #include "SharedModels/tests/DecodingTable.h"
-#include "SharedModels/tests/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kelvara {
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Platform/Files/Files.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +20,16 @@ void touch(const fs::path& p, std::string_view text = "x") {
 }
 
 TEST(Files, ApplicationSupportFollowsXdgThenHome) {
-  const char* savedXdg = std::getenv("XDG_DATA_HOME");
-  const std::string keep = savedXdg ? savedXdg : "";
-  ::setenv("XDG_DATA_HOME", "/somewhere/data", 1);
-  EXPECT_EQ(applicationSupportDirectory(), fs::path("/somewhere/data"));
-  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);  // the XDG spec ignores relative paths
+  {
+    kelvara::testing::ScopedEnv xdg("XDG_DATA_HOME", "/somewhere/data");
+    EXPECT_EQ(applicationSupportDirectory(), fs::path("/somewhere/data"));
+  }
+  {
+    kelvara::testing::ScopedEnv xdg("XDG_DATA_HOME", "relative/ignored");  // the XDG spec ignores relative paths
+    EXPECT_EQ(applicationSupportDirectory(), fs::path(std::getenv("HOME")) / ".local/share");
+  }
+  kelvara::testing::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
   EXPECT_EQ(applicationSupportDirectory(), fs::path(std::getenv("HOME")) / ".local/share");
-  ::unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(applicationSupportDirectory(), fs::path(std::getenv("HOME")) / ".local/share");
-  ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
 }
 
 TEST(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
