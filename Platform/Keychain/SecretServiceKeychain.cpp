@@ -182,7 +182,7 @@ ReadResult SecretServiceKeychain::read(const ItemKey& key) const {
   }
   if (sawUnlockedWithoutSecret) return {Status::success, std::nullopt};
   if (sawLocked) {
-    log().debug("Keychain: item is in a locked keyring; it reads as not found until the keyring is unlocked");
+    log().debug("Keychain: item is in a locked keyring; not read (interaction not allowed) until the keyring is unlocked");
     return {Status::interactionNotAllowed, std::nullopt};
   }
   return {Status::itemNotFound, std::nullopt};
