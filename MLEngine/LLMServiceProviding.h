@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "MLEngine/CurateWireFormat.h"
-#include "MLEngine/EnhancementWireFormat.h"
-#include "MLEngine/LLMCaptionLine.h"
+#include "MLEngine/Cloud/CurateWireFormat.h"
+#include "MLEngine/Cloud/EnhancementWireFormat.h"
+#include "MLEngine/Cloud/LLMCaptionLine.h"
 #include "SharedModels/ContentLanguage.h"
 
 namespace kelvara {

@@ -1,6 +1,6 @@
 #include "MLEngine/MLEngineFacade.h"
 
-#include "MLEngine/SpokenLanguageDetector.h"
+#include "MLEngine/Speech/SpokenLanguageDetector.h"
 
 namespace kelvara {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "MLEngine/ASRRouter.h"
 #include "MLEngine/MLEngineProviding.h"
-#include "MLEngine/VisionAnalyzerService.h"
+#include "MLEngine/Speech/ASRRouter.h"
+#include "MLEngine/Vision/VisionAnalyzerService.h"
 
 namespace kelvara {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "MLEngine/CandidateVisionAnalysis.h"
 #include "MLEngine/LLMServiceProviding.h"
-#include "MLEngine/SpeechTranscriberASR.h"
+#include "MLEngine/Speech/SpeechTranscriberASR.h"
+#include "MLEngine/Vision/CandidateVisionAnalysis.h"
 #include "SharedModels/ContentLanguage.h"
-#include "SharedModels/TranscriptSegment.h"
+#include "SharedModels/Transcript/TranscriptSegment.h"
 
 namespace kelvara {
 

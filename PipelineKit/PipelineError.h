@@ -7,12 +7,13 @@
 #include <string>
 #include <variant>
 
+#include "Platform/Errors/Errors.h"
 #include "SharedModels/ContentLanguage.h"
 #include "SharedModels/Identifiers.h"
 
 namespace kelvara {
 
-class PipelineError : public std::exception {
+class PipelineError : public LocalizedError {
  public:
   enum class Kind {
     jobNotFound,
@@ -59,7 +60,7 @@ class PipelineError : public std::exception {
   /// The user-facing text, or nullopt for cases that have none of their own.
   std::optional<std::string> userMessage() const;
   /// The user text, or a generic description for the cases without one.
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
   const char* what() const noexcept override { return description_.c_str(); }
 
   bool operator==(const PipelineError& other) const;

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "Platform/Concurrency/Concurrency.h"
 #include "PipelineKit/PipelineConfig.h"
 #include "PipelineKit/PipelineProgress.h"
 #include "PipelineKit/RenderProviding.h"
-#include "SharedModels/LibraryVideo.h"
+#include "Platform/Concurrency/Concurrency.h"
+#include "SharedModels/Library/LibraryVideo.h"
 
 namespace kelvara {
 

@@ -1,23 +1,9 @@
 #include "PipelineKit/PipelineProgress.h"
 
-#include "Platform/Concurrency/Concurrency.h"
-#include "PipelineKit/PipelineError.h"
+#include "Platform/Errors/Errors.h"
 
 namespace kelvara {
 
-std::string progress::Failed::description() const { return describeError(error); }
-
-std::string describeError(const std::exception_ptr& error) {
-  if (!error) return "Unknown error";
-  try {
-    std::rethrow_exception(error);
-  } catch (const PipelineError& e) {
-    return e.localizedDescription();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
+std::string progress::Failed::description() const { return platform::localizedDescription(error); }
 
 }  // namespace kelvara

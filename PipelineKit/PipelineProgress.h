@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "SharedModels/Identifiers.h"
-#include "SharedModels/PipelineJob.h"
+#include "SharedModels/Library/PipelineJob.h"
 
 namespace kelvara {
 
@@ -77,9 +77,5 @@ PipelineProgress failedEvent(E error) {
 }
 
 inline bool isFailed(const PipelineProgress& event) { return std::holds_alternative<progress::Failed>(event); }
-
-/// The user text of a captured exception: PipelineError and the other module errors give their
-/// localizedDescription(), anything else its what().
-std::string describeError(const std::exception_ptr& error);
 
 }  // namespace kelvara

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "Platform/Media/MediaTime.h"
-#include "SharedModels/AccentPalette.h"
-#include "SharedModels/Candidate.h"
-#include "SharedModels/CaptionStylePreset.h"
+#include "SharedModels/Clips/Candidate.h"
+#include "SharedModels/Clips/FramingIssue.h"
 #include "SharedModels/ContentLanguage.h"
-#include "SharedModels/FramingIssue.h"
 #include "SharedModels/Identifiers.h"
-#include "SharedModels/TaglineCardStylePreset.h"
-#include "SharedModels/TranscriptSegment.h"
+#include "SharedModels/Style/AccentPalette.h"
+#include "SharedModels/Style/CaptionStylePreset.h"
+#include "SharedModels/Style/TaglineCardStylePreset.h"
+#include "SharedModels/Transcript/TranscriptSegment.h"
 
 namespace kelvara {
 

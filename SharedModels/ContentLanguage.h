@@ -14,7 +14,7 @@ namespace kelvara {
 enum class ContentLanguage { english, chinese, traditionalChinese, japanese, korean };
 
 template <>
-struct RawEnumTraits<ContentLanguage> {
+struct platform::RawEnumTraits<ContentLanguage> {
   static constexpr std::array cases{
       std::pair{ContentLanguage::english, std::string_view{"english"}},
       std::pair{ContentLanguage::chinese, std::string_view{"chinese"}},

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Platform/Json/RawEnum.h"
-#include "SharedModels/CanonicalText.h"
+#include "SharedModels/Text/CanonicalText.h"
 
 namespace kelvara {
 

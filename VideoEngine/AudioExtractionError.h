@@ -2,12 +2,13 @@
 // Why an audio extraction failed. Plain error values: localizedDescription() is the generic
 // "couldn't be completed" text every such error gets.
 
-#include <exception>
 #include <string>
+
+#include "Platform/Errors/Errors.h"
 
 namespace kelvara {
 
-class AudioExtractionError : public std::exception {
+class AudioExtractionError : public LocalizedError {
  public:
   enum class Kind { readerInitFailed, writerInitFailed, extractionFailed, noAudioTrack, cancelled };
 
@@ -20,7 +21,9 @@ class AudioExtractionError : public std::exception {
   Kind kind() const { return kind_; }
   /// The text carried by the first three cases; empty otherwise.
   const std::string& text() const { return text_; }
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
+  /// The cancelled case reports a cancellation: callers that stop on cancellation see it as one.
+  bool isCancellation() const noexcept override { return kind_ == Kind::cancelled; }
   const char* what() const noexcept override { return debug_.c_str(); }
 
   bool operator==(const AudioExtractionError& o) const { return kind_ == o.kind_ && text_ == o.text_; }

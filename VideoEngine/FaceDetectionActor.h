@@ -38,7 +38,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 #include "Platform/Vision/FaceRectangleDetector.h"
-#include "SharedModels/FaceTrackSample.h"
+#include "SharedModels/Clips/FaceTrackSample.h"
 
 namespace kelvara {
 

@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara {
 
-class FaceDetectionError : public std::exception {
+class FaceDetectionError : public LocalizedError {
  public:
   enum class Kind { requestFailed };
 
@@ -17,7 +19,7 @@ class FaceDetectionError : public std::exception {
   /// The failure's description carried by requestFailed.
   const std::string& description() const { return description_; }
   /// The case has no user text of its own: the generic text with the description.
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
   const char* what() const noexcept override { return message_.c_str(); }
 
   bool operator==(const FaceDetectionError& other) const {

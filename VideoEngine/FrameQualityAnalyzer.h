@@ -27,7 +27,7 @@
 #include "Platform/Media/VideoFrame.h"
 #include "Platform/Vision/HeuristicAesthetics.h"
 #include "Platform/Vision/VisionImage.h"
-#include "SharedModels/FrameQualitySignals.h"
+#include "SharedModels/Clips/FrameQualitySignals.h"
 
 namespace kelvara {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "SharedModels/Identifiers.h"
-#include "SharedModels/SourceMediaIdentity.h"
-#include "SharedModels/VideoMetadata.h"
+#include "SharedModels/Library/SourceMediaIdentity.h"
+#include "SharedModels/Library/VideoMetadata.h"
 
 namespace kelvara {
 

@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara {
 
-class MetadataExtractionError : public std::exception {
+class MetadataExtractionError : public LocalizedError {
  public:
   enum class Kind { assetLoadFailed, noVideoTrack, missingFormatDescription };
 
@@ -18,7 +20,7 @@ class MetadataExtractionError : public std::exception {
   Kind kind() const { return kind_; }
   /// The text of assetLoadFailed; empty otherwise.
   const std::string& text() const { return text_; }
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
   const char* what() const noexcept override { return debug_.c_str(); }
 
   bool operator==(const MetadataExtractionError& o) const { return kind_ == o.kind_ && text_ == o.text_; }

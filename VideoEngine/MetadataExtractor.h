@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Platform/Media/FourCharCode.h"
-#include "SharedModels/VideoMetadata.h"
+#include "SharedModels/Library/VideoMetadata.h"
 
 namespace kelvara {
 

@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara {
 
-class UnsupportedCodecError : public std::exception {
+class UnsupportedCodecError : public LocalizedError {
  public:
   enum class Kind { unknownCodec, vp9Unsupported, av1Unsupported, drmProtected, noVideoTrack };
 
@@ -21,7 +23,7 @@ class UnsupportedCodecError : public std::exception {
   Kind kind() const { return kind_; }
   /// The four-character text of unknownCodec; empty otherwise.
   const std::string& codec() const { return codec_; }
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
   const char* what() const noexcept override { return debug_.c_str(); }
 
   bool operator==(const UnsupportedCodecError& o) const { return kind_ == o.kind_ && codec_ == o.codec_; }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/Media/MediaTime.h"
-#include "SharedModels/FaceTrackSample.h"
+#include "SharedModels/Clips/FaceTrackSample.h"
 #include "VideoEngine/ImportedVideo.h"
 
 namespace kelvara {

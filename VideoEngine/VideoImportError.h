@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara {
 
-class VideoImportError : public std::exception {
+class VideoImportError : public LocalizedError {
  public:
   enum class Kind { fileNotFound, fileNotAccessible, bookmarkCreationFailed };
 
@@ -18,7 +20,7 @@ class VideoImportError : public std::exception {
   Kind kind() const { return kind_; }
   /// The file's path for fileNotFound / fileNotAccessible; empty otherwise.
   const std::string& path() const { return path_; }
-  std::string localizedDescription() const;
+  std::string localizedDescription() const override;
   /// The case and its payload, e.g. fileNotFound(path: "/x.mp4").
   const char* what() const noexcept override { return debug_.c_str(); }
 

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <system_error>
+#include <optional>
 
-#include "SharedModels/FileBookmark.h"
+#include "Platform/Errors/Errors.h"
 #include "SharedModels/KelvaraLog.h"
+#include "SharedModels/Library/FileBookmark.h"
 #include "VideoEngine/CodecValidator.h"
 #include "VideoEngine/MetadataExtractor.h"
 #include "VideoEngine/VideoImportError.h"
@@ -30,11 +30,10 @@ struct ResourceValues {
 };
 
 // File size, birth time and content modification time in one request; a file system that
-// keeps no birth time gives none.
-ResourceValues resourceValues(const std::filesystem::path& path) {
+// keeps no birth time gives none. None when the file cannot be looked at.
+std::optional<ResourceValues> resourceValues(const std::filesystem::path& path) {
   struct statx stx {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &stx) != 0)
-    throw std::system_error(errno, std::generic_category(), "statx " + path.string());
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &stx) != 0) return std::nullopt;
   ResourceValues values;
   if (stx.stx_mask & STATX_SIZE) values.fileSize = static_cast<std::int64_t>(stx.stx_size);
   if (stx.stx_mask & STATX_BTIME) values.creationDate = dateOf(stx.stx_btime);
@@ -52,8 +51,10 @@ std::string lastPathComponent(const std::filesystem::path& path) {
 
 ImportedVideo VideoImporter::importVideo(const std::filesystem::path& url) const {
   const auto& log = KelvaraLog::videoEngine();
-  struct stat st;
-  if (::stat(url.c_str(), &st) != 0) throw VideoImportError::fileNotFound(url.string());
+  // The identity is read with the existence check, so a file that disappears while it is being
+  // validated cannot end the import with anything but the documented errors.
+  const std::optional<ResourceValues> values = resourceValues(url);
+  if (!values) throw VideoImportError::fileNotFound(url.string());
   if (::access(url.c_str(), R_OK) != 0) throw VideoImportError::fileNotAccessible(url.string());
 
   log.info("Starting import for: %{public}s", lastPathComponent(url));
@@ -64,16 +65,15 @@ ImportedVideo VideoImporter::importVideo(const std::filesystem::path& url) const
   try {
     bookmark = makeFileBookmark(url);
   } catch (const std::exception& e) {
-    log.error("Bookmark creation failed: %{public}s", e.what());
+    log.error("Bookmark creation failed: %{public}s", platform::localizedDescription(e));
     throw VideoImportError::bookmarkCreationFailed();
   }
 
-  const ResourceValues values = resourceValues(url);
   SourceMediaIdentity identity;
   identity.originalPathDisplayName = lastPathComponent(url);
-  identity.fileSize = values.fileSize;
-  identity.creationDate = values.creationDate;
-  identity.modificationDate = values.modificationDate;
+  identity.fileSize = values->fileSize;
+  identity.creationDate = values->creationDate;
+  identity.modificationDate = values->modificationDate;
   identity.durationSeconds = metadata.duration;
   identity.videoTrackFormat = metadata.codecName;
 

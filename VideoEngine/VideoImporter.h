@@ -7,10 +7,11 @@
 // calling task is cancelled (kelvara::CancellationError). A failed import leaves nothing
 // behind and never modifies the source file.
 //
-// Errors, in the order the steps run: VideoImportError::fileNotFound / fileNotAccessible;
-// every UnsupportedCodecError, and platform::MediaError when the file is not readable media
-// (from validation); every MetadataExtractionError; VideoImportError::bookmarkCreationFailed;
-// std::system_error when the file's size and dates cannot be read.
+// Errors, in the order the steps run: VideoImportError::fileNotFound (also when the file's size
+// and dates cannot be read) / fileNotAccessible; every UnsupportedCodecError, and
+// platform::MediaError when the file is not readable media (from validation); every
+// MetadataExtractionError; VideoImportError::bookmarkCreationFailed. The size and dates are read
+// with the first check, so a file that vanishes later in the import ends it with one of these.
 
 #include <filesystem>
 

@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "MLEngine/SpeechTranscriberASR.h"
+#include "MLEngine/Speech/SpeechTranscriberASR.h"
 #include "Platform/Speech/SpeechAudioFile.h"
 #include "benchmarks/BenchFixtures.h"
 

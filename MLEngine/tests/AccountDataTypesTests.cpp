@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "MLEngine/AccountDevice.h"
-#include "MLEngine/AccountSnapshot.h"
-#include "MLEngine/CreditTransaction.h"
-#include "MLEngine/ProductPrice.h"
+#include "MLEngine/Account/AccountDevice.h"
+#include "MLEngine/Account/AccountSnapshot.h"
+#include "MLEngine/Account/CreditTransaction.h"
+#include "MLEngine/Account/ProductPrice.h"
 #include "Platform/Json/Json.h"
 #include "tests/support/ScopedEnv.h"
 

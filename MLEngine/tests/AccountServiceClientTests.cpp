@@ -14,17 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "MLEngine/AccountServiceClient.h"
-#include "MLEngine/CloudConfiguration.h"
-#include "MLEngine/DeviceIDStore.h"
-#include "MLEngine/DeviceRegistration.h"
-#include "MLEngine/KeychainSessionStore.h"
+#include "MLEngine/Account/AccountServiceClient.h"
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Cloud/DeviceIDStore.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "MLEngine/Cloud/KeychainSessionStore.h"
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Keychain/InMemoryKeychain.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/StandinProcess.h"
 #include "tests/support/TestEnvironment.h"
-#include "tools/cloud-standin/StandinProcess.h"
 
 namespace kelvara {
 namespace {

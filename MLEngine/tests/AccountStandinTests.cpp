@@ -9,7 +9,7 @@
 
 #include "Platform/Http/Http.h"
 #include "Platform/Json/Json.h"
-#include "tools/cloud-standin/StandinProcess.h"
+#include "tests/support/StandinProcess.h"
 
 namespace kelvara {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "MLEngine/CloudConfiguration.h"
-#include "MLEngine/LLMServiceClient.h"
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Cloud/LLMServiceClient.h"
 #include "Platform/Log/Log.h"
 
 namespace kelvara {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "MLEngine/DeviceIDStore.h"
-#include "MLEngine/DeviceRegistration.h"
-#include "MLEngine/KeychainSessionStore.h"
+#include "MLEngine/Cloud/DeviceIDStore.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "MLEngine/Cloud/KeychainSessionStore.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Keychain/InMemoryKeychain.h"
 #include "Platform/Log/Log.h"

@@ -22,11 +22,11 @@ class FakeSpeechService final : public platform::SpeechRecognitionService {
   struct Script {
     std::vector<platform::SpeechResult> results;
     /// Thrown after the results are delivered, if set.
-    std::function<void()> fail;
+    std::function<void()> fail{};
     /// Blocks until cancelled (after delivering the results).
     bool hang = false;
     /// Runs on the analysing thread before any result is delivered.
-    std::function<void()> beforeResults;
+    std::function<void()> beforeResults{};
   };
 
   std::map<std::string, Script> scripts;  ///< supported locales

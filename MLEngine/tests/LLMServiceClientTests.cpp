@@ -9,16 +9,16 @@
 #include <mutex>
 #include <thread>
 
-#include "MLEngine/DeviceIDStore.h"
-#include "MLEngine/DeviceRegistration.h"
-#include "MLEngine/KeychainSessionStore.h"
-#include "MLEngine/LLMServiceClient.h"
+#include "MLEngine/Cloud/DeviceIDStore.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "MLEngine/Cloud/KeychainSessionStore.h"
+#include "MLEngine/Cloud/LLMServiceClient.h"
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Keychain/InMemoryKeychain.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/StandinProcess.h"
 #include "tests/support/TestEnvironment.h"
-#include "tools/cloud-standin/StandinProcess.h"
 
 namespace kelvara {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "MLEngine/CurateWireFormat.h"
-#include "MLEngine/EnhancementWireFormat.h"
-#include "MLEngine/LLMServiceError.h"
-#include "MLEngine/LLMWireLanguage.h"
+#include "MLEngine/Cloud/CurateWireFormat.h"
+#include "MLEngine/Cloud/EnhancementWireFormat.h"
+#include "MLEngine/Cloud/LLMServiceError.h"
+#include "MLEngine/Cloud/LLMWireLanguage.h"
 
 namespace kelvara {
 namespace {

@@ -8,16 +8,16 @@
 #include <mutex>
 #include <sstream>
 
-#include "MLEngine/ASRError.h"
-#include "MLEngine/SpeechTranscriberASR.h"
-#include "MLEngine/SpokenLanguageDetector.h"
+#include "MLEngine/Speech/ASRError.h"
+#include "MLEngine/Speech/SpeechTranscriberASR.h"
+#include "MLEngine/Speech/SpokenLanguageDetector.h"
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechModelRegistry.h"
-#include "Platform/Speech/tests/WordErrorRate.h"
 #include "VideoEngine/VideoEngine.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WordErrorRate.h"
 
 namespace kelvara {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "MLEngine/DeviceRegistration.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Log/Log.h"
 #include "tests/support/Subprocess.h"

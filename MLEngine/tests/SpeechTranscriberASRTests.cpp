@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "MLEngine/ASRError.h"
-#include "MLEngine/ASRRouter.h"
-#include "MLEngine/SpeechTranscriberASR.h"
-#include "MLEngine/internal/TranscriptText.h"
+#include "MLEngine/Speech/ASRError.h"
+#include "MLEngine/Speech/ASRRouter.h"
+#include "MLEngine/Speech/SpeechTranscriberASR.h"
+#include "MLEngine/Transcript/internal/TranscriptText.h"
 #include "MLEngine/tests/FakeSpeechService.h"
 #include "Platform/Log/Log.h"
 #include "tests/support/TestEnvironment.h"
@@ -286,7 +286,7 @@ TEST(SpeechTranscriberASR, ModelInstallationChecksReservesAndLogs) {
   }
   {
     // Installed now: not installed again, but reserved again; a failed reservation is logged only.
-    service->reserveFailure = [] { throw std::runtime_error("quota"); };
+    service->reserveFailure = [] { throw platform::SpeechRecognitionError("quota"); };
     platform::LogCapture log;
     transcriber.ensureModelInstalled(ContentLanguage::english);
     EXPECT_FALSE(log.contains("Downloading"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "MLEngine/ASRError.h"
-#include "MLEngine/SpokenLanguageDetector.h"
+#include "MLEngine/Speech/ASRError.h"
+#include "MLEngine/Speech/SpokenLanguageDetector.h"
 #include "MLEngine/tests/FakeSpeechService.h"
 #include "Platform/Log/Log.h"
 #include "tests/support/TestEnvironment.h"

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "MLEngine/CaptionLineLocator.h"
-#include "MLEngine/ClipAnchorLocator.h"
-#include "MLEngine/ClipWindowSegments.h"
-#include "MLEngine/SubtitleContentChars.h"
-#include "MLEngine/internal/LocatorText.h"
+#include "MLEngine/Transcript/CaptionLineLocator.h"
+#include "MLEngine/Transcript/ClipAnchorLocator.h"
+#include "MLEngine/Transcript/ClipWindowSegments.h"
+#include "MLEngine/Transcript/SubtitleContentChars.h"
+#include "MLEngine/Transcript/internal/LocatorText.h"
 
 namespace kelvara {
 namespace {

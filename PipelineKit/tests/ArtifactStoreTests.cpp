@@ -4,10 +4,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/ArtifactStore.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
-#include "PipelineKit/ArtifactStore.h"
-#include "PipelineKit/PipelineError.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;

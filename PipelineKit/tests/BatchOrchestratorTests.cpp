@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <map>
 
-#include "Platform/Log/Log.h"
-#include "PipelineKit/BatchOrchestrator.h"
+#include "PipelineKit/Orchestration/BatchOrchestrator.h"
 #include "PipelineKit/PipelineError.h"
+#include "Platform/Log/Log.h"
 
 namespace kelvara {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "Platform/Log/Log.h"
-#include "PipelineKit/BookmarkResolver.h"
 #include "PipelineKit/PipelineError.h"
-#include "SharedModels/FileBookmark.h"
+#include "PipelineKit/Storage/BookmarkResolver.h"
+#include "Platform/Log/Log.h"
+#include "SharedModels/Library/FileBookmark.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;

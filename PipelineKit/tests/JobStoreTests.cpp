@@ -8,16 +8,16 @@
 #include <set>
 #include <thread>
 
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Database/DatabaseError.h"
 #include "Platform/Database/DatabaseQueue.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Log/Log.h"
-#include "PipelineKit/JobStore.h"
-#include "PipelineKit/PipelineError.h"
-#include "SharedModels/CandidateRecord.h"
-#include "SharedModels/DatabaseManager.h"
-#include "SharedModels/LibraryVideoRecord.h"
-#include "SharedModels/PipelineJobRecord.h"
+#include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+#include "SharedModels/Database/PipelineJobRecord.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kelvara {

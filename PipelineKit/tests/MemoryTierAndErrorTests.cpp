@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PipelineKit/MemoryTier.h"
+#include "PipelineKit/Passes/MemoryTier.h"
 #include "PipelineKit/PipelineConfig.h"
 #include "PipelineKit/PipelineError.h"
 

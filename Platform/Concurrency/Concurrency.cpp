@@ -5,9 +5,9 @@
 
 #include <thread>
 
-namespace kelvara {
+namespace kelvara::platform {
 namespace {
-thread_local std::shared_ptr<platform::detail::TaskContext> tCurrent;
+thread_local std::shared_ptr<detail::TaskContext> tCurrent;
 }  // namespace
 
 std::stop_token currentStopToken() { return tCurrent ? tCurrent->source.get_token() : std::stop_token{}; }
@@ -18,7 +18,10 @@ void checkCancellation() {
   if (isCancelled()) throw CancellationError();
 }
 
-namespace platform {
+void rethrowTranslatingCancellation(const std::exception_ptr& error) {
+  if (isCancellation(error) || isCancelled()) throw CancellationError();
+  std::rethrow_exception(error);
+}
 
 ContinuousClock::time_point ContinuousClock::now() noexcept {
   timespec ts{};
@@ -81,5 +84,4 @@ bool waitCancellable(std::unique_lock<std::mutex>& lock, std::condition_variable
 }
 
 }  // namespace detail
-}  // namespace platform
-}  // namespace kelvara
+}  // namespace kelvara::platform

@@ -25,13 +25,9 @@
 #include <variant>
 #include <vector>
 
-namespace kelvara {
+#include "Platform/Errors/Errors.h"
 
-/// Thrown by checkCancellation() and by cancellable waits when the current task is cancelled.
-class CancellationError : public std::exception {
- public:
-  const char* what() const noexcept override { return "The operation was cancelled."; }
-};
+namespace kelvara::platform {
 
 /// The current task's stop token (a token that never stops outside any task).
 std::stop_token currentStopToken();
@@ -42,7 +38,22 @@ bool isCancelled();
 /// Throws CancellationError when the current task has been cancelled.
 void checkCancellation();
 
-namespace platform {
+/// Rethrows `error` unchanged, except that a cancellation in any module's terms
+/// (isCancellation()) — and any failure at all while the current task is cancelled — leaves as
+/// CancellationError.
+[[noreturn]] void rethrowTranslatingCancellation(const std::exception_ptr& error);
+
+/// Runs fn; a cancellation reported in any module's terms (or any failure while the current task
+/// is cancelled) leaves as CancellationError, other errors pass unchanged. For the boundaries
+/// where a caller treats cancellation as a stop (pipeline passes, user flows).
+template <class F>
+decltype(auto) translatingCancellation(F&& fn) {
+  try {
+    return std::forward<F>(fn)();
+  } catch (...) {
+    rethrowTranslatingCancellation(std::current_exception());
+  }
+}
 
 /// A monotonic clock that keeps counting while the machine is suspended (CLOCK_BOOTTIME).
 struct ContinuousClock {
@@ -333,7 +344,14 @@ class AsyncStream {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace kelvara::platform
+
+namespace kelvara {
+// Cancellation is vocabulary of every layer: also reachable without the platform prefix.
+using platform::checkCancellation;
+using platform::currentStopToken;
+using platform::isCancelled;
+using platform::translatingCancellation;
 }  // namespace kelvara
 
 #include "Platform/Concurrency/internal/TaskGroupImpl.h"

@@ -21,7 +21,7 @@
 
 namespace kelvara::platform {
 
-namespace internal {
+namespace detail {
 struct ConnectionState;
 }
 
@@ -67,13 +67,13 @@ class Database {
 
  private:
   friend class DatabaseQueue;
-  explicit Database(internal::ConnectionState& state) : state_(state) {}
+  explicit Database(detail::ConnectionState& state) : state_(state) {}
 
   struct RowSink;
   void run(std::string_view sql, const StatementArguments& arguments, RowSink* sink);
   void afterStatement();
 
-  internal::ConnectionState& state_;
+  detail::ConnectionState& state_;
 };
 
 }  // namespace kelvara::platform

@@ -7,14 +7,14 @@
 
 namespace kelvara::platform {
 
-namespace internal {
+namespace detail {
 class ObservationCore;
 }
 
 class [[nodiscard]] DatabaseObservation {
  public:
   DatabaseObservation() = default;
-  explicit DatabaseObservation(std::shared_ptr<internal::ObservationCore> core) : core_(std::move(core)) {}
+  explicit DatabaseObservation(std::shared_ptr<detail::ObservationCore> core) : core_(std::move(core)) {}
   DatabaseObservation(DatabaseObservation&&) noexcept = default;
   DatabaseObservation& operator=(DatabaseObservation&& other) noexcept {
     if (this != &other) {
@@ -36,7 +36,7 @@ class [[nodiscard]] DatabaseObservation {
   bool isActive() const;
 
  private:
-  std::shared_ptr<internal::ObservationCore> core_;
+  std::shared_ptr<detail::ObservationCore> core_;
 };
 
 }  // namespace kelvara::platform

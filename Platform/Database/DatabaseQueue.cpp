@@ -26,11 +26,11 @@ std::string lowercased(const char* name) {
 }
 
 void updateHook(void* context, int /*operation*/, const char* /*database*/, const char* table, sqlite3_int64) {
-  static_cast<internal::ConnectionState*>(context)->pendingTables.insert(lowercased(table));
+  static_cast<detail::ConnectionState*>(context)->pendingTables.insert(lowercased(table));
 }
 
 int commitHook(void* context) {
-  auto* state = static_cast<internal::ConnectionState*>(context);
+  auto* state = static_cast<detail::ConnectionState*>(context);
   if (!state->pendingTables.empty()) {
     state->committedChanges.push_back(std::move(state->pendingTables));
     state->pendingTables.clear();
@@ -38,11 +38,11 @@ int commitHook(void* context) {
   return 0;  // let the commit proceed
 }
 
-void rollbackHook(void* context) { static_cast<internal::ConnectionState*>(context)->pendingTables.clear(); }
+void rollbackHook(void* context) { static_cast<detail::ConnectionState*>(context)->pendingTables.clear(); }
 
 int authorizer(void* context, int action, const char* first, const char* /*second*/, const char* /*database*/,
                const char* /*trigger*/) {
-  auto* state = static_cast<internal::ConnectionState*>(context);
+  auto* state = static_cast<detail::ConnectionState*>(context);
   // SQLite empties a table with "DELETE FROM t" (no WHERE) without calling the update hook: that
   // truncation shortcut is turned off (SQLITE_IGNORE on the DELETE of a plain DELETE statement
   // does exactly that), so observers see such deletions too. DROP TABLE/VIEW authorises a DELETE
@@ -71,7 +71,7 @@ int authorizer(void* context, int action, const char* first, const char* /*secon
 
 // ---- ObservationCore --------------------------------------------------------------------------
 
-namespace internal {
+namespace detail {
 
 ObservationCore::ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry)
     : fetch_(std::move(fetch)), onError_(std::move(onError)), registry_(std::move(registry)) {}
@@ -218,7 +218,7 @@ void ObservationRegistry::cancelAll() {
   for (auto& core : cores) core->cancel();
 }
 
-}  // namespace internal
+}  // namespace detail
 
 void DatabaseObservation::cancel() {
   if (core_) core_->cancel();
@@ -239,8 +239,8 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::openInMemory(Configuration configu
 DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool inMemory, Configuration configuration)
     : path_(inMemory ? std::filesystem::path() : path),
       configuration_(configuration),
-      state_(std::make_unique<internal::ConnectionState>()),
-      registry_(std::make_shared<internal::ObservationRegistry>()) {
+      state_(std::make_unique<detail::ConnectionState>()),
+      registry_(std::make_shared<detail::ObservationRegistry>()) {
   const std::string name = inMemory ? std::string(":memory:") : path.string();
   sqlite3* handle = nullptr;
   // NOMUTEX: the queue's own lock already gives the connection to one thread at a time.
@@ -359,9 +359,9 @@ void DatabaseQueue::processCommits() {
   state.processingCommits = false;
 }
 
-DatabaseObservation DatabaseQueue::startObservation(internal::ObservationCore::Fetch fetch,
+DatabaseObservation DatabaseQueue::startObservation(detail::ObservationCore::Fetch fetch,
                                                     std::function<void(std::exception_ptr)> onError) {
-  auto core = std::make_shared<internal::ObservationCore>(std::move(fetch), std::move(onError), registry_);
+  auto core = std::make_shared<detail::ObservationCore>(std::move(fetch), std::move(onError), registry_);
   {
     Access access(*this);
     access.begin(TransactionKind::read);

@@ -43,7 +43,7 @@
 
 namespace kelvara::platform {
 
-namespace internal {
+namespace detail {
 struct ConnectionState;
 }
 
@@ -97,7 +97,7 @@ class DatabaseQueue {
   DatabaseObservation observe(std::function<T(Database&)> fetch, std::function<void(T)> onChange,
                               std::function<void(std::exception_ptr)> onError = {}) {
     auto shared = std::make_shared<std::function<void(T)>>(std::move(onChange));
-    internal::ObservationCore::Fetch erased = [fetch = std::move(fetch), shared](Database& db) {
+    detail::ObservationCore::Fetch erased = [fetch = std::move(fetch), shared](Database& db) {
       auto value = std::make_shared<T>(fetch(db));
       return std::function<void()>([shared, value] { (*shared)(std::move(*value)); });
     };
@@ -150,15 +150,15 @@ class DatabaseQueue {
     }
   }
 
-  DatabaseObservation startObservation(internal::ObservationCore::Fetch fetch,
+  DatabaseObservation startObservation(detail::ObservationCore::Fetch fetch,
                                        std::function<void(std::exception_ptr)> onError);
   void processCommits();
 
   std::filesystem::path path_;
   Configuration configuration_;
-  std::unique_ptr<internal::ConnectionState> state_;
+  std::unique_ptr<detail::ConnectionState> state_;
   std::unique_ptr<Database> database_;
-  std::shared_ptr<internal::ObservationRegistry> registry_;
+  std::shared_ptr<detail::ObservationRegistry> registry_;
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
 };

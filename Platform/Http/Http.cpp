@@ -196,9 +196,9 @@ std::optional<std::string> Headers::value(std::string_view name) const {
 }
 
 HttpError::HttpError(Kind kind, std::string detail)
-    : std::runtime_error(std::string(toString(kind)) + (detail.empty() ? "" : ": " + detail)),
-      kind_(kind),
-      detail_(std::move(detail)) {}
+    : kind_(kind), detail_(std::move(detail)), message_(std::string(toString(kind_)) + (detail_.empty() ? "" : ": " + detail_)) {}
+
+std::string HttpError::localizedDescription() const { return std::string(toString(kind_)); }
 
 std::string_view toString(HttpError::Kind kind) {
   switch (kind) {

@@ -38,6 +38,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara::platform::http {
 
 /// An ordered list of header fields. Lookup by name ignores ASCII letter case.
@@ -79,8 +81,9 @@ struct Response {
   std::string body;  ///< the body bytes, exactly as received
 };
 
-/// A transfer that did not produce an HTTP response.
-class HttpError : public std::runtime_error {
+/// A transfer that did not produce an HTTP response. localizedDescription() is the kind's
+/// sentence ("The request timed out."); what() adds the transport's detail, for logs.
+class HttpError : public LocalizedError {
  public:
   enum class Kind {
     timedOut,           ///< the idle or total limit passed
@@ -99,10 +102,13 @@ class HttpError : public std::runtime_error {
   Kind kind() const { return kind_; }
   /// The transport's own description (it may name the host; never a path, header or body).
   const std::string& detail() const { return detail_; }
+  std::string localizedDescription() const override;
+  const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   Kind kind_;
   std::string detail_;
+  std::string message_;
 };
 
 std::string_view toString(HttpError::Kind kind);

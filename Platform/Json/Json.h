@@ -24,16 +24,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Errors/Errors.h"
 #include "Platform/Json/RawEnum.h"
 
 namespace kelvara::platform {
 
 using Json = nlohmann::json;
 
-/// Any failure to read or write JSON: syntax, type, missing key, unknown enum text, NaN.
-class JsonError : public std::runtime_error {
+/// Any failure to read or write JSON: syntax, type, missing key, unknown enum text, NaN. The
+/// message is written as the decoder's description ("missing key 'x'"), so it is also the
+/// localized description.
+class JsonError : public DescribedError {
  public:
-  using std::runtime_error::runtime_error;
+  using DescribedError::DescribedError;
 };
 
 namespace json {

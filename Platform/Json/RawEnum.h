@@ -3,7 +3,7 @@
 //
 // Each enum specialises RawEnumTraits with its table of cases in declaration order:
 //
-//   template <> struct RawEnumTraits<PassType> {
+//   template <> struct platform::RawEnumTraits<PassType> {
 //     static constexpr std::array cases{std::pair{PassType::ingest, std::string_view{"ingest"}}, ...};
 //   };
 //
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace kelvara {
+namespace kelvara::platform {
 
 template <class E>
 struct RawEnumTraits;
@@ -46,4 +46,12 @@ constexpr auto allCases() {
   return out;
 }
 
+}  // namespace kelvara::platform
+
+namespace kelvara {
+// Every domain enum is read and written through these: also reachable without the platform prefix.
+using platform::allCases;
+using platform::fromRaw;
+using platform::RawEnum;
+using platform::toRaw;
 }  // namespace kelvara

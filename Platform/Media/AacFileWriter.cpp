@@ -23,7 +23,7 @@ extern "C" {
 
 namespace kelvara::platform {
 
-using namespace media;
+using namespace detail;
 
 namespace {
 

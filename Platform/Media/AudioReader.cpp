@@ -19,7 +19,7 @@ extern "C" {
 
 namespace kelvara::platform {
 
-using namespace media;
+using namespace detail;
 
 std::span<const std::int16_t> AudioChunk::s16() const {
   if (format.sampleFormat != SampleFormat::s16) return {};

@@ -65,8 +65,8 @@ struct AudioChunk {
 class AudioReader {
  public:
   struct Options {
-    AudioFormat format;
-    std::optional<MediaTimeRange> timeRange;
+    AudioFormat format{};
+    std::optional<MediaTimeRange> timeRange{};
     int chunkFrames = 4096;
   };
 

@@ -15,7 +15,7 @@ extern "C" {
 
 namespace kelvara::platform {
 
-using namespace media;
+using namespace detail;
 
 namespace {
 
@@ -139,7 +139,7 @@ struct FrameSampler::Impl {
     outH = std::max(1, static_cast<int>(std::lround(uprightH * scale)));
     scaledW = orientation.swapsAxes() ? outH : outW;
     scaledH = orientation.swapsAxes() ? outW : outH;
-    const AVRational rate = media::nominalFrameRate(stream);
+    const AVRational rate = detail::nominalFrameRate(stream);
     if (rate.num > 0) {
       fps = av_q2d(rate);
       nominalFrameTicks = av_rescale_q(1, av_inv_q(rate), stream->time_base);

@@ -48,8 +48,8 @@ class FrameSampler {
     /// When set, frames are scaled down (never up) so the upright frame fits in this box,
     /// keeping the aspect ratio. Scaling happens during colour conversion, so it is cheaper
     /// than converting at full size and resizing afterwards.
-    std::optional<int> maxWidth;
-    std::optional<int> maxHeight;
+    std::optional<int> maxWidth{};
+    std::optional<int> maxHeight{};
     /// Decoder threads; 0 lets FFmpeg choose. Parallel samplers may want 1 or 2 each.
     int decoderThreads = 0;
     /// A forward jump larger than this (seconds past the last decoded frame) seeks instead of

@@ -15,7 +15,7 @@ extern "C" {
 
 namespace kelvara::platform {
 
-using namespace media;
+using namespace detail;
 
 namespace {
 

@@ -10,7 +10,7 @@
 namespace kelvara::platform {
 namespace {
 
-using i128 = media::Int128;
+using i128 = detail::Int128;
 
 void requireValid(const MediaTime& t) {
   if (!t.isValid()) throw std::invalid_argument("invalid media time (timescale " + std::to_string(t.timescale) + ")");

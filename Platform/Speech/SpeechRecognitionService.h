@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Errors/Errors.h"
 #include "Platform/Speech/SpeechAudioFile.h"
 #include "Platform/Speech/SpeechAudioFormat.h"
 
@@ -84,9 +85,10 @@ class SpeechRecognitionService {
   static std::shared_ptr<const SpeechRecognitionService> systemDefault();
 };
 
-class SpeechRecognitionError : public std::runtime_error {
+/// A recogniser failure, in the recogniser's own words (also its localized description).
+class SpeechRecognitionError : public DescribedError {
  public:
-  using std::runtime_error::runtime_error;
+  using DescribedError::DescribedError;
 };
 
 }  // namespace kelvara::platform

@@ -46,7 +46,7 @@ FaceRectangleDetector::FaceRectangleDetector(FaceDetectorOptions options)
       !(options_.minimumFaceFraction >= 0.0 && options_.minimumFaceFraction < 1.0)) {
     throw VisionError("invalid face detector options");
   }
-  internal::leaseCascade(modelFile_);  // fail early, and leave one loaded instance in the pool
+  detail::leaseCascade(modelFile_);  // fail early, and leave one loaded instance in the pool
 }
 
 std::vector<NormalizedBox> FaceRectangleDetector::detect(const BgraImageView& image) const {
@@ -58,7 +58,7 @@ std::vector<NormalizedBox> FaceRectangleDetector::detect(const cv::Mat& image) c
   std::vector<cv::Rect> rects;
   cv::Size analysed;
   try {
-    cv::Mat small = internal::reduceToShortSide(internal::toGray(image), options_.analysisShortSide);
+    cv::Mat small = detail::reduceToShortSide(detail::toGray(image), options_.analysisShortSide);
     cv::Mat equalised;
     cv::equalizeHist(small, equalised);
     analysed = equalised.size();
@@ -66,7 +66,7 @@ std::vector<NormalizedBox> FaceRectangleDetector::detect(const cv::Mat& image) c
     // The cascade's own window is 20×20; nothing smaller can be found.
     const int minimum = std::max(20, static_cast<int>(std::lround(options_.minimumFaceFraction * shortSide)));
     if (shortSide < minimum) return {};
-    auto classifier = internal::leaseCascade(modelFile_);
+    auto classifier = detail::leaseCascade(modelFile_);
     classifier->detectMultiScale(equalised, rects, options_.scaleStep, options_.minimumNeighbours, 0,
                                  cv::Size(minimum, minimum));
   } catch (const cv::Exception& e) {

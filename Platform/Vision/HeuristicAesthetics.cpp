@@ -13,8 +13,8 @@
 namespace kelvara::platform::vision {
 namespace {
 
-using internal::clamp01;
-using internal::ramp;
+using detail::clamp01;
+using detail::ramp;
 
 constexpr int kAnalysisShortSide = 540;
 
@@ -91,8 +91,8 @@ AestheticsMeasures HeuristicAesthetics::measure(const cv::Mat& image) const {
   requireUsableImage(image);
   AestheticsMeasures m;
   try {
-    const cv::Mat bgr = internal::reduceToShortSide(internal::toBgr(image), kAnalysisShortSide);
-    const cv::Mat gray = internal::toGray(bgr);
+    const cv::Mat bgr = detail::reduceToShortSide(detail::toBgr(image), kAnalysisShortSide);
+    const cv::Mat gray = detail::toGray(bgr);
     m.flatShare = flatShareOf(bgr);
     double lapDeviation = 0;
     edgeShares(gray, m.strongEdgeShare, lapDeviation);

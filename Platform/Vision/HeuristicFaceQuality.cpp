@@ -12,14 +12,14 @@
 namespace kelvara::platform::vision {
 namespace {
 
-using internal::clamp01;
-using internal::ramp;
+using detail::clamp01;
+using detail::ramp;
 
 constexpr const char* kEyeCascade = "haarcascades/haarcascade_eye.xml";
 constexpr int kMinimumFaceSide = 12;
 
 double sharpnessOf(const cv::Mat& faceGray) {
-  const cv::Mat face = internal::resizeTo(faceGray, cv::Size(96, 96));
+  const cv::Mat face = detail::resizeTo(faceGray, cv::Size(96, 96));
   cv::Mat laplacian;
   cv::Laplacian(face, laplacian, CV_32F);
   cv::Scalar mean, lapDeviation, grayDeviation;
@@ -30,12 +30,12 @@ double sharpnessOf(const cv::Mat& faceGray) {
 }
 
 int eyesIn(const cv::Mat& faceGray, const std::filesystem::path& model) {
-  const cv::Mat face = internal::resizeTo(faceGray, cv::Size(128, 128));
+  const cv::Mat face = detail::resizeTo(faceGray, cv::Size(128, 128));
   cv::Mat upper;
   cv::equalizeHist(face(cv::Rect(0, 0, 128, 77)), upper);
   std::vector<cv::Rect> eyes;
   {
-    auto classifier = internal::leaseCascade(model);
+    auto classifier = detail::leaseCascade(model);
     classifier->detectMultiScale(upper, eyes, 1.1, 3, 0, cv::Size(14, 14), cv::Size(52, 52));
   }
   bool left = false;
@@ -67,7 +67,7 @@ double exposureOf(const cv::Mat& faceGray) {
 
 HeuristicFaceQuality::HeuristicFaceQuality(std::filesystem::path modelDirectory)
     : eyeModel_(modelDirectory / kEyeCascade) {
-  internal::leaseCascade(eyeModel_);
+  detail::leaseCascade(eyeModel_);
 }
 
 std::optional<FaceQualityMeasures> HeuristicFaceQuality::measure(const cv::Mat& image,
@@ -77,7 +77,7 @@ std::optional<FaceQualityMeasures> HeuristicFaceQuality::measure(const cv::Mat& 
   if (rect.width < kMinimumFaceSide || rect.height < kMinimumFaceSide) return std::nullopt;
   FaceQualityMeasures m;
   try {
-    const cv::Mat faceGray = internal::toGray(image(rect));
+    const cv::Mat faceGray = detail::toGray(image(rect));
     m.sharpness = sharpnessOf(faceGray);
     m.eyesFound = eyesIn(faceGray, eyeModel_);
     m.exposure = exposureOf(faceGray);

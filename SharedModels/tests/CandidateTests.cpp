@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "SharedModels/Candidate.h"
-#include "SharedModels/CandidateFilter.h"
+#include "SharedModels/Clips/Candidate.h"
+#include "SharedModels/Clips/CandidateFilter.h"
 #include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "SharedModels/CaptionText.h"
-#include "SharedModels/ClipCaptionArtifact.h"
+#include "SharedModels/Text/CaptionText.h"
+#include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Platform/Json/Json.h"
-#include "SharedModels/ClipEdit.h"
-#include "SharedModels/ClipEditsDocument.h"
+#include "SharedModels/Clips/ClipEdit.h"
+#include "SharedModels/Clips/ClipEditsDocument.h"
 #include "SharedModels/Identifiers.h"
 
 namespace kelvara {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "SharedModels/Constants.h"
-#include "SharedModels/CreditPricing.h"
 #include "SharedModels/KelvaraLog.h"
+#include "SharedModels/Library/CreditPricing.h"
 
 namespace kelvara {
 namespace {

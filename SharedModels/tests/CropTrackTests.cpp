@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Platform/Json/Json.h"
-#include "SharedModels/CropTrack.h"
-#include "SharedModels/FaceTrackSample.h"
-#include "SharedModels/NormalizedRect.h"
+#include "SharedModels/Clips/CropTrack.h"
+#include "SharedModels/Clips/FaceTrackSample.h"
+#include "SharedModels/Clips/NormalizedRect.h"
 #include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {

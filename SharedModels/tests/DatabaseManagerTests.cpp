@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Platform/Log/Log.h"
-#include "SharedModels/DatabaseManager.h"
+#include "SharedModels/Database/DatabaseManager.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "SharedModels/FileBookmark.h"
+#include "SharedModels/Library/FileBookmark.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kelvara;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SharedModels/FramingThumbnail.h"
+#include "SharedModels/Clips/FramingThumbnail.h"
 
 namespace kelvara {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <limits>
 
-#include "SharedModels/LibraryVideo.h"
+#include "SharedModels/Library/LibraryVideo.h"
 #include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {

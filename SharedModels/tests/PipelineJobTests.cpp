@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "SharedModels/CandidateStage.h"
-#include "SharedModels/FramingIssue.h"
-#include "SharedModels/PipelineJob.h"
+#include "SharedModels/Clips/CandidateStage.h"
+#include "SharedModels/Clips/FramingIssue.h"
+#include "SharedModels/Library/PipelineJob.h"
 #include "SharedModels/tests/DecodingTable.h"
 
 namespace kelvara {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Platform/Json/Json.h"
-#include "SharedModels/AccentPalette.h"
-#include "SharedModels/CaptionStylePreset.h"
-#include "SharedModels/RenderSettings.h"
-#include "SharedModels/SubtitleStyle.h"
-#include "SharedModels/TaglineCardStylePreset.h"
+#include "SharedModels/Style/AccentPalette.h"
+#include "SharedModels/Style/CaptionStylePreset.h"
+#include "SharedModels/Style/RenderSettings.h"
+#include "SharedModels/Style/SubtitleStyle.h"
+#include "SharedModels/Style/TaglineCardStylePreset.h"
 
 namespace kelvara {
 namespace {

@@ -3,11 +3,11 @@
 #include <functional>
 #include <limits>
 
-#include "SharedModels/CandidateRecord.h"
-#include "SharedModels/DatabaseManager.h"
-#include "SharedModels/FeedbackRecord.h"
-#include "SharedModels/LibraryVideoRecord.h"
-#include "SharedModels/PipelineJobRecord.h"
+#include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "SharedModels/Database/FeedbackRecord.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+#include "SharedModels/Database/PipelineJobRecord.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kelvara {

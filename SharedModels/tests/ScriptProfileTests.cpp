@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SharedModels/LanguageTextUtils.h"
-#include "SharedModels/TranscriptScriptProfile.h"
+#include "SharedModels/Text/LanguageTextUtils.h"
+#include "SharedModels/Transcript/TranscriptScriptProfile.h"
 
 namespace kelvara {
 namespace {

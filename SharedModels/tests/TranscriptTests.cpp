@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "SharedModels/ContentLanguage.h"
-#include "SharedModels/TranscriptSegment.h"
+#include "SharedModels/Transcript/TranscriptSegment.h"
 #include "SharedModels/tests/DecodingTable.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -6,7 +6,7 @@
 
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Vision/VisionImage.h"
-#include "SharedModels/FramingThumbnail.h"
+#include "SharedModels/Clips/FramingThumbnail.h"
 #include "VideoEngine/FrameQualityAnalyzer.h"
 #include "tests/support/TestEnvironment.h"
 

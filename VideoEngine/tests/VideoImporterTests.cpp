@@ -8,7 +8,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
-#include "SharedModels/FileBookmark.h"
+#include "SharedModels/Library/FileBookmark.h"
 #include "VideoEngine/CodecValidator.h"
 #include "VideoEngine/MetadataExtractionError.h"
 #include "VideoEngine/MetadataExtractor.h"

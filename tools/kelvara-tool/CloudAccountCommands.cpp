@@ -21,9 +21,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "MLEngine/AccountServiceClient.h"
-#include "MLEngine/CloudConfiguration.h"
-#include "MLEngine/DeviceRegistration.h"
+#include "MLEngine/Account/AccountServiceClient.h"
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Json/Json.h"
 #include "tools/kelvara-tool/Command.h"
 

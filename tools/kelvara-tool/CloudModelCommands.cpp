@@ -20,10 +20,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "MLEngine/CloudConfiguration.h"
-#include "MLEngine/DeviceRegistration.h"
-#include "MLEngine/LLMServiceClient.h"
-#include "MLEngine/LLMWireLanguage.h"
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "MLEngine/Cloud/LLMServiceClient.h"
+#include "MLEngine/Cloud/LLMWireLanguage.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "tools/kelvara-tool/Command.h"

@@ -2,7 +2,7 @@
 // reports what the migrations did.
 
 #include "Platform/Json/Json.h"
-#include "SharedModels/DatabaseManager.h"
+#include "SharedModels/Database/DatabaseManager.h"
 #include "tools/kelvara-tool/Command.h"
 
 namespace kelvara::tool {

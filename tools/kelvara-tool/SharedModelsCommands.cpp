@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Platform/Json/Json.h"
-#include "SharedModels/CreditPricing.h"
+#include "SharedModels/Library/CreditPricing.h"
 #include "tools/kelvara-tool/Command.h"
 
 namespace kelvara::tool {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "MLEngine/ASRRouter.h"
-#include "MLEngine/SpokenLanguageDetector.h"
+#include "MLEngine/Speech/ASRRouter.h"
+#include "MLEngine/Speech/SpokenLanguageDetector.h"
 #include "Platform/Json/Json.h"
 #include "tools/kelvara-tool/Command.h"
 

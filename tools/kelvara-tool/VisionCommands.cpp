@@ -14,7 +14,7 @@
 #include "Platform/Vision/FaceRectangleDetector.h"
 #include "Platform/Vision/HeuristicAesthetics.h"
 #include "Platform/Vision/HeuristicFaceQuality.h"
-#include "SharedModels/FramingThumbnail.h"
+#include "SharedModels/Clips/FramingThumbnail.h"
 #include "VideoEngine/FaceDetectionActor.h"
 #include "VideoEngine/FrameQualityAnalyzer.h"
 #include "tools/kelvara-tool/Command.h"

@@ -10,7 +10,7 @@
 
 struct sqlite3;
 
-namespace kelvara::platform::internal {
+namespace kelvara::platform::detail {
 
 class ObservationRegistry;
 
@@ -29,4 +29,4 @@ struct ConnectionState {
   std::function<void()> onCommitted;
 };
 
-}  // namespace kelvara::platform::internal
+}  // namespace kelvara::platform::detail

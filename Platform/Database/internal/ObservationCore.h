@@ -21,7 +21,7 @@ namespace kelvara::platform {
 class Database;
 }
 
-namespace kelvara::platform::internal {
+namespace kelvara::platform::detail {
 
 class ObservationRegistry;
 
@@ -79,4 +79,4 @@ class ObservationRegistry {
   std::vector<std::shared_ptr<ObservationCore>> cores_;
 };
 
-}  // namespace kelvara::platform::internal
+}  // namespace kelvara::platform::detail

@@ -6,10 +6,10 @@
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Http/Http.h"
-#include "Platform/Http/tests/LoopbackPort.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Json/Json.h"
-#include "tools/cloud-standin/StandinProcess.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/StandinProcess.h"
 
 namespace kelvara::platform::http {
 namespace {

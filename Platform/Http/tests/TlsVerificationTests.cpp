@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Platform/Http/Http.h"
-#include "Platform/Http/tests/LoopbackPort.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 

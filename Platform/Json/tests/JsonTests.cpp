@@ -9,7 +9,7 @@
 namespace kelvara {
 enum class Shade { light, darkBlue };
 template <>
-struct RawEnumTraits<Shade> {
+struct platform::RawEnumTraits<Shade> {
   static constexpr std::array cases{std::pair{Shade::light, std::string_view{"light"}},
                                     std::pair{Shade::darkBlue, std::string_view{"darkBlue"}}};
 };

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-namespace kelvara::platform::media {
+namespace kelvara::platform::detail {
 
 LinearTransform displayTransform(const AVStream* st) {
   std::size_t size = 0;
@@ -66,4 +66,4 @@ void orientBgra(const std::uint8_t* src, int w, int h, int srcStride, Orientatio
   }
 }
 
-}  // namespace kelvara::platform::media
+}  // namespace kelvara::platform::detail

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace kelvara::platform::media {
+namespace kelvara::platform::detail {
 
 /// The 2x2 linear part of a display matrix in QuickTime/CoreGraphics convention, acting on
 /// row vectors: x' = a·x + c·y, y' = b·x + d·y (image coordinates, y down). Translation is
@@ -32,4 +32,4 @@ Orientation snapToOrientation(const LinearTransform& t);
 /// hold (swapsAxes ? h x w : w x h) pixels with 4-byte pixels and no row padding.
 void orientBgra(const std::uint8_t* src, int w, int h, int srcStride, Orientation o, std::uint8_t* dst);
 
-}  // namespace kelvara::platform::media
+}  // namespace kelvara::platform::detail

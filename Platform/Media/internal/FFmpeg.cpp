@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace kelvara::platform::media {
+namespace kelvara::platform::detail {
 
 void initialize() {
   static std::once_flag once;
@@ -140,4 +140,4 @@ std::int64_t toStreamTimestampFloor(const MediaTime& t, AVRational tb) {
   return static_cast<std::int64_t>(q);
 }
 
-}  // namespace kelvara::platform::media
+}  // namespace kelvara::platform::detail

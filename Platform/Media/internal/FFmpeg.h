@@ -21,7 +21,7 @@ extern "C" {
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTime.h"
 
-namespace kelvara::platform::media {
+namespace kelvara::platform::detail {
 
 struct InputDeleter {
   void operator()(AVFormatContext* ctx) const noexcept { avformat_close_input(&ctx); }
@@ -107,4 +107,4 @@ MediaTime streamTime(std::int64_t pts, AVRational tb);
 /// The last stream timestamp whose time is at or before t (floor).
 std::int64_t toStreamTimestampFloor(const MediaTime& t, AVRational tb);
 
-}  // namespace kelvara::platform::media
+}  // namespace kelvara::platform::detail

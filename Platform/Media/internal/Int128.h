@@ -1,5 +1,5 @@
 #pragma once
 // 128-bit intermediates for exact rational time arithmetic (GCC/Clang extension).
-namespace kelvara::platform::media {
+namespace kelvara::platform::detail {
 __extension__ typedef __int128 Int128;
 }

@@ -73,7 +73,9 @@ TEST(MediaAsset, ProbesEachFixture) {
     EXPECT_EQ(v.naturalHeight, c.height);
     EXPECT_DOUBLE_EQ(v.displayWidth(), c.displayW);
     EXPECT_DOUBLE_EQ(v.displayHeight(), c.displayH);
-    if (c.fps > 0) EXPECT_NEAR(v.nominalFrameRate, c.fps, 1e-3);
+    if (c.fps > 0) {
+      EXPECT_NEAR(v.nominalFrameRate, c.fps, 1e-3);
+    }
   }
 }
 

@@ -6,8 +6,8 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Speech/PocketSphinxSpeechService.h"
-#include "Platform/Speech/tests/WordErrorRate.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WordErrorRate.h"
 
 namespace kelvara::platform {
 namespace {

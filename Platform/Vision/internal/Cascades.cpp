@@ -6,7 +6,7 @@
 
 #include "Platform/Vision/VisionImage.h"
 
-namespace kelvara::platform::vision::internal {
+namespace kelvara::platform::vision::detail {
 namespace {
 
 struct Pool {
@@ -55,4 +55,4 @@ CascadeLease leaseCascade(const std::filesystem::path& file) {
   return CascadeLease(file, std::move(classifier));
 }
 
-}  // namespace kelvara::platform::vision::internal
+}  // namespace kelvara::platform::vision::detail

@@ -10,7 +10,7 @@
 
 #include <opencv2/objdetect.hpp>
 
-namespace kelvara::platform::vision::internal {
+namespace kelvara::platform::vision::detail {
 
 class CascadeLease {
  public:
@@ -31,4 +31,4 @@ class CascadeLease {
 /// Throws VisionError when the file is missing or is not a cascade.
 CascadeLease leaseCascade(const std::filesystem::path& file);
 
-}  // namespace kelvara::platform::vision::internal
+}  // namespace kelvara::platform::vision::detail

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-namespace kelvara::platform::vision::internal {
+namespace kelvara::platform::vision::detail {
 
 cv::Mat toGray(const cv::Mat& image) {
   if (image.channels() == 1) return image;
@@ -44,4 +44,4 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 double ramp(double v, double lo, double hi) { return clamp01((v - lo) / (hi - lo)); }
 
-}  // namespace kelvara::platform::vision::internal
+}  // namespace kelvara::platform::vision::detail

@@ -3,7 +3,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace kelvara::platform::vision::internal {
+namespace kelvara::platform::vision::detail {
 
 /// The image as 8-bit grey (the input itself when it already is).
 cv::Mat toGray(const cv::Mat& image);
@@ -19,4 +19,4 @@ double clamp01(double v);
 /// 0 at or below lo, 1 at or above hi, linear between.
 double ramp(double v, double lo, double hi);
 
-}  // namespace kelvara::platform::vision::internal
+}  // namespace kelvara::platform::vision::detail

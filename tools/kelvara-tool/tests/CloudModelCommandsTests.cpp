@@ -6,12 +6,12 @@
 #include <fstream>
 #include <memory>
 
-#include "MLEngine/DeviceRegistration.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Json/Json.h"
 #include "SharedModels/Identifiers.h"
+#include "tests/support/StandinProcess.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
-#include "tools/cloud-standin/StandinProcess.h"
 #include "tools/kelvara-tool/tests/CloudToolTest.h"
 
 namespace kelvara::tool {

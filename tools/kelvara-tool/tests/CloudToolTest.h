@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "MLEngine/DeviceRegistration.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "SharedModels/Identifiers.h"
+#include "tests/support/StandinProcess.h"
 #include "tests/support/Subprocess.h"
-#include "tools/cloud-standin/StandinProcess.h"
 
 namespace kelvara::tool {
 
