@@ -161,6 +161,22 @@ TEST(AudioExtractor, CancellationMidCopyLeavesNoFile) {
   EXPECT_TRUE(folderNames(dir).empty());
 }
 
+// A pipeline pass stops on cancellation only: a cancel during extraction must reach it as one,
+// not as a failed extraction.
+TEST(AudioExtractor, ACancelReachesACallerThatStopsOnCancellationAsOne) {
+  KELVARA_REQUIRE_FIXTURE(source, "ten-minutes.mp4");
+  const auto dir = kelvara::testing::makeTempDir("extract");
+  auto task = platform::spawn([&] {
+    platform::translatingCancellation([&] { AudioExtractor().extractAudio(source, dir / "audio.m4a"); });
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (folderNames(dir).empty() && !task.isFinished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  task.cancel();
+  EXPECT_THROW(task.value(), CancellationError);
+  EXPECT_TRUE(folderNames(dir).empty());
+}
+
 // Cancellation racing the end of the copy: whatever wins, the outcome is delivered once and
 // the folder holds either a complete file or nothing.
 TEST(AudioExtractor, CancellationRacingCompletion) {

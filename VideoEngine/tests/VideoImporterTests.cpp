@@ -9,7 +9,10 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
 #include "SharedModels/Library/FileBookmark.h"
+#include "Platform/Concurrency/Concurrency.h"
+#include "VideoEngine/AudioExtractionError.h"
 #include "VideoEngine/CodecValidator.h"
+#include "VideoEngine/FaceDetectionError.h"
 #include "VideoEngine/MetadataExtractionError.h"
 #include "VideoEngine/MetadataExtractor.h"
 #include "VideoEngine/UnsupportedCodecError.h"
@@ -247,4 +250,43 @@ TEST(VideoEngineErrors, GenericDescriptions) {
   EXPECT_STREQ(UnsupportedCodecError::unknownCodec("hev1").what(), "UnsupportedCodecError.unknownCodec(\"hev1\")");
   EXPECT_EQ(UnsupportedCodecError::drmProtected(), UnsupportedCodecError::drmProtected());
   EXPECT_FALSE(UnsupportedCodecError::unknownCodec("a") == UnsupportedCodecError::unknownCodec("b"));
+}
+
+// Whatever path an engine error takes to a person, it arrives as its user text: never the case
+// name and payload meant for logs (a file path among them).
+TEST(VideoEngineErrors, ReachPeopleAsTheirUserText) {
+  const std::string path = "/home/someone/private/interview.mp4";
+  const struct {
+    std::exception_ptr error;
+    std::string expected;
+  } cases[] = {
+      {std::make_exception_ptr(VideoImportError::fileNotFound(path)),
+       "The operation couldn’t be completed. (VideoEngine.VideoImportError error 0.)"},
+      {std::make_exception_ptr(VideoImportError::fileNotAccessible(path)),
+       "The operation couldn’t be completed. (VideoEngine.VideoImportError error 1.)"},
+      {std::make_exception_ptr(UnsupportedCodecError::vp9Unsupported()),
+       "The operation couldn’t be completed. (VideoEngine.UnsupportedCodecError error 1.)"},
+      {std::make_exception_ptr(MetadataExtractionError::assetLoadFailed(path)),
+       "The operation couldn’t be completed. (VideoEngine.MetadataExtractionError error 0.)"},
+      {std::make_exception_ptr(AudioExtractionError::readerInitFailed(path)),
+       "The operation couldn’t be completed. (VideoEngine.AudioExtractionError error 0.)"},
+      {std::make_exception_ptr(FaceDetectionError::requestFailed("detector gave up")),
+       FaceDetectionError::requestFailed("detector gave up").localizedDescription()},
+  };
+  for (const auto& c : cases) {
+    const std::string text = platform::localizedDescription(c.error);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(text.find(path), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error."), std::string::npos) << text;
+  }
+}
+
+// The extractor's own cancelled case is a cancellation to every caller that stops on one.
+TEST(VideoEngineErrors, AnExtractionCancelledIsACancellation) {
+  EXPECT_TRUE(platform::isCancellation(std::make_exception_ptr(AudioExtractionError::cancelled())));
+  EXPECT_FALSE(platform::isCancellation(std::make_exception_ptr(AudioExtractionError::noAudioTrack())));
+  EXPECT_THROW(platform::translatingCancellation([]() -> int { throw AudioExtractionError::cancelled(); }),
+               CancellationError);
+  EXPECT_THROW(platform::translatingCancellation([]() -> int { throw AudioExtractionError::noAudioTrack(); }),
+               AudioExtractionError);
 }

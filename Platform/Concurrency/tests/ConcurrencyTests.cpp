@@ -5,6 +5,7 @@
 #include <atomic>
 #include <latch>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
@@ -229,6 +230,37 @@ TEST(AsyncStream, BlockedConsumerSeesItsCancellation) {
   ASSERT_TRUE(eventually([&] { return waiting.load(); }));
   consumer.cancel();
   EXPECT_THROW(consumer.value(), CancellationError);
+}
+
+class EngineError : public LocalizedError {
+ public:
+  explicit EngineError(bool cancelled) : cancelled_(cancelled) {}
+  std::string localizedDescription() const override { return "engine text"; }
+  bool isCancellation() const noexcept override { return cancelled_; }
+
+ private:
+  bool cancelled_;
+};
+
+// At a boundary that stops on cancellation, every form of cancellation arrives as one, other
+// errors and values pass unchanged, and a failure seen while the task is cancelled (a transfer
+// aborted mid-way, say) counts as the cancellation it is.
+TEST(TranslatingCancellation, EveryFormOfCancellationLeavesAsOne) {
+  EXPECT_EQ(translatingCancellation([] { return 7; }), 7);
+  EXPECT_THROW(translatingCancellation([]() -> int { throw EngineError(true); }), CancellationError);
+  EXPECT_THROW(translatingCancellation([]() -> int { throw CancellationError(); }), CancellationError);
+  EXPECT_THROW(translatingCancellation([]() -> int { throw EngineError(false); }), EngineError);
+  EXPECT_THROW(translatingCancellation([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+
+  std::atomic<bool> cancelled{false};
+  auto task = spawn([&] {
+    while (!isCancelled()) std::this_thread::yield();
+    cancelled = true;
+    translatingCancellation([]() -> int { throw std::runtime_error("aborted transfer"); });
+  });
+  task.cancel();
+  EXPECT_THROW(task.value(), CancellationError);
+  EXPECT_TRUE(cancelled);
 }
 
 TEST(ContinuousClock, IsMonotonic) {
