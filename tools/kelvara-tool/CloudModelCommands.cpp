@@ -5,8 +5,7 @@
 // results as JSON with the result records' property names, plus "creditBalance" when the
 // service reported one. The base URL is the application's (KELVARA_CLOUD_BASE_URL overrides
 // it); the session is the application's stored one, or the one kept under
-// --keychain-service NAME. Errors print their user text on stderr and exit 1.
-//
+// --keychain-service NAME.
 //
 // The service ties scan, reduce, trim and rank to an analysis run: they need --run with the
 // run's id (a UUID; the first scan of a run pays for the whole video). Hooks and punctuation
