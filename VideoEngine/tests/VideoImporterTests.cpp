@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "VideoEngine/VideoImporter.h"
 #include "VideoEngine/tests/VideoEngineTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace kelvara;
 using platform::fourCharCode;
@@ -190,17 +190,19 @@ TEST(VideoImporter, MissingAndUnreadableFiles) {
   }
   EXPECT_TRUE(videoEngineMessages(capture).empty());
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; the unreadable case cannot be made";
-  const auto locked = dir / "locked.mp4";
+  // Root reads every file, so the unreadable case is checked as an ordinary user.
+  const auto locked = kelvara::testing::sharedTempDir("import") / "locked.mp4";
   std::ofstream(locked) << "x";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
-  try {
-    VideoImporter().importVideo(locked);
-    ADD_FAILURE();
-  } catch (const VideoImportError& e) {
-    EXPECT_EQ(e.kind(), VideoImportError::Kind::fileNotAccessible);
-    EXPECT_EQ(e.path(), locked.string());
-  }
+  KELVARA_AS_UNPRIVILEGED_USER([&] {
+    try {
+      VideoImporter().importVideo(locked);
+      ADD_FAILURE() << "the import read a file without read permission";
+    } catch (const VideoImportError& e) {
+      EXPECT_EQ(e.kind(), VideoImportError::Kind::fileNotAccessible);
+      EXPECT_EQ(e.path(), locked.string());
+    }
+  });
 }
 
 // Files that are not media at all fail in validation with the media layer's own error, and

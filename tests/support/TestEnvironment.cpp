@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace kelvara::testing {
 namespace {
@@ -15,11 +17,23 @@ std::filesystem::path& rootStorage() {
   return root;
 }
 
+// The temporary folder the process started with, and the shared folders made in it.
+std::filesystem::path& systemTmpStorage() {
+  static std::filesystem::path tmp;
+  return tmp;
+}
+std::mutex sharedMutex;
+std::vector<std::filesystem::path>& sharedDirs() {
+  static std::vector<std::filesystem::path> dirs;
+  return dirs;
+}
+
 class ScratchEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     const char* base = std::getenv("TMPDIR");
     std::filesystem::path tmp = base && *base ? base : "/tmp";
+    systemTmpStorage() = tmp;
     std::string templ = (tmp / "kelvara-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     rootStorage() = templ;
@@ -38,6 +52,8 @@ class ScratchEnvironment : public ::testing::Environment {
     if (std::getenv("KELVARA_KEEP_TEST_FILES") != nullptr) return;
     std::error_code ec;
     std::filesystem::remove_all(rootStorage(), ec);
+    std::lock_guard lock(sharedMutex);
+    for (const auto& dir : sharedDirs()) std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -53,6 +69,18 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
   auto dir = rootStorage() / "tmp" / (prefix + "-" + std::to_string(counter.fetch_add(1)));
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+std::filesystem::path sharedTempDir(const std::string& prefix) {
+  const auto base = systemTmpStorage().empty() ? std::filesystem::temp_directory_path() : systemTmpStorage();
+  std::string templ = (base / ("kelvara-" + prefix + "-XXXXXX")).string();
+  if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + base.string());
+  std::filesystem::permissions(templ, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  std::lock_guard lock(sharedMutex);
+  sharedDirs().push_back(templ);
+  return templ;
 }
 
 std::filesystem::path fixturesDir() {

@@ -16,6 +16,11 @@ std::filesystem::path scratchRoot();
 /// A new, empty folder inside the scratch area, unique per call.
 std::filesystem::path makeTempDir(const std::string& prefix = "t");
 
+/// A new, empty folder in the system temporary folder (outside the private scratch area) that
+/// every user may enter and list (mode 0755) and only this process's user may write to, for
+/// files a check run as another user must reach (Unprivileged.h). Removed with the scratch area.
+std::filesystem::path sharedTempDir(const std::string& prefix = "shared");
+
 /// Folder holding the media made by tests/fixtures (KELVARA_FIXTURES_DIR overrides).
 std::filesystem::path fixturesDir();
 

@@ -1,164 +1,196 @@
 // Commands that call the cloud account service through the application's own client.
 //
-// Each prints its result as JSON on stdout. The base URL is the application's
-// (KELVARA_CLOUD_BASE_URL overrides it); the device identity and session are the application's
-// own, or the session kept under --keychain-service NAME. Errors print their user text on
-// stderr and exit 1.
-//
-//   cloud sign-in <email> [--code C]   request a code, then verify it (C, else one line of stdin)
-//   cloud account                      cloud devices            cloud remove-device <id>
-//   cloud sign-out-everywhere          cloud delete-account --yes
-//   cloud transactions [--limit N]     cloud pricing            cloud checkout <product>
-//
+// The base URL is the application's (KELVARA_CLOUD_BASE_URL overrides it); the device identity
+// and session are the application's own, or the session kept under --keychain-service NAME.
 // As in the application, signing out everywhere and deleting the account also remove the
 // session stored on this computer. The checkout page's address is printed, never opened.
 
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "MLEngine/Account/AccountServiceClient.h"
-#include "MLEngine/Cloud/CloudConfiguration.h"
-#include "MLEngine/Cloud/DeviceRegistration.h"
-#include "Platform/Json/Json.h"
+#include "tools/kelvara-tool/CloudOptions.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
 namespace {
 
-namespace json = platform::json;
 using platform::Json;
-
-const std::vector<std::string> kValueOptions{"--keychain-service", "--code", "--limit"};
 
 struct AccountSession {
   std::shared_ptr<DeviceRegistration> registration;
   std::unique_ptr<AccountServiceClient> client;
 
-  explicit AccountSession(const Args& args) {
-    const std::string baseURL = cloud::serviceBaseURL();
-    if (!cloud::isConfiguredBaseURL(baseURL)) {
-      throw std::runtime_error("The cloud service is not configured (set KELVARA_CLOUD_BASE_URL to its https address).");
-    }
-    const auto service = option(args, "--keychain-service");
-    registration = service ? std::make_shared<DeviceRegistration>(*service) : std::make_shared<DeviceRegistration>();
+  explicit AccountSession(const Invocation& in) {
+    const std::string baseURL = configuredBaseURL();
+    registration = deviceRegistration(in);
     client = std::make_unique<AccountServiceClient>(baseURL, registration);
   }
 };
 
-Args expectPositionals(const Args& args, std::size_t count, const char* what) {
-  Args rest = positionals(args, kValueOptions);
-  if (rest.size() != count) throw UsageError(what);
-  return rest;
+// The parameters of a command, followed by the option every account command takes.
+std::vector<Parameter> withKeychain(std::vector<Parameter> parameters) {
+  parameters.push_back(keychainServiceOption());
+  return parameters;
 }
 
-int signInCommand(const Args& args) {
-  const auto email = expectPositionals(args, 1, "expected exactly one argument: the e-mail address")[0];
-  AccountSession session(args);
+int signInCommand(const Invocation& in) {
+  const auto& email = in.get<std::string>("email");
+  AccountSession session(in);
   session.client->requestCode(email);
   std::string code;
-  if (auto given = option(args, "--code")) {
+  if (const auto given = in.find<std::string>("--code")) {
     code = *given;
   } else {
     std::cerr << "A sign-in code was sent to that address. Code: " << std::flush;
-    if (!std::getline(std::cin, code)) throw std::runtime_error("no code given");
+    if (!std::getline(std::cin, code)) throw ToolError("No sign-in code was entered.");
   }
   const AccountSnapshot snapshot = session.client->verify(email, code);
-  printJson(json::write(Json{{"signedIn", true}, {"snapshot", snapshot.toJson()}}));
+  printJson({{"signedIn", true}, {"snapshot", snapshot.toJson()}});
   return 0;
 }
 
-int accountCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments");
-  AccountSession session(args);
-  printJson(json::write(session.client->account().toJson()));
+int accountCommand(const Invocation& in) {
+  AccountSession session(in);
+  printJson(session.client->account().toJson());
   return 0;
 }
 
-int devicesCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments");
-  AccountSession session(args);
-  printJson(json::write(Json{{"devices", json::from(session.client->devices())}}));
+int devicesCommand(const Invocation& in) {
+  AccountSession session(in);
+  Json devices = Json::array();
+  for (const auto& d : session.client->devices()) {
+    devices.push_back({{"deviceId", d.deviceId},
+                       {"firstSeen", isoDate(d.firstSeen)},
+                       {"lastSeen", isoDate(d.lastSeen)},
+                       {"isCurrent", d.isCurrent}});
+  }
+  printJson({{"devices", devices}});
   return 0;
 }
 
-int removeDeviceCommand(const Args& args) {
-  const auto id = expectPositionals(args, 1, "expected exactly one argument: the device identifier")[0];
-  AccountSession session(args);
+int removeDeviceCommand(const Invocation& in) {
+  const auto& id = in.get<std::string>("device-id");
+  AccountSession session(in);
   session.client->removeDevice(id);
-  printJson(json::write(Json{{"removed", id}}));
+  printJson({{"removed", id}});
   return 0;
 }
 
-int signOutEverywhereCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments");
-  AccountSession session(args);
+int signOutEverywhereCommand(const Invocation& in) {
+  AccountSession session(in);
   session.client->signOutAll();
   session.registration->clearSessionToken();
-  printJson(json::write(Json{{"signedOutEverywhere", true}}));
+  printJson({{"signedOutEverywhere", true}});
   return 0;
 }
 
-int deleteAccountCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments");
-  if (std::find(args.begin(), args.end(), "--yes") == args.end()) {
-    throw UsageError("this deletes the account and every credit on it; run again with --yes to confirm");
-  }
-  AccountSession session(args);
+int deleteAccountCommand(const Invocation& in) {
+  if (!in.has("--yes")) throw UsageError("this deletes the account and every credit on it; run again with --yes to confirm");
+  AccountSession session(in);
   session.client->deleteAccount();
   session.registration->clearSessionToken();
-  printJson(json::write(Json{{"accountDeleted", true}}));
+  printJson({{"accountDeleted", true}});
   return 0;
 }
 
-int transactionsCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments besides --limit N");
-  std::int64_t limit = 50;
-  if (auto text = option(args, "--limit")) {
-    const auto value = wholeNumber<std::int64_t>(*text);
-    if (!value) throw UsageError("--limit must be an integer, got \"" + *text + "\"");
-    limit = *value;
+int transactionsCommand(const Invocation& in) {
+  AccountSession session(in);
+  Json transactions = Json::array();
+  for (const auto& t : session.client->transactions(in.get<std::int64_t>("--limit"))) {
+    transactions.push_back(
+        {{"id", t.id}, {"delta", t.delta}, {"reason", platform::json::from(t.reason)}, {"createdAt", isoDate(t.createdAt)}});
   }
-  AccountSession session(args);
-  printJson(json::write(Json{{"transactions", json::from(session.client->transactions(limit))}}));
+  printJson({{"transactions", transactions}});
   return 0;
 }
 
-int pricingCommand(const Args& args) {
-  expectPositionals(args, 0, "expected no arguments");
-  AccountSession session(args);
+int pricingCommand(const Invocation& in) {
+  AccountSession session(in);
   Json products = Json::array();
   for (const auto& price : session.client->pricing().products) {
     Json item = price.toJson();
     item["formattedPrice"] = price.formattedPrice();
     products.push_back(std::move(item));
   }
-  printJson(json::write(Json{{"products", products}}));
+  printJson({{"products", products}});
   return 0;
 }
 
-int checkoutCommand(const Args& args) {
-  const auto name = expectPositionals(args, 1, "expected exactly one argument: the product (CREDIT_PACK_100, CREDIT_PACK_400 or CREDIT_PACK_1500)")[0];
-  const auto product = fromRaw<CreditProduct>(name);
-  if (!product) throw UsageError("unknown product \"" + name + "\" (CREDIT_PACK_100, CREDIT_PACK_400 or CREDIT_PACK_1500)");
-  AccountSession session(args);
-  printJson(json::write(Json{{"product", name}, {"url", session.client->checkout(*product)}}));
+int checkoutCommand(const Invocation& in) {
+  const auto product = in.get<CreditProduct>("product");
+  AccountSession session(in);
+  printJson({{"product", toRaw(product)}, {"url", session.client->checkout(product)}});
   return 0;
 }
 
-KELVARA_TOOL_COMMAND("cloud sign-in", "<email> [--code C] [--keychain-service NAME]", signInCommand);
-KELVARA_TOOL_COMMAND("cloud account", "[--keychain-service NAME]", accountCommand);
-KELVARA_TOOL_COMMAND("cloud devices", "[--keychain-service NAME]", devicesCommand);
-KELVARA_TOOL_COMMAND("cloud remove-device", "<device-id> [--keychain-service NAME]", removeDeviceCommand);
-KELVARA_TOOL_COMMAND("cloud sign-out-everywhere", "[--keychain-service NAME]", signOutEverywhereCommand);
-KELVARA_TOOL_COMMAND("cloud delete-account", "--yes [--keychain-service NAME]", deleteAccountCommand);
-KELVARA_TOOL_COMMAND("cloud transactions", "[--limit N] [--keychain-service NAME]", transactionsCommand);
-KELVARA_TOOL_COMMAND("cloud pricing", "[--keychain-service NAME]", pricingCommand);
-KELVARA_TOOL_COMMAND("cloud checkout", "<CREDIT_PACK_100|CREDIT_PACK_400|CREDIT_PACK_1500> [--keychain-service NAME]", checkoutCommand);
+KELVARA_TOOL_COMMAND({
+    .name = "cloud sign-in",
+    .summary = "Sign in: request a code for the address, then verify it",
+    .parameters = withKeychain({argument("email", "the account's e-mail address"),
+                                option("--code", text(), "CODE", "the code from the e-mail; without it, read from stdin")}),
+    .output = R"({"signedIn": true, "snapshot": {"balance": N}})",
+    .run = signInCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud account",
+    .summary = "The signed-in account's credit balance",
+    .parameters = withKeychain({}),
+    .output = R"({"balance": N})",
+    .run = accountCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud devices",
+    .summary = "The computers registered to the account",
+    .parameters = withKeychain({}),
+    .output = R"({"devices": [{"deviceId", "firstSeen", "lastSeen", "isCurrent"}, …]})",
+    .run = devicesCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud remove-device",
+    .summary = "Remove a computer from the account, ending its session",
+    .parameters = withKeychain({argument("device-id", "the computer's device identifier (see cloud devices)", uuid())}),
+    .output = R"({"removed": DEVICE-ID})",
+    .run = removeDeviceCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud sign-out-everywhere",
+    .summary = "End the account's sessions on every computer, this one included",
+    .parameters = withKeychain({}),
+    .output = R"({"signedOutEverywhere": true})",
+    .run = signOutEverywhereCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud delete-account",
+    .summary = "Delete the account and every credit on it",
+    .parameters = withKeychain({flag("--yes", "confirm the deletion; without it nothing is done")}),
+    .output = R"({"accountDeleted": true})",
+    .run = deleteAccountCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud transactions",
+    .summary = "The latest changes of the credit balance",
+    .parameters = withKeychain({option("--limit", integer(1), "N", "how many at most").byDefault("50")}),
+    .output = R"({"transactions": [{"id", "delta", "reason", "createdAt"}, …]})",
+    .run = transactionsCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud pricing",
+    .summary = "The credit packs on sale and their prices",
+    .parameters = withKeychain({}),
+    .output = R"({"products": [{"product", "credits", "unit_amount", "currency", "formattedPrice"}, …]})",
+    .run = pricingCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud checkout",
+    .summary = "Start buying a credit pack and print the checkout page's address",
+    .parameters = withKeychain({argument("product", "the credit pack", choice<CreditProduct>())}),
+    .output = R"({"product": PRODUCT, "url": checkout page})",
+    .run = checkoutCommand,
+});
 
 }  // namespace
 }  // namespace kelvara::tool

@@ -5,12 +5,11 @@
 // results as JSON with the result records' property names, plus "creditBalance" when the
 // service reported one. The base URL is the application's (KELVARA_CLOUD_BASE_URL overrides
 // it); the session is the application's stored one, or the one kept under
-// --keychain-service NAME. Errors print their user text on stderr and exit 1.
+// --keychain-service NAME.
 //
-//   cloud scan <file.json> [--run ID]            cloud reduce <file.json> [--run ID]
-//   cloud trim <file.json> [--run ID]            cloud rank <file.json> [--run ID]
-//   cloud generate-hooks <file.json> [--run ID]  cloud restore-punctuation <file.json> [--run ID]
-//   cloud quote <seconds>                        cloud release-job <id>
+// The service ties scan, reduce, trim and rank to an analysis run: they need --run with the
+// run's id (a UUID; the first scan of a run pays for the whole video). Hooks and punctuation
+// take one when given; quote never sends one.
 
 #include <iostream>
 #include <iterator>
@@ -20,21 +19,20 @@
 #include <stdexcept>
 #include <string>
 
-#include "MLEngine/Cloud/CloudConfiguration.h"
-#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
 #include "MLEngine/Cloud/LLMWireLanguage.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
+#include "tools/kelvara-tool/CloudOptions.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
 namespace {
 
 namespace json = platform::json;
 using platform::Json;
-
-const std::vector<std::string> kValueOptions{"--run", "--keychain-service"};
 
 // The configured client, with a callback that remembers the last reported balance.
 struct Session {
@@ -43,13 +41,10 @@ struct Session {
   std::mutex mutex;
   std::optional<std::int64_t> balance;
 
-  explicit Session(const Args& args) {
-    const auto service = option(args, "--keychain-service");
-    registration = service ? std::make_shared<DeviceRegistration>(*service) : std::make_shared<DeviceRegistration>();
-    client = std::make_unique<LLMServiceClient>(cloud::serviceBaseURL(), registration);
-    if (!client->isConfigured()) {
-      throw std::runtime_error("The cloud service is not configured (set KELVARA_CLOUD_BASE_URL to its https address).");
-    }
+  explicit Session(const Invocation& in) {
+    const std::string baseURL = configuredBaseURL();
+    registration = deviceRegistration(in);
+    client = std::make_unique<LLMServiceClient>(baseURL, registration);
     client->setOnEntitlementHeaders([this](std::int64_t b) {
       std::lock_guard lock(mutex);
       balance = b;
@@ -59,24 +54,23 @@ struct Session {
   void print(Json out) {
     std::lock_guard lock(mutex);
     if (balance) out["creditBalance"] = *balance;
-    printJson(json::write(out));
+    printJson(out);
   }
 };
 
-std::optional<std::string> runId(const Args& args) { return option(args, "--run"); }
+std::optional<std::string> runId(const Invocation& in) { return in.find<std::string>("--run"); }
 
-// The single positional argument: a JSON object read from a file, or stdin for "-".
-Json readRequest(const Args& args) {
-  const Args rest = positionals(args, kValueOptions);
-  if (rest.size() != 1) throw UsageError("expected exactly one argument: the request file (or - for stdin)");
+// The request argument: a JSON object read from a file, or stdin for "-".
+Json readRequest(const Invocation& in) {
+  const auto& path = in.get<std::string>("request.json");
   std::string text;
-  if (rest[0] == "-") {
+  if (path == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
     try {
-      text = platform::files::readFile(rest[0]);
+      text = platform::files::readFile(path);
     } catch (const std::exception& e) {
-      throw UsageError("cannot read " + rest[0] + ": " + e.what());
+      throw UsageError("cannot read the request " + path + ": " + platform::localizedDescription(e));
     }
   }
   try {
@@ -119,14 +113,14 @@ Json rankedJson(const std::vector<RankedClipId>& items) {
   return out;
 }
 
-int scanCommand(const Args& args) {
-  const Json request = readRequest(args);
+int scanCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto [segments, language, duration, maxClip] = parseRequest([&] {
     return std::tuple{curateSegments(json::require<Json>(request, "segments")), languageOf(request),
                       json::require<double>(request, "video_duration_seconds"), json::require<double>(request, "max_clip_duration")};
   });
-  Session session(args);
-  const auto envelopes = session.client->scan(segments, language, duration, maxClip, runId(args));
+  Session session(in);
+  const auto envelopes = session.client->scan(segments, language, duration, maxClip, runId(in));
   Json out = Json::array();
   for (const auto& e : envelopes)
     out.push_back(Json{{"startSeg", e.startSeg}, {"endSeg", e.endSeg}, {"topicTag", e.topicTag}, {"summary", e.summary}, {"strength", e.strength}});
@@ -134,8 +128,8 @@ int scanCommand(const Args& args) {
   return 0;
 }
 
-int reduceCommand(const Args& args) {
-  const Json request = readRequest(args);
+int reduceCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto [candidates, keep] = parseRequest([&] {
     std::vector<ReduceCandidate> list;
     for (const auto& c : json::require<std::vector<Json>>(request, "candidates")) {
@@ -145,13 +139,13 @@ int reduceCommand(const Args& args) {
     }
     return std::pair{list, json::require<std::int64_t>(request, "keep_count")};
   });
-  Session session(args);
-  session.print(Json{{"kept", rankedJson(session.client->reduce(candidates, keep, runId(args)))}});
+  Session session(in);
+  session.print(Json{{"kept", rankedJson(session.client->reduce(candidates, keep, runId(in)))}});
   return 0;
 }
 
-int trimCommand(const Args& args) {
-  const Json request = readRequest(args);
+int trimCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto [clips, language, maxClip] = parseRequest([&] {
     std::vector<TrimInputClip> list;
     for (const auto& c : json::require<std::vector<Json>>(request, "clips")) {
@@ -163,9 +157,9 @@ int trimCommand(const Args& args) {
     }
     return std::tuple{list, languageOf(request), json::require<double>(request, "max_clip_duration")};
   });
-  Session session(args);
+  Session session(in);
   Json out = Json::array();
-  for (const auto& c : session.client->trim(clips, language, maxClip, runId(args))) {
+  for (const auto& c : session.client->trim(clips, language, maxClip, runId(in))) {
     out.push_back(Json{{"clipId", c.clipId},
                        {"envelopeSegStart", c.envelopeSegStart},
                        {"envelopeSegEnd", c.envelopeSegEnd},
@@ -180,8 +174,8 @@ int trimCommand(const Args& args) {
   return 0;
 }
 
-int rankCommand(const Args& args) {
-  const Json request = readRequest(args);
+int rankCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto candidates = parseRequest([&] {
     std::vector<RankSummary> list;
     for (const auto& c : json::require<std::vector<Json>>(request, "candidates")) {
@@ -191,13 +185,13 @@ int rankCommand(const Args& args) {
     }
     return list;
   });
-  Session session(args);
-  session.print(Json{{"ranked", rankedJson(session.client->rank(candidates, runId(args)))}});
+  Session session(in);
+  session.print(Json{{"ranked", rankedJson(session.client->rank(candidates, runId(in)))}});
   return 0;
 }
 
-int hooksCommand(const Args& args) {
-  const Json request = readRequest(args);
+int hooksCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto candidates = parseRequest([&] {
     std::vector<LLMHookInput> list;
     for (const auto& c : json::require<std::vector<Json>>(request, "candidates")) {
@@ -209,9 +203,9 @@ int hooksCommand(const Args& args) {
     }
     return list;
   });
-  Session session(args);
+  Session session(in);
   Json out = Json::array();
-  for (const auto& r : session.client->generateHooks(candidates, runId(args))) {
+  for (const auto& r : session.client->generateHooks(candidates, runId(in))) {
     Json item{{"clipId", r.clipId}, {"hooks", json::from(r.hooks)}};
     if (r.coldOpen) item["coldOpen"] = r.coldOpen->toJson();
     json::setOptional(item, "degradedReason", r.degradedReason);
@@ -221,8 +215,8 @@ int hooksCommand(const Args& args) {
   return 0;
 }
 
-int punctuationCommand(const Args& args) {
-  const Json request = readRequest(args);
+int punctuationCommand(const Invocation& in) {
+  const Json request = readRequest(in);
   const auto candidates = parseRequest([&] {
     std::vector<LLMRestorePunctInput> list;
     for (const auto& c : json::require<std::vector<Json>>(request, "candidates")) {
@@ -230,8 +224,8 @@ int punctuationCommand(const Args& args) {
     }
     return list;
   });
-  Session session(args);
-  const auto batch = session.client->restorePunctuation(candidates, runId(args));
+  Session session(in);
+  const auto batch = session.client->restorePunctuation(candidates, runId(in));
   Json results = Json::array();
   for (const auto& r : batch.results) {
     Json item{{"clipId", r.clipId}};
@@ -247,35 +241,88 @@ int punctuationCommand(const Args& args) {
   return 0;
 }
 
-int quoteCommand(const Args& args) {
-  const Args rest = positionals(args, kValueOptions);
-  if (rest.size() != 1) throw UsageError("expected exactly one argument: the video duration in seconds");
-  const auto parsed = wholeNumber<double>(rest[0]);
-  if (!parsed || *parsed < 0) throw UsageError("seconds must be a non-negative number, got \"" + rest[0] + "\"");
-  const double seconds = *parsed;
-  Session session(args);
+int quoteCommand(const Invocation& in) {
+  const double seconds = in.get<double>("seconds");
+  Session session(in);
   const auto credits = session.client->quote(seconds);
   session.print(Json{{"estCredits", credits}, {"seconds", seconds}});
   return 0;
 }
 
-int releaseCommand(const Args& args) {
-  const Args rest = positionals(args, kValueOptions);
-  if (rest.size() != 1 || rest[0].empty()) throw UsageError("expected exactly one argument: the run's enhancement id");
-  Session session(args);
-  session.client->releaseJob(rest[0]);  // best effort: failures are only logged
-  session.print(Json{{"enhancementId", rest[0]}});
+int releaseCommand(const Invocation& in) {
+  const auto& run = in.get<std::string>("run-id");
+  Session session(in);
+  session.client->releaseJob(run);  // best effort: failures are only logged
+  session.print(Json{{"enhancementId", run}});
   return 0;
 }
 
-KELVARA_TOOL_COMMAND("cloud scan", "<request.json|-> [--run ID] [--keychain-service NAME]", scanCommand);
-KELVARA_TOOL_COMMAND("cloud reduce", "<request.json|-> [--run ID] [--keychain-service NAME]", reduceCommand);
-KELVARA_TOOL_COMMAND("cloud trim", "<request.json|-> [--run ID] [--keychain-service NAME]", trimCommand);
-KELVARA_TOOL_COMMAND("cloud rank", "<request.json|-> [--run ID] [--keychain-service NAME]", rankCommand);
-KELVARA_TOOL_COMMAND("cloud generate-hooks", "<request.json|-> [--run ID] [--keychain-service NAME]", hooksCommand);
-KELVARA_TOOL_COMMAND("cloud restore-punctuation", "<request.json|-> [--run ID] [--keychain-service NAME]", punctuationCommand);
-KELVARA_TOOL_COMMAND("cloud quote", "<seconds> [--keychain-service NAME]", quoteCommand);
-KELVARA_TOOL_COMMAND("cloud release-job", "<enhancement-id> [--keychain-service NAME]", releaseCommand);
+// The parameters of a model command that reads a request: the file, --run (required or not)
+// and --keychain-service.
+std::vector<Parameter> modelParameters(bool runRequired) {
+  Parameter run = option("--run", uuid(), "ID", runRequired ? "the analysis run the call belongs to"
+                                                           : "the analysis run the call belongs to, if any");
+  if (runRequired) run = std::move(run).required();
+  return {argument("request.json", "the request body in the service's wire form; - reads stdin"), std::move(run),
+          keychainServiceOption()};
+}
+
+KELVARA_TOOL_COMMAND({
+    .name = "cloud scan",
+    .summary = "Find the candidate moments of a transcript (pays for the run's video on its first scan)",
+    .parameters = modelParameters(true),
+    .output = R"({"envelopes": [{"startSeg", "endSeg", "topicTag", "summary", "strength"}, …], "creditBalance"})",
+    .run = scanCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud reduce",
+    .summary = "Keep the strongest candidate moments",
+    .parameters = modelParameters(true),
+    .output = R"({"kept": [{"clipId", "rank"}, …], "creditBalance"})",
+    .run = reduceCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud trim",
+    .summary = "Trim candidate clips to their best start and end",
+    .parameters = modelParameters(true),
+    .output = R"({"clips": [{"clipId", "startAnchor", "endAnchor", "qualityScore", …}, …], "creditBalance"})",
+    .run = trimCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud rank",
+    .summary = "Rank trimmed clips, best first",
+    .parameters = modelParameters(true),
+    .output = R"({"ranked": [{"clipId", "rank"}, …], "creditBalance"})",
+    .run = rankCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud generate-hooks",
+    .summary = "Write taglines and a cold open for clips",
+    .parameters = modelParameters(false),
+    .output = R"({"results": [{"clipId", "hooks", "coldOpen", "degradedReason"}, …], "creditBalance"})",
+    .run = hooksCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud restore-punctuation",
+    .summary = "Restore the punctuation of clip transcripts as caption lines",
+    .parameters = modelParameters(false),
+    .output = R"({"requestId", "results": [{"clipId", "lines", "degradedReason"}, …], "creditBalance"})",
+    .run = punctuationCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud quote",
+    .summary = "The service's credit estimate for analysing a video of that duration",
+    .parameters = {argument("seconds", "the video's duration", seconds()), keychainServiceOption()},
+    .output = R"({"estCredits": N, "seconds": S, "creditBalance"})",
+    .run = quoteCommand,
+});
+KELVARA_TOOL_COMMAND({
+    .name = "cloud release-job",
+    .summary = "Tell the service a run is over (best effort: a failure is only logged)",
+    .parameters = {argument("run-id", "the run's id", uuid()), keychainServiceOption()},
+    .output = R"({"enhancementId": RUN-ID, "creditBalance"})",
+    .run = releaseCommand,
+});
 
 }  // namespace
 }  // namespace kelvara::tool

@@ -1,63 +1,67 @@
 #pragma once
-// Subcommand registry of kelvara-tool.
+// The commands of kelvara-tool and how one is declared.
 //
-// A command prints its result as JSON on stdout and returns 0; on failure it throws (or returns
-// non-zero after writing the error's text to stderr). main() turns an exception into its
-// what() on stderr and exit status 1, and a usage mistake (UsageError) into status 2.
+// Each *Commands.cpp declares its commands with KELVARA_TOOL_COMMAND: a name (one or more
+// words, "cloud scan"), a one-line summary, the parameters (Parameter.h), a line on what it
+// prints, and the function that does the work:
+//
+//   KELVARA_TOOL_COMMAND({
+//       .name = "credits",
+//       .summary = "The credit price of analysing a video of that duration",
+//       .parameters = {argument("seconds", "the video's duration", seconds())},
+//       .output = R"({"credits": N, "seconds": S})",
+//       .run = [](const Invocation& in) {
+//         printJson({{"credits", CreditPricing::credits(in.get<double>("seconds"))}, ...});
+//         return 0;
+//       },
+//   });
+//
+// main() parses the words after the name against the parameters before run() is called, so run
+// only sees well-formed values; "--help" anywhere prints the command's help and runs nothing.
+// run() prints its result with printJson (Output.h) and returns 0. It throws UsageError for a
+// mistake the table cannot express (status 2), and lets the services' errors through: main()
+// prints their localizedDescription() on stderr with status 1.
 
-#include <charconv>
-#include <cmath>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <system_error>
-#include <type_traits>
 #include <vector>
+
+#include "tools/kelvara-tool/Invocation.h"
+#include "tools/kelvara-tool/Parameter.h"
 
 namespace kelvara::tool {
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-using Args = std::vector<std::string>;
-
 struct Command {
-  std::string name;   ///< words before the arguments, e.g. "db migrate" or "credits"
-  std::string usage;  ///< one line: arguments and options
-  std::function<int(const Args&)> run;
+  std::string name;
+  std::string summary;
+  std::vector<Parameter> parameters;
+  /// What stdout receives on success, e.g. R"({"credits": N, "seconds": S})".
+  std::string output;
+  std::function<int(const Invocation&)> run;
+
+  /// "kelvara-tool faces <video> --start SECONDS --end SECONDS [--interval SECONDS]".
+  std::string usage() const;
+  /// The text of "kelvara-tool <name> --help".
+  std::string help() const;
+  /// Reads the words after the name. Throws UsageError naming the word that is wrong:
+  /// an unknown option, a repeated option, a missing or malformed value, a missing or extra
+  /// argument. "--" ends the options; "-" and negative numbers are arguments.
+  Invocation parse(const std::vector<std::string>& words) const;
 };
 
-/// Registers a command; called from a static initialiser in each *Commands.cpp.
+/// Adds a command to the tool; called from static initialisers (KELVARA_TOOL_COMMAND).
 bool registerCommand(Command command);
 
-/// Prints a JSON text (already serialised) and a newline to stdout.
-void printJson(const std::string& text);
+/// Every registered command, sorted by name.
+std::vector<const Command*> registeredCommands();
 
-/// Value of "--name VALUE" in args, if present.
-std::optional<std::string> option(const Args& args, const std::string& name);
-/// args without the options "--name VALUE" listed in valueOptions and without flags "--x".
-Args positionals(const Args& args, const std::vector<std::string>& valueOptions);
-
-/// The whole of `text` read as a number, or nothing: no blanks, no "+", nothing after it, and a
-/// floating-point value must be finite.
-template <class T>
-std::optional<T> wholeNumber(const std::string& text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(value)) return std::nullopt;
-  }
-  return value;
-}
+/// True when the words ask for help ("--help" or "-h" before any "--").
+bool asksForHelp(const std::vector<std::string>& words);
 
 }  // namespace kelvara::tool
 
 #define KELVARA_TOOL_CONCAT2(a, b) a##b
 #define KELVARA_TOOL_CONCAT(a, b) KELVARA_TOOL_CONCAT2(a, b)
-/// KELVARA_TOOL_COMMAND("db migrate", "", [](const Args& a) { ... });
-#define KELVARA_TOOL_COMMAND(name, usage, fn) \
-  static const bool KELVARA_TOOL_CONCAT(kRegistered, __LINE__) = ::kelvara::tool::registerCommand({name, usage, fn})
+#define KELVARA_TOOL_COMMAND(...)                                                   \
+  [[maybe_unused]] static const bool KELVARA_TOOL_CONCAT(kRegistered, __LINE__) = \
+      ::kelvara::tool::registerCommand(::kelvara::tool::Command __VA_ARGS__)

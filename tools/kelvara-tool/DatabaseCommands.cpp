@@ -1,27 +1,29 @@
 // db migrate: opens (or creates) the application's database exactly as the application does and
 // reports what the migrations did.
 
-#include "Platform/Json/Json.h"
 #include "SharedModels/Database/DatabaseManager.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
 
 namespace kelvara::tool {
 namespace {
 
-int migrate(const Args& args) {
-  if (!positionals(args, {}).empty()) throw UsageError("db migrate takes no arguments");
+int migrate(const Invocation&) {
   DatabaseManager::OpeningReport report;
   auto queue = DatabaseManager::openDatabase(&report);
-  const auto recorded = DatabaseManager::migrator().appliedIdentifiers(*queue);
-  platform::Json out = platform::Json::object();
-  out["path"] = report.path.string();
-  out["applied"] = report.appliedNow;
-  out["migrations"] = recorded;
-  printJson(platform::json::write(out));
+  printJson({{"path", report.path.string()},
+             {"applied", report.appliedNow},
+             {"migrations", DatabaseManager::migrator().appliedIdentifiers(*queue)}});
   return 0;
 }
 
-KELVARA_TOOL_COMMAND("db migrate", "", migrate);
+KELVARA_TOOL_COMMAND({
+    .name = "db migrate",
+    .summary = "Open or create the application's database and apply the pending migrations",
+    .parameters = {},
+    .output = R"({"path": database file, "applied": [migrations applied now], "migrations": [all applied]})",
+    .run = migrate,
+});
 
 }  // namespace
 }  // namespace kelvara::tool

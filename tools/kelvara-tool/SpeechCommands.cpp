@@ -5,52 +5,48 @@
 
 #include "MLEngine/Speech/ASRRouter.h"
 #include "MLEngine/Speech/SpokenLanguageDetector.h"
-#include "Platform/Json/Json.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
 
 namespace kelvara::tool {
 namespace {
 
 using platform::Json;
 
-ContentLanguage parseLanguage(const std::optional<std::string>& text) {
-  if (!text) return ContentLanguage::english;
-  if (auto language = fromRaw<ContentLanguage>(*text)) return *language;
-  std::string names;
-  for (auto l : allCases<ContentLanguage>()) names += (names.empty() ? "" : ", ") + std::string(toRaw(l));
-  throw UsageError("--language must be one of " + names + ", got \"" + *text + "\"");
-}
-
-// {"language", "segments": [TranscriptSegment JSON with its tokens]}; with --progress the
-// fractions done go to stderr as they are reported.
-int transcribeCommand(const Args& args) {
-  const Args rest = positionals(args, {"--language"});
-  if (rest.size() != 1) throw UsageError("expected exactly one audio file");
-  const ContentLanguage language = parseLanguage(option(args, "--language"));
-  const bool showProgress = std::find(args.begin(), args.end(), "--progress") != args.end();
+int transcribeCommand(const Invocation& in) {
+  const auto language = in.get<ContentLanguage>("--language");
   SpeechTranscriberASR::ProgressHandler progress;
-  if (showProgress) progress = [](double f) { std::fprintf(stderr, "progress %.2f\n", f); };
-  const auto segments = ASRRouter().transcribe(rest[0], language, progress);
+  if (in.has("--progress")) progress = [](double f) { std::fprintf(stderr, "progress %.2f\n", f); };
+  const auto segments = ASRRouter().transcribe(in.get<std::string>("audio"), language, progress);
   Json list = Json::array();
   for (const auto& s : segments) list.push_back(s.toJson());
-  printJson(platform::json::write(Json{{"language", toRaw(language)}, {"segments", std::move(list)}}, true));
+  printJson({{"language", toRaw(language)}, {"segments", std::move(list)}});
   return 0;
 }
 
-// {"language": "english" | "chinese" | null}.
-int detectLanguageCommand(const Args& args) {
-  const Args rest = positionals(args, {});
-  if (rest.size() != 1) throw UsageError("expected exactly one audio file");
-  const auto language = SpokenLanguageDetector().detectLanguage(rest[0]);
-  Json out = {{"language", nullptr}};
-  if (language) out["language"] = toRaw(*language);
-  printJson(platform::json::write(out, true));
+int detectLanguageCommand(const Invocation& in) {
+  const auto language = SpokenLanguageDetector().detectLanguage(in.get<std::string>("audio"));
+  printJson({{"language", language ? Json(toRaw(*language)) : Json(nullptr)}});
   return 0;
 }
 
-KELVARA_TOOL_COMMAND("transcribe", "<audio> [--language english|chinese|traditionalChinese|japanese|korean] [--progress]",
-                     transcribeCommand);
-KELVARA_TOOL_COMMAND("detect-language", "<audio>", detectLanguageCommand);
+KELVARA_TOOL_COMMAND({
+    .name = "transcribe",
+    .summary = "Transcribe an audio file on this computer",
+    .parameters = {argument("audio", "the audio file (as extract-audio writes it, or WAV)"),
+                   option("--language", choice<ContentLanguage>(), "LANGUAGE", "the spoken language").byDefault("english"),
+                   flag("--progress", "report the fraction done on stderr as \"progress 0.42\" lines")},
+    .output = R"({"language": LANGUAGE, "segments": [transcript segment with its timed "tokens", …]})",
+    .run = transcribeCommand,
+});
+
+KELVARA_TOOL_COMMAND({
+    .name = "detect-language",
+    .summary = "Probe which supported language an audio file is spoken in",
+    .parameters = {argument("audio", "the audio file")},
+    .output = R"({"language": "english" | "chinese" | null})",
+    .run = detectLanguageCommand,
+});
 
 }  // namespace
 }  // namespace kelvara::tool

@@ -9,15 +9,18 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Platform/Json/Json.h"
+#include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Vision/FaceRectangleDetector.h"
 #include "Platform/Vision/HeuristicAesthetics.h"
 #include "Platform/Vision/HeuristicFaceQuality.h"
 #include "SharedModels/Clips/FramingThumbnail.h"
+#include "SharedModels/Clips/NormalizedRect.h"
 #include "VideoEngine/FaceDetectionActor.h"
 #include "VideoEngine/FrameQualityAnalyzer.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
 namespace {
@@ -25,42 +28,25 @@ namespace {
 using platform::Json;
 namespace vision = platform::vision;
 
-double parseNumber(const std::string& text, const std::string& what) {
-  const auto value = wholeNumber<double>(text);
-  if (!value) throw UsageError(what + " must be a number, got \"" + text + "\"");
-  return *value == 0 ? 0.0 : *value;
-}
-
-double requiredSeconds(const Args& args, const std::string& name) {
-  const auto text = option(args, name);
-  if (!text) throw UsageError("missing " + name + " <seconds>");
-  const double value = parseNumber(*text, name);
-  if (value < 0) throw UsageError(name + " must not be negative");
-  return value;
-}
-
-Json boxJson(const vision::NormalizedBox& b) {
-  return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}};
-}
-
-// {"faceTrackSamples":[{"time":s,"faces":[{"x","y","width","height"}…]}…]}: the samples of
-// [start, end) every --interval seconds (default 0.1), as the per-clip vision analysis asks.
-int facesCommand(const Args& args) {
-  const Args rest = positionals(args, {"--start", "--end", "--interval"});
-  if (rest.size() != 1) throw UsageError("expected exactly one video file");
-  const double start = requiredSeconds(args, "--start");
-  const double end = requiredSeconds(args, "--end");
+// {"faceTrackSamples":[{"time":s,"faces":[box…]}…]}: the samples of [start, end) every
+// --interval seconds, as the per-clip vision analysis asks.
+int facesCommand(const Invocation& in) {
+  const double start = in.get<double>("--start");
+  const double end = in.get<double>("--end");
   if (end < start) throw UsageError("--end must not be before --start");
-  const double interval = option(args, "--interval") ? parseNumber(*option(args, "--interval"), "--interval") : 0.1;
-  if (interval <= 0) throw UsageError("--interval must be positive");
+  const double interval = in.get<double>("--interval");
+  const auto& video = in.get<std::string>("video");
+  // The detector skips frames it cannot produce, so a missing or unreadable file would give an
+  // empty, successful result; opening the file first reports it as the failure it is.
+  platform::probeAsset(video);
 
   const platform::MediaTimeRange range{platform::MediaTime::fromSeconds(start, 600),
                                        platform::MediaTime::fromSeconds(end - start, 600)};
-  const auto samples =
-      FaceDetectionActor().detectFaces(rest[0], range, platform::MediaTime::fromSeconds(interval, 600));
+  const auto samples = FaceDetectionActor().detectFaces(video, range,
+                                                        platform::MediaTime::fromSeconds(interval, 600));
   Json list = Json::array();
   for (const auto& s : samples) list.push_back(s.toJson());
-  printJson(platform::json::write(Json{{"faceTrackSamples", list}}, true));
+  printJson({{"faceTrackSamples", list}});
   return 0;
 }
 
@@ -77,12 +63,10 @@ double edgeBandLuma(const cv::Mat& bgr) {
 
 // The framing signals of one image, the verdict of the framing classification, and the measures
 // behind the heuristic scores. --mean-luma overrides the edge luma measured here.
-int frameQualityCommand(const Args& args) {
-  const Args rest = positionals(args, {"--mean-luma"});
-  if (rest.size() != 1) throw UsageError("expected exactly one image file");
-  const cv::Mat image = vision::readImageFile(rest[0]);
-  const double luma = option(args, "--mean-luma") ? parseNumber(*option(args, "--mean-luma"), "--mean-luma")
-                                                  : edgeBandLuma(image);
+int frameQualityCommand(const Invocation& in) {
+  const cv::Mat image = vision::readImageFile(in.get<std::string>("image"));
+  const auto givenLuma = in.find<double>("--mean-luma");
+  const double luma = givenLuma ? *givenLuma : edgeBandLuma(image);
 
   const FrameQualitySignals signals = FrameQualityAnalyzer().analyze(image);
   const FrameClassification verdict = FramingThumbnail::classify(signals, luma);
@@ -90,7 +74,7 @@ int frameQualityCommand(const Args& args) {
   Json faces = Json::array();
   const vision::HeuristicFaceQuality quality;
   for (const auto& box : vision::FaceRectangleDetector().detect(image)) {
-    Json face = {{"box", boxJson(box)}};
+    Json face = NormalizedRect{box.x, box.y, box.width, box.height}.toJson();
     if (const auto m = quality.measure(image, box)) {
       face["quality"] = {{"score", m->score},        {"sharpness", m->sharpness}, {"eyesFound", m->eyesFound},
                          {"eyes", m->eyes},          {"size", m->size},           {"exposure", m->exposure}};
@@ -122,12 +106,29 @@ int frameQualityCommand(const Args& args) {
           {"contrast", a.contrast},
           {"colourfulness", a.colourfulness}}}}},
   };
-  printJson(platform::json::write(out, true));
+  printJson(out);
   return 0;
 }
 
-KELVARA_TOOL_COMMAND("faces", "<video> --start S --end E [--interval I]", facesCommand);
-KELVARA_TOOL_COMMAND("frame-quality", "<image> [--mean-luma L]", frameQualityCommand);
+KELVARA_TOOL_COMMAND({
+    .name = "faces",
+    .summary = "Find the faces in a video's frames sampled over a time range",
+    .parameters = {argument("video", "the video file"),
+                   option("--start", seconds(), "SECONDS", "start of the range").required(),
+                   option("--end", seconds(), "SECONDS", "end of the range, itself excluded; not before --start").required(),
+                   option("--interval", positiveSeconds(), "SECONDS", "time between samples").byDefault("0.1")},
+    .output = R"({"faceTrackSamples": [{"time": seconds, "faces": [face box, …]}, …]})",
+    .run = facesCommand,
+});
+
+KELVARA_TOOL_COMMAND({
+    .name = "frame-quality",
+    .summary = "The framing signals of a still image, the framing verdict and the measures behind them",
+    .parameters = {argument("image", "the image file (PNG, JPEG, …)"),
+                   option("--mean-luma", number(), "L", "edge luma (0-1) to classify with instead of the measured one")},
+    .output = R"({"signals", "meanLuma", "classification", "measures": {"faces": [face box with "quality", …], "aesthetics"}})",
+    .run = frameQualityCommand,
+});
 
 }  // namespace
 }  // namespace kelvara::tool

@@ -1,94 +1,137 @@
+// kelvara-tool: drives the application's services from a shell. The words after the program
+// name select a command (Command.h); see printOverview() for the rules every command follows.
+
 #include <algorithm>
-#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "Platform/Errors/Errors.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
 namespace {
-std::vector<Command>& registry() {
-  static std::vector<Command> commands;
-  return commands;
-}
 
-std::vector<std::string> splitWords(const std::string& s) {
+using Words = std::vector<std::string>;
+
+Words splitWords(const std::string& s) {
   std::istringstream in(s);
-  std::vector<std::string> words;
+  Words words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
 
-void printUsage(std::ostream& out) {
-  out << "usage: kelvara-tool <command> [arguments]\n\ncommands:\n";
-  auto commands = registry();
-  std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-  for (const auto& c : commands) out << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n";
-}
-}  // namespace
-
-bool registerCommand(Command command) {
-  registry().push_back(std::move(command));
-  return true;
+bool startsWith(const Words& words, const Words& prefix) {
+  return prefix.size() <= words.size() && std::equal(prefix.begin(), prefix.end(), words.begin());
 }
 
-void printJson(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-std::optional<std::string> option(const Args& args, const std::string& name) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == name) return args[i + 1];
-  }
-  return std::nullopt;
-}
-
-Args positionals(const Args& args, const std::vector<std::string>& valueOptions) {
-  Args out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (std::find(valueOptions.begin(), valueOptions.end(), args[i]) != valueOptions.end()) {
-      ++i;
-      continue;
-    }
-    if (args[i].rfind("--", 0) == 0) continue;
-    out.push_back(args[i]);
+// The commands whose names start with `prefix` ("cloud" lists every cloud command).
+std::vector<const Command*> commandsUnder(const Words& prefix) {
+  std::vector<const Command*> out;
+  for (const Command* c : registeredCommands()) {
+    if (startsWith(splitWords(c->name), prefix)) out.push_back(c);
   }
   return out;
 }
 
-}  // namespace kelvara::tool
+void printCommandList(std::ostream& out, const std::vector<const Command*>& commands) {
+  std::size_t width = 0;
+  for (const Command* c : commands) width = std::max(width, c->name.size());
+  for (const Command* c : commands) out << "  " << c->name << std::string(width - c->name.size() + 3, ' ') << c->summary << "\n";
+}
 
-int main(int argc, char** argv) {
-  using namespace kelvara::tool;
-  const Args all(argv + 1, argv + argc);
-  if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
-    printUsage(all.empty() ? std::cerr : std::cout);
-    return all.empty() ? 2 : 0;
+void printOverview(std::ostream& out) {
+  out << "usage: kelvara-tool <command> [arguments] [options]\n"
+         "       kelvara-tool <command> --help    (what one command takes and prints)\n\n"
+         "commands:\n";
+  printCommandList(out, registeredCommands());
+  out << "\n"
+         "Output: one JSON value on stdout, pretty-printed with two-space indentation and sorted keys.\n"
+         "Dates are ISO 8601 UTC text (\"2025-03-01T14:05:09Z\"); a face box is {\"x\", \"y\", \"width\",\n"
+         "\"height\"} in fractions of the upright frame, origin at the lower-left corner, y upward.\n"
+         "Errors: their text on stderr and nothing on stdout; exit status 1 when the work failed, 2 for a\n"
+         "usage mistake (then nothing was done). Options may be written \"--name value\" or\n"
+         "\"--name=value\"; \"--\" ends the options.\n"
+         "Cloud commands use KELVARA_CLOUD_BASE_URL (https, or http on a loopback address).\n";
+}
+
+int usageMistake(const std::string& message, const std::string& hint) {
+  std::cerr << "kelvara-tool: " << message << "\n" << hint << "\n";
+  return 2;
+}
+
+int run(const Words& words) {
+  if (words.empty()) {
+    printOverview(std::cerr);
+    return 2;
   }
-  // Longest command name that prefixes the arguments wins ("cloud sign-in" before "cloud").
-  const Command* best = nullptr;
-  std::size_t bestWords = 0;
-  for (const auto& c : registry()) {
-    const auto words = splitWords(c.name);
-    if (words.size() <= all.size() && std::equal(words.begin(), words.end(), all.begin()) && words.size() > bestWords) {
-      best = &c;
-      bestWords = words.size();
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (words[0] != "help" || words.size() == 1) {
+      printOverview(std::cout);
+      return 0;
+    }
+    // "help cloud scan" is "cloud scan --help".
+    Words rest(words.begin() + 1, words.end());
+    rest.push_back("--help");
+    return run(rest);
+  }
+
+  // The longest command name that prefixes the words wins ("cloud sign-in" before "cloud").
+  const Command* command = nullptr;
+  std::size_t nameWords = 0;
+  for (const Command* c : registeredCommands()) {
+    const Words name = splitWords(c->name);
+    if (startsWith(words, name) && name.size() > nameWords) {
+      command = c;
+      nameWords = name.size();
     }
   }
-  if (best == nullptr) {
-    std::cerr << "kelvara-tool: unknown command \"" << all[0] << "\"\n";
-    printUsage(std::cerr);
-    return 2;
+  if (command == nullptr) {
+    // A group name alone ("cloud", "db") lists its commands.
+    const auto group = commandsUnder(Words{words[0]});
+    const bool groupOnly = words.size() == 1 || (words.size() == 2 && asksForHelp(Words{words[1]}));
+    if (!group.empty() && groupOnly) {
+      std::ostream& out = words.size() == 2 ? std::cout : std::cerr;
+      if (words.size() == 1) out << "kelvara-tool: '" << words[0] << "' needs a command\n";
+      out << "usage: kelvara-tool " << words[0] << " <command> …\n\n" << words[0] << " commands:\n";
+      printCommandList(out, group);
+      return words.size() == 2 ? 0 : 2;
+    }
+    std::string name = words[0];
+    if (!group.empty() && words.size() > 1) name += " " + words[1];
+    return usageMistake("unknown command '" + name + "'", "run 'kelvara-tool --help' for the list of commands");
+  }
+
+  const Words rest(words.begin() + static_cast<std::ptrdiff_t>(nameWords), words.end());
+  if (asksForHelp(rest)) {
+    std::cout << command->help();
+    return 0;
   }
   try {
-    return best->run(Args(all.begin() + static_cast<long>(bestWords), all.end()));
+    return command->run(command->parse(rest));
   } catch (const UsageError& e) {
-    std::cerr << "usage: kelvara-tool " << best->name << " " << best->usage << "\n" << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    return usageMistake(e.what(), "usage: " + command->usage() + "\n(see 'kelvara-tool " + command->name + " --help')");
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    const std::string text = platform::localizedDescription(error);
+    std::cerr << text << "\n";
+    // The developer's account (the error's case, a library's message) follows when it says more
+    // than the user text, which for some errors is only the generic sentence.
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      const std::string detail = e.what();
+      if (!detail.empty() && text.find(detail) == std::string::npos) std::cerr << "(detail: " << detail << ")\n";
+    } catch (...) {  // a cancellation: its text is already printed
+    }
     return 1;
   }
 }
+
+}  // namespace
+}  // namespace kelvara::tool
+
+int main(int argc, char** argv) { return kelvara::tool::run(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "Platform/Speech/SpeechAudioFile.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Unprivileged.h"
 
 namespace kelvara::platform {
 namespace {
@@ -192,11 +192,11 @@ TEST(SpeechAudioFile, MissingAndUnreadablePathsAreTold) {
   const fs::path dir = testing::makeTempDir();
   EXPECT_EQ(errorKindOpening(dir / "missing.wav"), Kind::notFound);
   EXPECT_EQ(errorKindOpening(dir), Kind::unreadable);
-  if (::geteuid() != 0) {  // root reads everything
-    writeBytes(dir / "locked.wav", wavFile(1, 1, 16000, 16, 100, 100));
-    fs::permissions(dir / "locked.wav", fs::perms::none);
-    EXPECT_EQ(errorKindOpening(dir / "locked.wav"), Kind::unreadable);
-  }
+  // Root reads every file, so the unreadable case is checked as an ordinary user.
+  const fs::path locked = testing::sharedTempDir() / "locked.wav";
+  writeBytes(locked, wavFile(1, 1, 16000, 16, 100, 100));
+  fs::permissions(locked, fs::perms::none);
+  KELVARA_AS_UNPRIVILEGED_USER([&] { EXPECT_EQ(errorKindOpening(locked), Kind::unreadable); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,11 +12,13 @@
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "SharedModels/Date.h"
 #include "SharedModels/Identifiers.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/kelvara-tool/tests/CloudToolTest.h"
+#include "tools/kelvara-tool/tests/ToolProcess.h"
 
 namespace kelvara::tool {
 namespace {
@@ -38,10 +41,18 @@ class CloudAccountCommands : public CloudToolTest {
   Json ok(std::vector<std::string> args) const {
     const auto r = tool(args);
     EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
-    return r.exitCode == 0 ? platform::json::parse(r.out) : Json();
+    return r.exitCode == 0 ? test::outputJson(r) : Json();
   }
 
   std::optional<std::string> storedToken() const { return DeviceRegistration(service).sessionToken(); }
+
+  // An ISO 8601 UTC date within ten minutes of now.
+  static void expectRecent(const Json& value) {
+    ASSERT_TRUE(test::isIsoDate(value)) << value;
+    const auto date = Date::fromDatabaseText(value.get<std::string>());
+    ASSERT_TRUE(date.has_value()) << value;
+    EXPECT_LT(std::chrono::abs(date->timePoint - std::chrono::system_clock::now()), std::chrono::minutes(10)) << value;
+  }
 };
 
 TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {
@@ -52,8 +63,12 @@ TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {
 
   const Json devices = ok({"cloud", "devices"});
   ASSERT_EQ(devices.at("devices").size(), 1u);
-  EXPECT_EQ(devices.at("devices")[0].at("isCurrent"), true);
-  EXPECT_EQ(devices.at("devices")[0].at("deviceId"), deviceIdFromSessionToken(*token));
+  const Json& device = devices.at("devices")[0];
+  EXPECT_EQ(device.at("isCurrent"), true);
+  EXPECT_EQ(device.at("deviceId"), deviceIdFromSessionToken(*token));
+  // Dates as ISO 8601 UTC text, like every date the tool prints (the service sends Unix seconds).
+  expectRecent(device.at("firstSeen"));
+  expectRecent(device.at("lastSeen"));
 
   const Json pricing = ok({"cloud", "pricing"});
   ASSERT_EQ(pricing.at("products").size(), 3u);
@@ -69,6 +84,7 @@ TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {
   ASSERT_EQ(transactions.at("transactions").size(), 1u);
   EXPECT_EQ(transactions.at("transactions")[0].at("delta"), 400);
   EXPECT_EQ(transactions.at("transactions")[0].at("reason"), "purchase");
+  expectRecent(transactions.at("transactions")[0].at("createdAt"));
   EXPECT_EQ(ok({"cloud", "account"}), (Json{{"balance", 440}}));
   EXPECT_EQ(server->requests("v1/account/transactions").at(0).at("query"), (Json{{"limit", "10"}}));
 }
@@ -82,11 +98,12 @@ TEST_F(CloudAccountCommands, FailuresPrintTheirTextAndExitNonZero) {
   const std::vector<Case> cases{
       {{"cloud", "account"}, 1, "You are not signed in\n"},
       {{"cloud", "sign-in", kEmail, "--code", "000000"}, 1, "The code is incorrect\n"},
-      {{"cloud", "sign-in", kEmail}, 1, "no code given\n"},  // stdin is empty
+      {{"cloud", "sign-in", kEmail}, 1, "No sign-in code was entered.\n"},  // stdin is empty
       {{"cloud", "sign-in", "not-an-address", "--code", kCode}, 1, "Account service HTTP 400: "},
-      {{"cloud", "checkout", "CREDIT_PACK_7"}, 2, "unknown product"},
-      {{"cloud", "transactions", "--limit", "many"}, 2, "--limit must be an integer"},
-      {{"cloud", "remove-device"}, 2, "expected exactly one argument"},
+      {{"cloud", "checkout", "CREDIT_PACK_7"}, 2, "kelvara-tool: argument <product> for 'cloud checkout' expects one of "},
+      {{"cloud", "transactions", "--limit", "many"}, 2, "kelvara-tool: option '--limit' for 'cloud transactions' expects "},
+      {{"cloud", "remove-device"}, 2, "kelvara-tool: missing argument <device-id> for 'cloud remove-device'"},
+      {{"cloud", "remove-device", "laptop"}, 2, "expects a UUID"},
   };
   for (const auto& c : cases) {
     const auto r = tool(c.args);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/kelvara-tool/tests/CloudToolTest.h"
+#include "tools/kelvara-tool/tests/ToolProcess.h"
 
 namespace kelvara::tool {
 namespace {
@@ -70,7 +73,7 @@ TEST_F(CloudModelCommands, EachModelCallPrintsItsResults) {
     SCOPED_TRACE(c.command);
     const auto r = tool({"cloud", c.command, requestFile(c.request), "--run", kRun});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const Json out = platform::json::parse(r.out);
+    const Json out = test::outputJson(r);
     EXPECT_FALSE(out.at(c.resultKey).empty()) << r.out;
     EXPECT_TRUE(out.contains("creditBalance"));
   }
@@ -81,7 +84,7 @@ TEST_F(CloudModelCommands, EachModelCallPrintsItsResults) {
 TEST_F(CloudModelCommands, QuoteAndRelease) {
   const auto quote = tool({"cloud", "quote", "3000"});
   ASSERT_EQ(quote.exitCode, 0) << quote.err;
-  const Json out = platform::json::parse(quote.out);
+  const Json out = test::outputJson(quote);
   EXPECT_EQ(out.at("estCredits"), 3);
   EXPECT_EQ(out.at("creditBalance"), 40);
 
@@ -105,13 +108,53 @@ TEST_F(CloudModelCommands, NothingIsSentWithoutAConfiguredService) {
   EXPECT_TRUE(server->requests().empty());
 }
 
+// The run id travels as given in canonical upper-case form; the calls that do not need a run send
+// none without --run.
+TEST_F(CloudModelCommands, TheRunIdIsSentOnlyWhenGiven) {
+  const Json hooks{{"candidates", Json::array({{{"clip_id", "a"}, {"transcript_slice", "today we bake bread"},
+                                                {"segments", Json::array({{{"start_seconds", 0}, {"end_seconds", 3}, {"text", "today we bake bread"}}})},
+                                                {"language", "en"}}})}};
+  ASSERT_EQ(tool({"cloud", "generate-hooks", requestFile(hooks)}).exitCode, 0);
+  std::string lower = kRun;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ASSERT_EQ(tool({"cloud", "generate-hooks", requestFile(hooks), "--run", lower}).exitCode, 0);
+
+  auto runHeader = [](const Json& request) -> std::optional<std::string> {
+    for (const auto& h : request.at("headers")) {
+      std::string name = h[0].get<std::string>();
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (name == "x-enhancement-id") return h[1].get<std::string>();
+    }
+    return std::nullopt;
+  };
+  const auto sent = server->requests("v1/generate-hooks");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(runHeader(sent[0]), std::nullopt);
+  EXPECT_EQ(runHeader(sent[1]), std::string(kRun));
+}
+
 TEST_F(CloudModelCommands, UsageMistakes) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"cloud", "quote", "abc"}, {"cloud", "scan", "/nonexistent/request.json"}, {"cloud", "release-job"}}) {
-    EXPECT_EQ(tool(args).exitCode, 2) << args.back();
+  const std::string scan =
+      requestFile(Json{{"segments", Json::array()}, {"language", "en"}, {"video_duration_seconds", 60}, {"max_clip_duration", 60}});
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"cloud", "quote", "abc"}, "argument <seconds> for 'cloud quote' expects a non-negative number of seconds, got 'abc'"},
+      // The service ties scan, reduce, trim and rank to a run: without one nothing is sent.
+      {{"cloud", "scan", scan}, "missing option --run ID for 'cloud scan'"},
+      {{"cloud", "reduce", scan, "--run", "run-1"}, "option '--run' for 'cloud reduce' expects a UUID"},
+      {{"cloud", "release-job", "run-1"}, "argument <run-id> for 'cloud release-job' expects a UUID"},
+      {{"cloud", "scan", "/nonexistent/request.json", "--run", kRun},
+       "cannot read the request /nonexistent/request.json: The operation couldn’t be completed. No such file or directory"},
+      {{"cloud", "scan", requestFile(Json{{"segments", Json::array()}, {"language", "english"}}), "--run", kRun},
+       "the request is not valid: language: unknown code \"english\""},
+  };
+  for (const auto& c : cases) {
+    const auto r = tool(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args[1];
+    EXPECT_EQ(r.err.rfind("kelvara-tool: " + c.err, 0), 0u) << r.err;
   }
-  const auto bad = tool({"cloud", "scan", requestFile(Json{{"segments", Json::array()}, {"language", "english"}})});
-  EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(server->requests().empty());
 }
 

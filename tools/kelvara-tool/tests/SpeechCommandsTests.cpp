@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Json/Json.h"
-#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/kelvara-tool/tests/ToolProcess.h"
 
 namespace {
 
 using kelvara::platform::Json;
+using kelvara::tool::test::outputJson;
+using kelvara::tool::test::runTool;
 
 const std::filesystem::path kClip =
     "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0930.wav";
-
-kelvara::testing::ProcessResult runTool(std::vector<std::string> args) {
-  args.insert(args.begin(), KELVARA_TOOL_PATH);
-  return kelvara::testing::runProcess(args, {});
-}
 
 bool speechAvailable() {
   return std::filesystem::exists(kClip) && std::filesystem::exists("/usr/share/pocketsphinx/model/en-us/en-us/mdef");
@@ -26,7 +23,7 @@ TEST(SpeechCommands, TranscribePrintsSegmentsWithTimedTokens) {
   if (!speechAvailable()) GTEST_SKIP() << "pocketsphinx-en-us or pocketsphinx-testdata not installed";
   const auto r = runTool({"transcribe", kClip.string(), "--language", "english", "--progress"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const Json out = kelvara::platform::json::parse(r.out);
+  const Json out = outputJson(r);
   EXPECT_EQ(out.at("language"), "english");
   const Json& segments = out.at("segments");
   ASSERT_FALSE(segments.empty());

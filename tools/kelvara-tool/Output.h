@@ -1,0 +1,21 @@
+#pragma once
+// The one output form of kelvara-tool, the same for every command:
+//   - one JSON value on stdout, pretty-printed (two-space indentation), keys sorted, then a
+//     newline — the form of the artifacts the application writes;
+//   - dates as ISO 8601 UTC text with whole seconds, "2025-03-01T14:05:09Z";
+//   - a face box as {"x", "y", "width", "height"}: fractions of the upright frame, origin at the
+//     lower-left corner, y upward (the form stored in the face-track artifacts).
+
+#include "Platform/Json/Json.h"
+#include "SharedModels/Date.h"
+
+namespace kelvara::tool {
+
+/// Prints the value in the output form and flushes stdout. Throws platform::JsonError (and
+/// prints nothing) when the value holds a NaN, an infinity or text that is not UTF-8.
+void printJson(const platform::Json& value);
+
+/// The date in the output form: "YYYY-MM-DDTHH:MM:SSZ", floored to whole seconds.
+platform::Json isoDate(const Date& date);
+
+}  // namespace kelvara::tool
