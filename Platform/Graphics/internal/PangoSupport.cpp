@@ -131,3 +131,17 @@ extern "C" const char* __lsan_default_suppressions() {
 // Without this every such process ends by printing the table of suppressions it used.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+// ThreadSanitizer cannot see the synchronisation inside GLib (futex-based locks, the slice
+// allocator's per-thread magazines) that hands fontconfig patterns from Pango's font-matching
+// thread ("[pango] FcFontSetMatch") to the thread that asked, nor HarfBuzz's lazily loaded,
+// atomically published font tables, which faces shared between threads fill on first use.
+// Every first use of a font on a worker thread is then reported. These suppressions add to the
+// project's suppressions file.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:FcValueSave\n"
+         "race:libglib-2.0.so\n"
+         "race:libharfbuzz.so\n";
+}
+#endif
