@@ -225,12 +225,12 @@ void GraphicsContext::perform(const std::function<void(cairo_t*)>& draw) {
     throwIfFailed(cairo_status(pc.get()), "layer");
   }
 
-  cairo_save(cr_);
-  cairo_identity_matrix(cr_);
+  // The blurred coverage, made before the main context's state is touched (it may throw).
+  SurfacePtr mask;
   if (shadowOn) {
     const int mw = (x1 - x0) + 2 * reach;
     const int mh = (y1 - y0) + 2 * reach;
-    SurfacePtr mask = checkedSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh), "shadow mask");
+    mask = checkedSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh), "shadow mask");
     {
       CairoPtr mc = checkedContext(mask.get(), "shadow mask context");
       cairo_set_source_surface(mc.get(), patch.get(), reach, reach);
@@ -240,6 +240,11 @@ void GraphicsContext::perform(const std::function<void(cairo_t*)>& draw) {
     cairo_surface_flush(mask.get());
     detail::blurAlpha(cairo_image_surface_get_data(mask.get()), mw, mh, cairo_image_surface_get_stride(mask.get()), sigma);
     cairo_surface_mark_dirty(mask.get());
+  }
+
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  if (mask) {
     const Color& c = shadow.color;
     cairo_set_source_rgba(cr_, unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha) * alpha);
     cairo_mask_surface(cr_, mask.get(), x0 - reach + dx, y0 - reach + dy);
@@ -291,6 +296,7 @@ void GraphicsContext::fillAll(const Paint& paint) {
 }
 
 void GraphicsContext::drawText(const TextLayout& layout, const Rect& textRect) {
+  layout.checkThread();
   double x = 0;
   double top = 0;
   userRect(textRect, x, top);
@@ -299,6 +305,7 @@ void GraphicsContext::drawText(const TextLayout& layout, const Rect& textRect) {
 
 void GraphicsContext::strokeText(const TextLayout& layout, const Rect& textRect, double lineWidth, const Color& color) {
   if (!(lineWidth > 0)) return;
+  layout.checkThread();
   double x = 0;
   double top = 0;
   userRect(textRect, x, top);

@@ -366,15 +366,22 @@ TEST(TextThreads, LayoutsBelongToTheirThreadAndWorkersDrawTheSamePixels) {
   const AttributedText t = text("每个工作线程 draw their own", "PingFangSC-Semibold", 48, "zh-Hans", LineBreakMode::byCharWrapping);
   const TextLayout mine(t, TextConstraints{400});
   const Canvas expected = render(mine, 440, 200);
-  bool threw = false;
+  int refusals = 0;
   std::thread([&] {
     try {
       (void)mine.fontsUsed();
     } catch (const std::logic_error&) {
-      threw = true;
+      ++refusals;
+    }
+    Canvas canvas(440, 200);
+    GraphicsContext context(canvas);
+    try {
+      context.drawText(mine, Rect{0, 0, 400, 100});
+    } catch (const std::logic_error&) {
+      ++refusals;
     }
   }).join();
-  EXPECT_TRUE(threw);
+  EXPECT_EQ(refusals, 2);
 
   constexpr int kThreads = 4;
   std::vector<int> differences(kThreads, -1);
