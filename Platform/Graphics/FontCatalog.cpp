@@ -86,9 +86,9 @@ FontCatalog::FontCatalog() {
         face.installed = true;
         log().info("Font catalogue: %{public}s -> %{public}s (%{public}s)", entry.requestedName, loaded, file);
       } else {
-        log().error("Font catalogue: %{public}s -> %{public}s is installed but %{public}s \"%{public}s\" %d loads %{public}s; "
+        log().error("Font catalogue: %{public}s -> %{public}s is installed, but family \"%{public}s\" weight %d loads %{public}s; "
                     "treated as not installed",
-                    entry.requestedName, entry.postScriptName, "family", entry.family, entry.weight, loaded.empty() ? "nothing" : loaded);
+                    entry.requestedName, entry.postScriptName, entry.family, entry.weight, loaded.empty() ? "nothing" : loaded);
       }
     } else {
       log().error("Font catalogue: %{public}s -> %{public}s is not installed; text asking for it falls back", entry.requestedName,
