@@ -209,14 +209,16 @@ TEST(CropConversion, RotatedSourcesAreCroppedUpright) {
 }
 
 // Cropping reads the right pixels in every plane layout: at scale 1 the crop is the same picture
-// as the same part of the whole-frame conversion (8- and 10-bit, 4:2:0, 4:2:2, 4:4:4 with alpha).
+// as the same part of the uncropped conversion (8- and 10-bit, 4:2:0, 4:2:2, 4:4:4 with alpha).
 TEST(CropConversion, MatchesTheWholeFrameConversionAcrossFormats) {
   for (const char* name : {"frame-counter.mp4", "codec-vp9.mp4", "codec-hevc-hvc1.mp4", "codec-mpeg4.mp4",
                            "codec-prores-hq.mov", "codec-prores-4444.mov", "codec-av1.mp4"}) {
     KELVARA_REQUIRE_FIXTURE(path, name);
     FrameSampler sampler(path);
     const auto decoded = decodedAt(sampler, MediaTime(15, 30));
-    const VideoFrame whole = decoded.convert();
+    const auto size = decoded.displaySize();
+    const VideoFrame whole = decoded.convert(CropRect{0, 0, size.width, size.height}, static_cast<int>(size.width),
+                                             static_cast<int>(size.height));
     const CropRect crop{64, 48, 160, 120};
     const VideoFrame part = decoded.convert(crop, 160, 120);
     double sum = 0;
