@@ -27,7 +27,7 @@
 // - Cancellation: the stop token given at construction and the calling task's cancellation
 //   (checkCancellation) are checked before every frame, every audio append and between the
 //   packets finish() drains; either ends the write with kelvara::CancellationError, with the
-//   temporary file already removed.
+//   temporary file already removed. Another thread stops a write through the stop token.
 // - Errors: MediaError (invalidArgument for bad settings or a frame of the wrong size;
 //   unsupported when libx264 is not available; encodeFailed, ioFailed). After an error the
 //   writer is unusable and its temporary file is gone.
