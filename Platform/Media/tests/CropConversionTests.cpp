@@ -113,9 +113,6 @@ TEST(CropConversion, ASquareLandsWhereTheCropSays) {
   EXPECT_DOUBLE_EQ(sampler.displaySize().width, 1920);
   EXPECT_DOUBLE_EQ(sampler.displaySize().height, 1080);
   const auto decoded = decodedAt(sampler, MediaTime(10, 30));
-  struct Case {
-    CropRect crop;
-  };
   // The red square covers source x 400..519, y 300..419.
   for (const CropRect crop : {CropRect{340, 240, 270, 480}, CropRect{341.3, 241, 270, 480}, CropRect{300.5, 150.25, 270, 480}}) {
     SCOPED_TRACE(crop.x);
