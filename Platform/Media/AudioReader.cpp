@@ -80,7 +80,7 @@ struct AudioReader::Impl {
     AVFormatContext* ctx = input->get();
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
       AVStream* s = ctx->streams[i];
-      if (isAudioTrack(s)) {
+      if (isAudioTrack(s) && (options.tracks == Tracks::all || tracks.empty())) {
         Track t;
         t.streamIndex = static_cast<int>(i);
         t.stream = s;

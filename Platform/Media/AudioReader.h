@@ -4,7 +4,8 @@
 // Contract
 // - All audio tracks of the file (in file order) are decoded and summed sample by sample (no
 //   scaling by the track count: two tracks at full scale can clip, as a mixer would), then
-//   converted to the requested rate, channel count and sample format. Down-mixing uses
+//   converted to the requested rate, channel count and sample format. With
+//   Options::tracks = Tracks::first only the first audio track is read (the renderer's choice). Down-mixing uses
 //   FFmpeg's standard matrices. Integer output saturates instead of wrapping.
 // - Output sample positions are timeline positions: a track that starts late, or has a hole
 //   in its timestamps, is padded with silence there (never beyond the file's own duration),
@@ -64,10 +65,17 @@ struct AudioChunk {
 
 class AudioReader {
  public:
+  /// Which audio tracks make the sound.
+  enum class Tracks {
+    all,    ///< every audio track, mixed
+    first,  ///< the first audio track in file order alone
+  };
+
   struct Options {
     AudioFormat format{};
     std::optional<MediaTimeRange> timeRange{};
     int chunkFrames = 4096;
+    Tracks tracks = Tracks::all;
   };
 
   AudioReader(const std::filesystem::path& path, const Options& options, std::stop_token stop = {});
@@ -75,7 +83,7 @@ class AudioReader {
   AudioReader(AudioReader&&) noexcept;
   AudioReader& operator=(AudioReader&&) noexcept;
 
-  /// Number of audio tracks being mixed (>= 1).
+  /// Number of audio tracks being read and mixed (>= 1; 1 with Tracks::first).
   int trackCount() const;
   const AudioFormat& format() const;
 

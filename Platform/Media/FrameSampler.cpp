@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/internal/CropGeometry.h"
 #include "Platform/Media/internal/DisplayMatrix.h"
 #include "Platform/Media/internal/FFmpeg.h"
 
@@ -49,6 +51,7 @@ struct Geometry {
   int outW = 0, outH = 0;
   Orientation orientation;
   AVRational timeBase{0, 1};
+  AVRational sampleAspect{0, 1};  // the container's, {0, 1} when it gives none
 };
 
 // `sws` is a conversion context cache, reused while the source format and sizes stay the same.
@@ -92,6 +95,94 @@ VideoFrame convertFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, Sw
   return out;
 }
 
+const Logger& logger() {
+  static const Logger log("com.kelvaraworks", "Media");
+  return log;
+}
+
+// Deep-colour and HDR pictures become 8-bit BGRA like any other; said once per sampler, since
+// their colours are then only approximate (no tone mapping).
+void noteDeepColour(const AVStream* st, const std::filesystem::path& path) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(st->codecpar->format));
+  const int bits = d ? d->comp[0].depth : 8;
+  const bool hdr = st->codecpar->color_trc == AVCOL_TRC_SMPTE2084 || st->codecpar->color_trc == AVCOL_TRC_ARIB_STD_B67;
+  if (bits > 8 || hdr)
+    logger().info("FrameSampler: %s has %d-bit%{public}s video; frames are converted to 8-bit without tone mapping",
+                  path.filename().string(), bits, hdr ? " HDR" : "");
+}
+
+// A sample aspect ratio as a number, 0 when unknown or absurd (damaged headers).
+double aspectValue(AVRational sar) {
+  if (sar.num <= 0 || sar.den <= 0) return 0;
+  const double r = av_q2d(sar);
+  return r >= 1.0 / 16 && r <= 16 ? r : 0;
+}
+
+// Width of a coded pixel over its height: the container's ratio, else the frame's own, else 1.
+double sampleAspectOf(const AVFrame* f, const Geometry& g) {
+  double r = aspectValue(g.sampleAspect);
+  if (r == 0) r = aspectValue(f->sample_aspect_ratio);
+  return r == 0 ? 1.0 : r;
+}
+
+// Crop, scale and colour conversion in one swscale pass: the planes are cropped by moving their
+// pointers (the origin is on the chroma grid), so only the crop is read. `sws` is reused while
+// the source format, crop size and output size stay the same, as they do through a clip.
+void convertCroppedFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, const CropRect& crop, int outW, int outH,
+                         SwsPtr& sws, VideoFrame& out) {
+  if (f->width <= 0 || f->height <= 0 || f->format < 0)
+    throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler: empty frame");
+  if (outW <= 0 || outH <= 0 || outW > 16384 || outH > 16384)
+    throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: bad output size");
+  const auto srcFormat = static_cast<AVPixelFormat>(f->format);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+  if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
+    throw MediaError(MediaError::Kind::unsupported, "FrameSampler: crop", 0, desc ? desc->name : "?");
+  const CodedRect r = codedCrop(crop, f->width, f->height, sampleAspectOf(f, g), g.orientation, desc->log2_chroma_w,
+                                desc->log2_chroma_h);
+
+  FramePtr view = makeFrame();
+  check(av_frame_ref(view.get(), f), MediaError::Kind::decodeFailed, "av_frame_ref");
+  view->crop_left = static_cast<std::size_t>(r.x);
+  view->crop_top = static_cast<std::size_t>(r.y);
+  view->crop_right = static_cast<std::size_t>(f->width - r.x - r.width);
+  view->crop_bottom = static_cast<std::size_t>(f->height - r.y - r.height);
+  check(av_frame_apply_cropping(view.get(), AV_FRAME_CROP_UNALIGNED), MediaError::Kind::decodeFailed,
+        "av_frame_apply_cropping");
+
+  const bool swap = g.orientation.swapsAxes();
+  const int scaledW = swap ? outH : outW, scaledH = swap ? outW : outH;
+  // Plain bicubic: full-resolution chroma interpolation (SWS_FULL_CHR_H_INT) triples the cost of
+  // a 1080x1920 frame (31 ms against 10) for a mean difference of 0.3 codes, and the picture goes
+  // back to 4:2:0 in the encoder anyway.
+  SwsContext* ctx = sws_getCachedContext(sws.release(), view->width, view->height, srcFormat, scaledW, scaledH,
+                                         AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, desc->name);
+  sws.reset(ctx);
+  if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+    const int rc = sws_setColorspaceDetails(ctx, sws_getCoefficients(swsColorspace(f)), isFullRange(f) ? 1 : 0,
+                                            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    if (rc < 0) throw MediaError(MediaError::Kind::unsupported, "sws_setColorspaceDetails", rc);
+  }
+
+  out.width = outW;
+  out.height = outH;
+  out.bytesPerRow = outW * 4;
+  out.presentationTime = streamTime(ts, g.timeBase);
+  out.pixels.resize(static_cast<std::size_t>(outW) * outH * 4);
+  thread_local std::vector<std::uint8_t> scratch;
+  std::uint8_t* target = out.pixels.data();
+  if (!g.orientation.isIdentity()) {
+    scratch.resize(static_cast<std::size_t>(scaledW) * scaledH * 4);
+    target = scratch.data();
+  }
+  std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
+  int dstStride[4] = {scaledW * 4, 0, 0, 0};
+  const int rows = sws_scale(ctx, view->data, view->linesize, 0, view->height, dst, dstStride);
+  if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
+  if (!g.orientation.isIdentity()) orientBgra(target, scaledW, scaledH, scaledW * 4, g.orientation, out.pixels.data());
+}
+
 }  // namespace
 
 struct FrameSampler::Impl {
@@ -127,6 +218,7 @@ struct FrameSampler::Impl {
     for (unsigned i = 0; i < input->get()->nb_streams; ++i)
       if (static_cast<int>(i) != streamIndex) input->get()->streams[i]->discard = AVDISCARD_ALL;
     decoder = openDecoder(stream, options.decoderThreads);
+    noteDeepColour(stream, path);
     const int w = stream->codecpar->width, h = stream->codecpar->height;
     if (w <= 0 || h <= 0) throw MediaError(MediaError::Kind::unsupported, "FrameSampler", 0, "video track has no size");
     orientation = snapToOrientation(displayTransform(stream));
@@ -229,7 +321,7 @@ struct FrameSampler::Impl {
     return true;
   }
 
-  Geometry geometry() const { return Geometry{scaledW, scaledH, outW, outH, orientation, stream->time_base}; }
+  Geometry geometry() const { return Geometry{scaledW, scaledH, outW, outH, orientation, stream->time_base, stream->sample_aspect_ratio}; }
 
   std::optional<VideoFrame> frameAt(const MediaTime& t, const MediaTime& tolerance) {
     std::int64_t ts = 0;
@@ -331,6 +423,37 @@ std::optional<FrameSampler::DecodedFrame> FrameSampler::decodedFrameAt(const Med
   data->ts = ts;
   data->geometry = impl_->geometry();
   return DecodedFrame(std::move(data));
+}
+
+}  // namespace kelvara::platform
+
+namespace kelvara::platform {
+
+FrameSampler::DisplaySize FrameSampler::displaySize() const {
+  double aspect = aspectValue(impl_->stream->sample_aspect_ratio);
+  if (aspect == 0) aspect = aspectValue(impl_->stream->codecpar->sample_aspect_ratio);
+  if (aspect == 0) aspect = 1.0;
+  const auto size = uprightDisplaySize(impl_->stream->codecpar->width, impl_->stream->codecpar->height, aspect,
+                                       impl_->orientation);
+  return {size.width, size.height};
+}
+
+FrameSampler::DisplaySize FrameSampler::DecodedFrame::displaySize() const {
+  const AVFrame* f = data_->frame.get();
+  const auto size = uprightDisplaySize(f->width, f->height, sampleAspectOf(f, data_->geometry), data_->geometry.orientation);
+  return {size.width, size.height};
+}
+
+VideoFrame FrameSampler::DecodedFrame::convert(const CropRect& crop, int outWidth, int outHeight) const {
+  VideoFrame out;
+  convert(crop, outWidth, outHeight, out);
+  return out;
+}
+
+void FrameSampler::DecodedFrame::convert(const CropRect& crop, int outWidth, int outHeight, VideoFrame& into) const {
+  // One context per converting thread and crop size (the size stays the same through a clip).
+  thread_local SwsPtr cache;
+  convertCroppedFrame(data_->frame.get(), data_->ts, data_->geometry, crop, outWidth, outHeight, cache, into);
 }
 
 }  // namespace kelvara::platform

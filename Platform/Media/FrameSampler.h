@@ -17,7 +17,8 @@
 //   does a jump forward of more than Options::reseekDistance past the last decoded frame.
 // - Frames come upright: the track's display matrix (rotation and mirroring in 90° steps) is
 //   applied after decoding, so a portrait phone video with a 90° matrix and a 1920x1080 coded
-//   size yields 1080x1920 frames. Non-square pixel aspect ratios are not corrected.
+//   size yields 1080x1920 frames. Non-square pixel aspect ratios are not corrected by frameAt;
+//   the crop conversion below corrects them.
 // - Errors: the constructor throws MediaError (openFailed, noVideoTrack, unsupported) for a file
 //   it cannot sample. frameAt throws MediaError for I/O failures and kelvara::CancellationError
 //   when the stop token given at construction is triggered; a corrupt packet is skipped, so a
@@ -26,6 +27,15 @@
 // - decodedFrameAt(t, tolerance) takes the same frame as frameAt but leaves the colour
 //   conversion, scaling and re-orientation (about half the cost of a sample) to
 //   DecodedFrame::convert(), which may run on another thread. The pictures are identical.
+// - DecodedFrame::convert(crop, width, height) is the renderer's conversion: a rectangle of the
+//   upright picture in display pixels (displaySize(): sample aspect ratio applied, then the
+//   display matrix), scaled to the given size as BGRA, in one swscale pass that reads only the
+//   rectangle. A rotated phone video is cropped upright; an anamorphic one keeps circles round.
+//   Colours: the frame's own matrix and range (untagged: BT.709 from 720 lines up, else BT.601).
+//   Sources of more than 8 bits (10-bit, HDR) are converted to 8 bits without tone mapping.
+//   The crop origin is rounded to the chroma grid of the coded picture (even coordinates for
+//   4:2:0) and the size to whole coded pixels: at most one coded pixel off the exact rectangle
+//   on each edge. One conversion context per thread is reused while the crop size stays the same.
 //
 // Example (face sampling every 0.1 s over [start, end)):
 //   FrameSampler sampler(path);
@@ -37,6 +47,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "Platform/Media/CropRect.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 
@@ -69,6 +80,15 @@ class FrameSampler {
   /// Nominal frame rate of the track (frames per second; 0 when unknown).
   double nominalFrameRate() const;
 
+  /// A picture size in square display pixels (may be fractional for anamorphic sources).
+  struct DisplaySize {
+    double width = 0;
+    double height = 0;
+  };
+  /// The upright display size of the track's pictures (coded size, sample aspect ratio applied
+  /// to the width, turned by the display matrix): the space of crop rectangles.
+  DisplaySize displaySize() const;
+
   /// A decoded picture not yet converted to BGRA. It holds a reference to the decoder's buffer
   /// (about 3 MB for 1080p), independent of the sampler: it may outlive the sampler and be
   /// converted on any thread, concurrently with the sampler and with other DecodedFrames.
@@ -82,6 +102,15 @@ class FrameSampler {
     /// The upright BGRA frame, exactly as frameAt gives it. Throws MediaError when the picture
     /// cannot be converted. Not for concurrent calls on one DecodedFrame.
     VideoFrame convert() const;
+    /// This picture's upright display size (see FrameSampler::displaySize()).
+    DisplaySize displaySize() const;
+    /// The rectangle `crop` of the upright picture (display pixels, see the contract above)
+    /// scaled to outWidth x outHeight BGRA. A rectangle reaching up to one pixel past an edge is
+    /// moved inside; MediaError(invalidArgument) for an empty, non-finite or outside rectangle
+    /// or a bad output size. The second form reuses `into`'s memory. Concurrent calls on
+    /// different DecodedFrames (or the same one) are fine.
+    VideoFrame convert(const CropRect& crop, int outWidth, int outHeight) const;
+    void convert(const CropRect& crop, int outWidth, int outHeight, VideoFrame& into) const;
 
    private:
     friend class FrameSampler;

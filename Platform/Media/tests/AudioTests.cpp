@@ -73,6 +73,18 @@ TEST(AudioReader, MixesEveryAudioTrack) {
   EXPECT_NEAR(crossingsPerSecond(s, half + 10000, s.size() - 10000, 44100), 2000, 80);
 }
 
+// The renderer takes its sound from the first track alone: the second track's tone is absent.
+TEST(AudioReader, ReadsOnlyTheFirstTrackWhenAsked) {
+  KELVARA_REQUIRE_FIXTURE(path, "two-audio-tracks.mp4");
+  int tracks = 0;
+  const auto s = readAll(path, {.format = {44100, 1, SampleFormat::s16}, .tracks = AudioReader::Tracks::first}, &tracks);
+  EXPECT_EQ(tracks, 1);
+  ASSERT_NEAR(s.size() / 44100.0, 4.0, 0.05);
+  const std::size_t half = 2 * 44100;
+  EXPECT_NEAR(crossingsPerSecond(s, 10000, half - 10000, 44100), 880, 40);
+  EXPECT_LT(rms(s, half + 10000, s.size() - 10000), 30);
+}
+
 TEST(AudioReader, ARangeDeliversExactlyThatSoundStartingAtZero) {
   KELVARA_REQUIRE_FIXTURE(path, "talking-head.mp4");
   const AudioFormat format{16000, 1, SampleFormat::s16};
