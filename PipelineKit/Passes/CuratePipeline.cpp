@@ -99,6 +99,8 @@ std::vector<ScoredEnvelope> scanAll(const std::vector<TranscriptWindower::Window
     gathered.insert(gathered.end(), std::make_move_iterator(envelopes.begin()), std::make_move_iterator(envelopes.end()));
     if (started < windows.size()) startNext();
   }
+  // A cancelled group starts no queued scan and ends without a word: that is no empty answer.
+  platform::checkCancellation();
   return gathered;
 }
 

@@ -200,6 +200,9 @@ DiscoverPass::Output DiscoverPass::run(const LibraryVideo& video, const Transcri
       reportClips(candidates.size());
       if (started < n) startNext();
     }
+    // A cancelled group starts no queued analysis and ends without a word; the clips it never
+    // analysed must not pass for a finished run.
+    platform::checkCancellation();
   }
 
   sortForDiscovery(candidates);

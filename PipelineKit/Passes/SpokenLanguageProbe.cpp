@@ -56,6 +56,7 @@ std::optional<ContentLanguage> TranscribePass::probeLanguage(const std::filesyst
   group.cancelAll();
   while (group.next()) {
   }
+  platform::checkCancellation();
   return answer;
 }
 

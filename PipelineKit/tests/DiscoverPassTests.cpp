@@ -280,6 +280,26 @@ TEST_F(DiscoverPassTest, AFailingAnalysisCancelsTheOthersAndWritesNoCandidates) 
   EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass3Candidates, video.id));
 }
 
+TEST_F(DiscoverPassTest, CancellingBeforeTheChildTasksStartIsACancellationNotAnEmptyResult) {
+  trimAnswers({clipOn("a", 1, 3), clipOn("b", 2, 2)});
+  for (const auto& [fraction, tier] : {std::pair{0.04, MemoryTier::standard}, std::pair{0.4, MemoryTier::standard},
+                                       std::pair{0.4, MemoryTier::constrained}}) {
+    std::atomic<bool> reached{false};
+    auto task = platform::spawn([&, f = fraction, t = tier] {
+      return run(transcriptOf(), {}, t, [&](double at, const std::optional<std::string>&) {
+        if (at != f || reached.exchange(true)) return;
+        while (!platform::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    });
+    while (!reached.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    task.cancel();
+    const auto result = task.result();
+    ASSERT_FALSE(result.ok()) << fraction;
+    EXPECT_TRUE(platform::isCancellation(result.error())) << fraction << ": " << platform::localizedDescription(result.error());
+    EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass3Candidates, video.id)) << fraction;
+  }
+}
+
 TEST_F(DiscoverPassTest, ACloudErrorEndsTheRunUnchanged) {
   service->onRank = [](const std::vector<RankSummary>&) -> std::vector<RankedClipId> { throw LLMServiceError::noCredits(); };
   try {
