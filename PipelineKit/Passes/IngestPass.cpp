@@ -1,10 +1,13 @@
 #include "PipelineKit/Passes/IngestPass.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "PipelineKit/Storage/BookmarkResolver.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 
 namespace kelvara {
 
@@ -51,7 +54,12 @@ IngestPass::Output IngestPass::run(const LibraryVideo& video, const VideoEngineP
            static_cast<long>(metadata.resolution.height));
   platform::checkCancellation();
 
-  std::filesystem::create_directories(artifactStore.directory(video.id));
+  const std::filesystem::path folder = artifactStore.directory(video.id);
+  std::filesystem::create_directories(folder);
+  // The store never writes through a video folder that is a link; neither does the extraction.
+  if (platform::files::isSymlink(folder)) {
+    throw std::system_error(ELOOP, std::generic_category(), "artifact folder is a symbolic link: " + folder.string());
+  }
   platform::checkCancellation();
 
   report(IngestSubStep::extractingFullAudio);

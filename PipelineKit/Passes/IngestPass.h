@@ -10,7 +10,8 @@
 // - "pass1_metadata.json" is removed before the audio is extracted and written only after the
 //   new "audio.m4a" is complete, so a valid file at schema 2 always describes the audio beside
 //   it: a run that fails or is cancelled during or after the extraction leaves no checkpoint
-//   that a resumed run would trust. Every other file in the folder is left alone.
+//   that a resumed run would trust. Every other file in the folder is left alone. A video folder
+//   that is a symbolic link is refused (std::system_error, ELOOP) before anything is written.
 // - Cancellation (the calling task's) is checked after the import, after the folder is made and
 //   after the extraction; an engine's own "cancelled" error leaves as CancellationError.
 // - Errors reach the caller unchanged: PipelineError::videoFileInaccessible (nothing reported

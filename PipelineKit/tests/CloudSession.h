@@ -1,7 +1,7 @@
 #pragma once
 // A signed-in device against a fresh cloud stand-in, for tests that reach the language-model
-// service through the real client. The session token is kept under a keychain service of the
-// test's own (the desktop keyring when one runs, else only in memory) and removed afterwards.
+// service through the real client. The session lives in an in-memory keychain (the desktop
+// keyring has tests of its own) and the device file in the test's scratch folder.
 
 #include <memory>
 #include <string>
@@ -9,8 +9,10 @@
 
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
+#include "Platform/Keychain/InMemoryKeychain.h"
 #include "SharedModels/Identifiers.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace kelvara::testing {
 
@@ -18,13 +20,14 @@ struct CloudSession {
   static constexpr const char* email = "analyst@example.com";
 
   standin::StandinProcess server;
-  std::string keychainService = "com.kelvaraworks.test.passes." + Uuid::random().uuidString();
-  std::shared_ptr<DeviceRegistration> registration = std::make_shared<DeviceRegistration>(keychainService);
+  std::shared_ptr<DeviceRegistration> registration = std::make_shared<DeviceRegistration>(
+      DeviceIDStore(makeTempDir("device") / "device.json"),
+      KeychainSessionStore{"com.kelvaraworks.session", "com.kelvaraworks.device", "device_token", false,
+                           std::make_shared<platform::keychain::InMemoryKeychain>()});
 
   explicit CloudSession(std::vector<std::string> arguments = {}) : server(std::move(arguments)) {
     registration->storeSessionToken(server.issueToken(email, registration->deviceId()));
   }
-  ~CloudSession() { registration->clearSessionToken(); }
   CloudSession(const CloudSession&) = delete;
   CloudSession& operator=(const CloudSession&) = delete;
 

@@ -84,6 +84,16 @@ TEST_F(IngestPassTest, FindsTheFileByItsStoredPathOrFailsBeforeAnyStep) {
   EXPECT_TRUE(steps.empty());
 }
 
+TEST_F(IngestPassTest, AVideoFolderThatIsALinkIsNeverWrittenThrough) {
+  KELVARA_REQUIRE_FIXTURE(source, "aac-mono-44k.mp4");
+  const LibraryVideo video = testing::videoAt(source);
+  const fs::path elsewhere = testing::makeTempDir("elsewhere");
+  fs::create_directories(store.baseDirectory());
+  fs::create_directory_symlink(elsewhere, store.directory(video.id));
+  EXPECT_THROW(IngestPass::run(video, engine, store), std::system_error);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(IngestPassTest, AFailedImportReportsOnlyItsStepAndWritesNothing) {
   KELVARA_REQUIRE_FIXTURE(source, "garbage.mp4");
   const LibraryVideo video = testing::videoAt(source);
