@@ -169,8 +169,8 @@ std::vector<ScoredEnvelope> reduceAll(const std::vector<ScoredEnvelope>& envelop
 }  // namespace
 
 std::int64_t DiscoverPass::keepCount(std::int64_t targetClipCount) {
-  const auto k = static_cast<std::int64_t>(std::ceil(2.5 * static_cast<double>(targetClipCount)));
-  return std::min<std::int64_t>(k, 50);
+  if (targetClipCount >= 20) return 50;  // also keeps a huge target from overflowing
+  return std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(2.5 * static_cast<double>(targetClipCount))), 50);
 }
 
 std::string DiscoverPass::timeLabel(double seconds) {
@@ -242,8 +242,9 @@ std::vector<CurateClip> DiscoverPass::curate(const TranscribePass::Output& trans
     if (ra != rb) return ra < rb;
     return a.clipId < b.clipId;
   });
-  const auto surplus = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(trimmed.size()),
-                                                                        2 * targetClipCount));
+  // At most twice the target (a target beyond half the list keeps it all, without overflow).
+  const auto count = static_cast<std::int64_t>(trimmed.size());
+  const auto surplus = static_cast<std::size_t>(targetClipCount >= (count + 1) / 2 ? count : 2 * targetClipCount);
   const std::size_t trimmedCount = trimmed.size();
   trimmed.resize(surplus);
   log.info("Curate: %ld trimmed \u2192 %ld ranked surplus", static_cast<long>(trimmedCount), static_cast<long>(surplus));

@@ -60,6 +60,7 @@ TEST(CuratePipeline, KeepCounts) {
   EXPECT_EQ(DiscoverPass::keepCount(1), 3);
   EXPECT_EQ(DiscoverPass::keepCount(20), 50);
   EXPECT_EQ(DiscoverPass::keepCount(30), 50);
+  EXPECT_EQ(DiscoverPass::keepCount(INT64_MAX), 50);
 }
 
 TEST(CuratePipeline, OneWindowForAShortTranscriptAndTheRunIdOnEveryCall) {
@@ -233,6 +234,14 @@ TEST(CuratePipeline, RankMerge) {
   const auto calls = service.calls();
   ASSERT_EQ(calls.ranks.size(), 1u);
   EXPECT_EQ(calls.ranks[0][0].integrityRisk, "low");
+}
+
+TEST(CuratePipeline, AHugeTargetKeepsEveryTrimmedClip) {
+  FakeLLMService service;
+  service.onScan = envelopesPerWindow(7);
+  EXPECT_EQ(curate(service, transcriptOf(20), INT64_MAX).size(), 7u);
+  EXPECT_EQ(curate(service, transcriptOf(20), 3).size(), 6u);
+  EXPECT_EQ(curate(service, transcriptOf(20), 4).size(), 7u);
 }
 
 TEST(CuratePipeline, EmptyAnswersEndWithNoClipsAndNoFurtherCalls) {
