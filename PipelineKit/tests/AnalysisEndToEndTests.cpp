@@ -209,7 +209,7 @@ void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, c
   task.cancel();
   const auto result = task.result();
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(platform::isCancellation(result.error())) << platform::localizedDescription(result.error());
+  EXPECT_TRUE(testing::isCancellationError(result.error())) << platform::localizedDescription(result.error());
   (void)m;
   (void)videoId;
   EXPECT_TRUE(testing::kelvaraTemporaryEntries().empty());

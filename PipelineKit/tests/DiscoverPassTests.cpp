@@ -295,7 +295,7 @@ TEST_F(DiscoverPassTest, CancellingBeforeTheChildTasksStartIsACancellationNotAnE
     task.cancel();
     const auto result = task.result();
     ASSERT_FALSE(result.ok()) << fraction;
-    EXPECT_TRUE(platform::isCancellation(result.error())) << fraction << ": " << platform::localizedDescription(result.error());
+    EXPECT_TRUE(testing::isCancellationError(result.error())) << fraction << ": " << platform::localizedDescription(result.error());
     EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass3Candidates, video.id)) << fraction;
   }
 }

@@ -109,7 +109,7 @@ TEST_F(EvaluatePassTest, CancellationBeforeACandidatesTurnWritesNothing) {
   cv.notify_all();
   const auto result = task.result();
   EXPECT_FALSE(result.ok());
-  EXPECT_TRUE(platform::isCancellation(result.error()));
+  EXPECT_TRUE(testing::isCancellationError(result.error()));
   EXPECT_EQ(reports.load(), 1);
   EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass4Evaluated, video.id));
 }

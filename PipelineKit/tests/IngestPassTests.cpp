@@ -124,7 +124,7 @@ TEST_F(IngestPassTest, CancellingTheExtractionLeavesNoCheckpointToResumeFrom) {
   task.cancel();
   const auto result = task.result();
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(platform::isCancellation(result.error())) << platform::localizedDescription(result.error());
+  EXPECT_TRUE(testing::isCancellationError(result.error())) << platform::localizedDescription(result.error());
   EXPECT_EQ(steps.back(), Step::extractingFullAudio);
   // The earlier checkpoint described audio that is gone now: a resumed run must not trust it.
   EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass1Metadata, video.id));

@@ -237,6 +237,18 @@ inline DecodedBeeps findBeeps(const fs::path& path) {
   return out;
 }
 
+/// True when the error is CancellationError itself (not an engine's own "cancelled" error, which
+/// the passes must translate).
+inline bool isCancellationError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 /// Entries of the temporary folder whose names start with "kelvara-".
 inline std::vector<std::string> kelvaraTemporaryEntries() {
   std::vector<std::string> out;

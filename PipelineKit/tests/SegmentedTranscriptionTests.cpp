@@ -209,7 +209,7 @@ TEST_F(SegmentedTranscriptionTest, AFailedOrCancelledPieceKeepsTheFinishedOnesAn
   task.cancel();
   const auto result = task.result();
   ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(platform::isCancellation(result.error()));
+  EXPECT_TRUE(testing::isCancellationError(result.error()));
   EXPECT_EQ(transcribedPieces(), (std::vector<std::string>{"seg_1.m4a"}));  // resumed after piece 0
   EXPECT_EQ(checkpoint().completedSegments, 1);
   EXPECT_TRUE(testing::kelvaraTemporaryEntries().empty());

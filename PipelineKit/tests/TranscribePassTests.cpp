@@ -289,7 +289,7 @@ TEST_F(TranscribePassTest, CancellingDuringTheProbeOrTheEngineCallStopsTheRun) {
     task.cancel();
     const auto result = task.result();
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(platform::isCancellation(result.error())) << platform::localizedDescription(result.error());
+    EXPECT_TRUE(testing::isCancellationError(result.error())) << platform::localizedDescription(result.error());
     EXPECT_TRUE(testing::kelvaraTemporaryEntries().empty());
     EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass2Transcript, videoId));
   }
