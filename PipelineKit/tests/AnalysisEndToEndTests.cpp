@@ -193,8 +193,6 @@ struct CancelAt {
 
 void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, const CancelAt& at, const char* artifact) {
   std::atomic<bool> reached{false};
-  std::optional<VideoID> videoId;
-  std::mutex m;
   auto task = platform::spawn([&] {
     return analyzeVideo({video, PassType::evaluate, ContentLanguage::english, PipelineConfig(30, 3)}, services,
                         [&](PassType pass, double fraction, const std::string& detail) {
@@ -210,8 +208,6 @@ void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, c
   const auto result = task.result();
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(testing::isCancellationError(result.error())) << platform::localizedDescription(result.error());
-  (void)m;
-  (void)videoId;
   EXPECT_TRUE(testing::kelvaraTemporaryEntries().empty());
   for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
     EXPECT_NE(e.path().filename().string().rfind("asr-", 0), 0u) << e.path();

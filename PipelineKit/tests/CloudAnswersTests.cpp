@@ -129,11 +129,9 @@ TEST_F(CloudAnswersTest, RepeatedIdsKeepTheirFirstPositionAndGetClipsOfTheirOwn)
   const auto out = discover("dup-ids", PipelineConfig(30, 20));
   std::set<std::string> ids;
   std::set<std::int64_t> ranks;
-  std::multiset<double> starts;
   for (const auto& c : out.candidates) {
     ids.insert(c.clipId);
     ranks.insert(c.rank);
-    starts.insert(c.startSeconds);
   }
   EXPECT_EQ(ids.size(), out.candidates.size());
   EXPECT_LT(ranks.size(), out.candidates.size());  // the repeated clip shares its first position

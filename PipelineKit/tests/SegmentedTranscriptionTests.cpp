@@ -197,7 +197,6 @@ TEST_F(SegmentedTranscriptionTest, AFailedOrCancelledPieceKeepsTheFinishedOnesAn
   EXPECT_TRUE(testing::kelvaraTemporaryEntries().empty());
 
   // Cancelled inside piece 1's engine call.
-  failure = [] { platform::sleepFor(std::chrono::hours(1)); };
   std::atomic<bool> waiting{false};
   failure = [&] {
     waiting = true;
