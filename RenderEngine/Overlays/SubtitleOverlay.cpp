@@ -76,7 +76,7 @@ double SubtitleOverlay::fittedSize(int width, int height) const {
 
 void SubtitleOverlay::composite(platform::MediaTime t, Canvas& frame) const {
   detail::compositeLeavingFrameOnFailure([&] {
-    if (!(fields_.fontSize > 0) || !std::isfinite(fields_.fontSize)) return;
+    if (!detail::isDrawableFontSize(fields_.fontSize)) return;
     const double s = t.seconds();
     const double progress = entranceProgress(s);
     if (!(progress > 0)) return;  // drawn at alpha 0

@@ -15,7 +15,7 @@ using namespace platform::graphics;
 void TitleCardOverlay::composite(platform::MediaTime, Canvas& frame) const {
   detail::compositeLeavingFrameOnFailure([&] {
     const double size = fields_.fontSize * fields_.fontScale;
-    if (!(size > 0) || !std::isfinite(size)) return;
+    if (!detail::isDrawableFontSize(size)) return;
     const int width = frame.width();
     const int height = frame.height();
     const auto image = detail::cachedOverlayImage(cache_, width, height, {}, [&] {

@@ -12,7 +12,7 @@ using namespace platform::graphics;
 
 void WatermarkOverlay::composite(platform::MediaTime, Canvas& frame) const {
   detail::compositeLeavingFrameOnFailure([&] {
-    if (!(fields_.fontSize > 0) || !std::isfinite(fields_.fontSize)) return;
+    if (!detail::isDrawableFontSize(fields_.fontSize)) return;
     const int width = frame.width();
     const int height = frame.height();
     const auto image = detail::cachedOverlayImage(cache_, width, height, {}, [&] {

@@ -33,7 +33,7 @@ std::optional<Canvas> renderTile(std::string_view text, const std::optional<std:
     const double layoutWidth = 924 * scale;
     const double linesPerSize = style.maxLines * 1.4;
     const double start = std::max(style.fontSize * fontScale * scale, 1.0);
-    if (!std::isfinite(start) || !std::isfinite(layoutWidth)) return std::nullopt;
+    if (!detail::isDrawableFontSize(start) || !std::isfinite(layoutWidth)) return std::nullopt;
     attributed.fontSize = shrinkTextToFit(attributed, start, layoutWidth, linesPerSize);
     const double size = attributed.fontSize;
 

@@ -32,6 +32,9 @@ double framesSince(platform::MediaTime t, platform::MediaTime start, int fps);
 /// budget of "two lines" holds two lines of any face.
 double lineBudgetPerSize(const platform::graphics::FontFace& face, double lines, double multiple);
 
+/// A font size text can be laid out at: positive, and no larger than the largest image side.
+inline bool isDrawableFontSize(double size) { return size > 0 && size <= 32767; }
+
 /// A colour drawn at all: alpha above 0.001.
 inline bool isVisible(const platform::graphics::Color& c) { return c.alpha > 0.001; }
 
