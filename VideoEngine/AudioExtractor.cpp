@@ -1,10 +1,8 @@
 #include "VideoEngine/AudioExtractor.h"
 
-#include <pthread.h>
-
-#include <future>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <stop_token>
+#include <string>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/AacFileWriter.h"
@@ -21,57 +19,31 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kBitRate = 128000;
 
-// The extraction's single outcome, delivered once by whichever path gets there first.
-class CompletionGuard {
- public:
-  std::future<void> future() { return promise_.get_future(); }
-  void deliver(std::exception_ptr error) {
-    std::lock_guard lock(mutex_);
-    if (delivered_) return;
-    delivered_ = true;
-    if (error) promise_.set_exception(std::move(error));
-    else promise_.set_value();
-  }
-
- private:
-  std::mutex mutex_;
-  bool delivered_ = false;
-  std::promise<void> promise_;
-};
-
-template <class E>
-std::exception_ptr errorPtr(E e) {
-  return std::make_exception_ptr(std::move(e));
-}
-
 // The copy step: pull one PCM buffer, hand it to the writer, until the end, a failure or a
-// cancellation. The writer takes any amount at any time, so it is always "ready".
-void copyLoop(platform::AudioReader& reader, platform::AacFileWriter& writer, const std::stop_token& stop,
-              CompletionGuard& guard) {
+// cancellation. The writer takes any amount at any time, so it is always "ready". Returns when the
+// file is complete; on any other ending the writer is cancelled (its temporary file removed) and
+// the error is thrown.
+void copyLoop(platform::AudioReader& reader, platform::AacFileWriter& writer, const std::stop_token& stop) {
   while (true) {
     if (stop.stop_requested()) {
       writer.cancel();
-      guard.deliver(errorPtr(AudioExtractionError::cancelled()));
-      return;
+      throw AudioExtractionError::cancelled();
     }
     std::optional<platform::AudioChunk> chunk;
     try {
       chunk = reader.read();
     } catch (const CancellationError&) {
       writer.cancel();
-      guard.deliver(errorPtr(AudioExtractionError::cancelled()));
-      return;
+      throw AudioExtractionError::cancelled();
     } catch (const std::exception& e) {
       writer.cancel();
-      guard.deliver(errorPtr(AudioExtractionError::extractionFailed(std::string("Reader failed: ") + e.what())));
-      return;
+      throw AudioExtractionError::extractionFailed(std::string("Reader failed: ") + e.what());
     }
     if (!chunk) {
       try {
         writer.finish();
-        guard.deliver(nullptr);
       } catch (const std::exception& e) {
-        guard.deliver(errorPtr(AudioExtractionError::extractionFailed(std::string("Writer failed: ") + e.what())));
+        throw AudioExtractionError::extractionFailed(std::string("Writer failed: ") + e.what());
       }
       return;
     }
@@ -79,8 +51,7 @@ void copyLoop(platform::AudioReader& reader, platform::AacFileWriter& writer, co
       writer.append(chunk->s16());
     } catch (const std::exception& e) {
       writer.cancel();
-      guard.deliver(errorPtr(AudioExtractionError::extractionFailed(std::string("Writer failed: ") + e.what())));
-      return;
+      throw AudioExtractionError::extractionFailed(std::string("Writer failed: ") + e.what());
     }
   }
 }
@@ -120,19 +91,7 @@ void AudioExtractor::extractAudio(const std::filesystem::path& source, const std
     throw AudioExtractionError::writerInitFailed(e.what());
   }
 
-  // The extraction's own serial queue: one copy thread per call.
-  CompletionGuard guard;
-  auto outcome = guard.future();
-  std::thread queue([&] {
-    pthread_setname_np(pthread_self(), "audioextraction");
-    try {
-      copyLoop(*reader, *writer, stop, guard);
-    } catch (...) {
-      guard.deliver(std::current_exception());
-    }
-  });
-  queue.join();
-  outcome.get();  // rethrows the delivered error
+  copyLoop(*reader, *writer, stop);
   log.info("Audio extraction complete: %{public}s", lastPathComponent(destination));
 }
 

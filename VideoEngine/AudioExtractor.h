@@ -4,8 +4,9 @@
 //
 // Contract
 // - Blocking; call it on a worker thread. Each call decodes to 16-bit mono PCM at 44 100 Hz
-//   and re-encodes that stream (also when the source already is AAC mono 44.1 kHz), on a copy
-//   thread of its own; the calling thread waits for the one outcome.
+//   and re-encodes that stream (also when the source already is AAC mono 44.1 kHz), buffer by
+//   buffer on the calling thread, and ends with exactly one outcome: it returns once the file is
+//   complete, or throws.
 // - With a time range only that part of the sound is written; the output begins with it at
 //   time zero.
 // - An existing destination file is removed before the new one is made. The new file is

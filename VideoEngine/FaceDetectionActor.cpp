@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Concurrency/OrderedParallelMap.h"
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaError.h"
 #include "SharedModels/KelvaraLog.h"
@@ -80,113 +77,6 @@ Outcome analyse(const FaceDetectionActor::FaceRequest& request,
   return outcome;
 }
 
-// The frames taken by one detection and their outcomes. With one worker each frame is analysed
-// on the calling thread as it is submitted; with more, worker threads analyse up to capacity()
-// submitted frames at once. Frames waiting for a worker still hold a full-size decoded picture,
-// so only a few may wait (waitForRoom); the rest of the capacity is slack for outcomes that
-// finish ahead of an earlier, slower one. The destructor stops the workers after their current
-// frame.
-class RequestPipeline {
- public:
-  RequestPipeline(const FaceDetectionActor::FaceRequest& request, int workers, std::size_t count)
-      : request_(request), outcomes_(count), done_(count, false) {
-    const int n = std::max(1, workers);
-    capacity_ = n == 1 ? 1 : 2 * static_cast<std::size_t>(n);
-    maxWaiting_ = std::max<std::size_t>(2, static_cast<std::size_t>(n) / 4);
-    if (n > 1) {
-      threads_.reserve(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-    }
-  }
-  ~RequestPipeline() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      queue_.clear();
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  RequestPipeline(const RequestPipeline&) = delete;
-  RequestPipeline& operator=(const RequestPipeline&) = delete;
-
-  /// Submitted frames whose outcomes have not been used may not exceed this.
-  std::size_t capacity() const { return capacity_; }
-
-  /// Blocks while the frames waiting for a worker are at their limit (decoding is faster than
-  /// the requests, so it need not run further ahead). Throws CancellationError when the calling
-  /// task is cancelled first.
-  void waitForRoom() {
-    if (threads_.empty()) return;
-    std::unique_lock lock(mutex_);
-    if (!cv_.wait(lock, currentStopToken(), [&] { return queue_.size() < maxWaiting_; })) throw CancellationError();
-  }
-
-  void submit(std::size_t index, std::optional<platform::FrameSampler::DecodedFrame> frame) {
-    if (threads_.empty() || !frame) {
-      Outcome outcome = frame ? analyse(request_, std::move(frame)) : Outcome{};
-      std::lock_guard lock(mutex_);
-      outcomes_[index] = std::move(outcome);
-      done_[index] = true;
-      return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(Job{index, std::move(*frame)});
-    }
-    cv_.notify_one();
-  }
-
-  bool ready(std::size_t index) {
-    std::lock_guard lock(mutex_);
-    return done_[index];
-  }
-
-  /// The outcome of a submitted frame, once analysed. Throws CancellationError when the calling
-  /// task is cancelled first.
-  Outcome await(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    if (!cv_.wait(lock, currentStopToken(), [&] { return static_cast<bool>(done_[index]); })) {
-      throw CancellationError();
-    }
-    return std::move(outcomes_[index]);
-  }
-
- private:
-  struct Job {
-    std::size_t index;
-    platform::FrameSampler::DecodedFrame frame;
-  };
-
-  void work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (closing_) return;
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      cv_.notify_all();  // room for the next frame
-      Outcome outcome = analyse(request_, std::move(job.frame));
-      lock.lock();
-      outcomes_[job.index] = std::move(outcome);
-      done_[job.index] = true;
-      cv_.notify_all();
-    }
-  }
-
-  const FaceDetectionActor::FaceRequest& request_;
-  std::size_t capacity_ = 1;
-  std::size_t maxWaiting_ = 2;
-  std::mutex mutex_;
-  std::condition_variable_any cv_;
-  std::deque<Job> queue_;
-  std::vector<Outcome> outcomes_;
-  std::vector<char> done_;
-  bool closing_ = false;
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 FaceDetectionActor::FaceDetectionActor(vision::FaceDetectorOptions detectorOptions, int requestWorkers)
@@ -236,8 +126,9 @@ std::vector<FaceTrackSample> FaceDetectionActor::detectFaces(const std::filesyst
 
   // Outcomes are used strictly in sample order, whatever order the workers finish in, so the
   // samples, the log lines and the first failure are those of a one-at-a-time pass.
-  RequestPipeline pipeline(request_, requestWorkers_, times.size());
-  auto useOutcome = [&](std::size_t index, Outcome outcome) {
+  std::size_t used = 0;  // outcomes consumed, in order
+  auto useOutcome = [&](Outcome outcome) {
+    const std::size_t index = used++;
     switch (outcome.kind) {
       case Outcome::Kind::noFrame:
         log.error("Frame generation failed at %{public}ss", twoDecimals(times[index].seconds()));
@@ -254,15 +145,15 @@ std::vector<FaceTrackSample> FaceDetectionActor::detectFaces(const std::filesyst
     samples.push_back(std::move(sample));
   };
 
-  std::size_t used = 0;  // outcomes consumed, in order
-  for (std::size_t index = 0; index < times.size(); ++index) {
-    checkCancellation();
-    while (index - used >= pipeline.capacity()) {
-      useOutcome(used, pipeline.await(used));
-      ++used;
-    }
-    pipeline.waitForRoom();
-    std::optional<platform::FrameSampler::DecodedFrame> frame;
+  // Frames are decoded in time order on this thread; the pool converts and searches them. A
+  // frame waiting for a worker still holds a full-size decoded picture, so only a few may wait;
+  // the rest of the window is slack for outcomes that finish ahead of an earlier, slower one.
+  using Taken = std::optional<platform::FrameSampler::DecodedFrame>;  // none: no frame at that time
+  std::size_t next = 0;
+  auto takeFrame = [&]() -> std::optional<Taken> {
+    if (next == times.size()) return std::nullopt;
+    const std::size_t index = next++;
+    Taken frame;
     try {
       if (!sampler && !unreadable) {
         try {
@@ -275,13 +166,15 @@ std::vector<FaceTrackSample> FaceDetectionActor::detectFaces(const std::filesyst
     } catch (const platform::MediaError&) {
       frame.reset();  // the sampler seeks afresh on the next request
     }
-    pipeline.submit(index, std::move(frame));
-    while (used <= index && pipeline.ready(used)) {
-      useOutcome(used, pipeline.await(used));
-      ++used;
-    }
-  }
-  for (; used < times.size(); ++used) useOutcome(used, pipeline.await(used));
+    return frame;
+  };
+  const auto workers = static_cast<std::size_t>(requestWorkers_);
+  platform::OrderedParallelMapOptions options;
+  options.workers = workers;
+  options.maxInFlight = 2 * workers;
+  options.maxWaiting = std::max<std::size_t>(2, workers / 4);
+  platform::orderedParallelMap(
+      options, takeFrame, [&](Taken&& frame) { return analyse(request_, std::move(frame)); }, useOutcome);
 
   log.info("Face detection complete: %ld frames, %ld total face detections", static_cast<long>(samples.size()),
            totalFaces);

@@ -9,8 +9,9 @@
 // - Each time gets the frame displayed at it, within 1/600 s, upright as displayed. The video is
 //   opened once per call and decoded forward from one seek; frames are taken strictly in time
 //   order. With more than one request worker, the colour conversion and face request of up to
-//   2 × workers taken frames run in parallel on worker threads of the call; the samples, their
-//   order and the log lines are exactly those of one frame at a time.
+//   2 × workers taken frames are in flight at once, at most `requestWorkers` of them running, on
+//   the shared worker pool inside the calling task's context (platform::orderedParallelMap); the
+//   samples, their order and the log lines are exactly those of one frame at a time.
 // - Frames are decoded scaled down to what the detector scans (by default the video-sampling
 //   settings of FaceDetectorOptions: faces from 8 % of the shorter side); boxes are normalised,
 //   so they do not depend on that size.
@@ -27,9 +28,9 @@
 //   first frame and "Face detection complete: N frames, M total face detections" at the end.
 //
 // Threads: detectFaces blocks its caller; calls on one actor may run in parallel (each has its
-// own decoder and workers, and each request borrows its own classifier). The actor keeps
-// nothing between calls. A call's worker threads end before it returns or throws; cancellation
-// waits only for the requests already running.
+// own decoder, their requests share the worker pool, and each request borrows its own
+// classifier). The actor keeps nothing between calls. Nothing of a call runs after it returns or
+// throws; cancellation waits only for the requests already running.
 
 #include <filesystem>
 #include <functional>
@@ -46,7 +47,8 @@ class FaceDetectionActor {
  public:
   /// The face-rectangle request run on each frame: the boxes of an upright frame, or
   /// platform::vision::VisionError. With one request worker it is called on the detecting
-  /// thread, one frame at a time; with more, on worker threads, several frames at once.
+  /// thread, one frame at a time; with more, several frames at once on worker-pool threads (and
+  /// on the detecting thread while the pool is busy with other work).
   using FaceRequest = std::function<std::vector<platform::vision::NormalizedBox>(const platform::VideoFrame&)>;
 
   /// `detectorOptions` tune the face detector (analysis size, smallest face, model folder);

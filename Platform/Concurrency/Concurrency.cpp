@@ -68,6 +68,8 @@ std::shared_ptr<TaskContext> makeChildContext() {
 
 std::shared_ptr<TaskContext> makeRootContext() { return std::make_shared<TaskContext>(); }
 
+std::shared_ptr<TaskContext> currentContext() { return tCurrent; }
+
 void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn) {
   auto previous = std::exchange(tCurrent, ctx);
   struct Restore {

@@ -9,6 +9,7 @@
 //
 // All types are thread-safe. Nothing here holds a lock while running user code.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +26,9 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Concurrency/StreamSubscription.h"
 #include "Platform/Errors/Errors.h"
 
 namespace kelvara::platform {
@@ -83,6 +87,9 @@ struct TaskContext {
 std::shared_ptr<TaskContext> makeChildContext();
 // A context with no parent: nothing but its own cancel() stops it.
 std::shared_ptr<TaskContext> makeRootContext();
+// The context of the task running on this thread (null outside any task). Work handed to other
+// threads on the task's behalf runs in it (runInContext), so it sees the task's cancellation.
+std::shared_ptr<TaskContext> currentContext();
 // Runs fn with ctx installed as the thread's current task context.
 void runInContext(const std::shared_ptr<TaskContext>& ctx, const std::function<void()>& fn);
 // Blocks on cv until pred() or the current task's cancellation; returns pred().
@@ -135,8 +142,10 @@ auto capture(F&& fn) -> Result<std::invoke_result_t<F>> {
 struct Detached {};
 inline constexpr Detached detached{};
 
-/// A unit of work on its own thread. Move-only. Destroying a running Task cancels it and waits
-/// for it (so a Task never outlives its owner).
+/// A unit of work on its own thread. Move-only. Destroying or move-assigning over a running Task
+/// cancels it and waits for it (so a Task never outlives its owner); to cancel one without
+/// waiting, hand it to a TaskReaper (Platform/Concurrency/TaskReaper.h). The function object and
+/// its captures are destroyed on the task's thread before its result becomes available.
 template <class T>
 class Task {
  public:
@@ -188,20 +197,39 @@ class Task {
     std::lock_guard lock(state_->mutex);
     return *state_->result;
   }
+  /// Runs fn once the task has ended: on the task's thread right after its result became
+  /// available, or at once on the calling thread when it already has (or the Task is empty).
+  /// fn must not throw, nor wait for this Task (it may run on the task's own thread).
+  void whenFinished(std::function<void()> fn) const {
+    if (state_) {
+      std::unique_lock lock(state_->mutex);
+      if (!state_->result) {
+        state_->onFinished.push_back(std::move(fn));
+        return;
+      }
+    }
+    fn();
+  }
 
  private:
   template <class F>
   Task(std::shared_ptr<detail::TaskContext> context, F&& fn) : state_(std::make_shared<State>()) {
     state_->context = std::move(context);
     auto state = state_;
-    state_->thread = std::thread([state, f = std::forward<F>(fn)]() mutable {
+    state_->thread = std::thread([state, f = std::optional<std::decay_t<F>>(std::forward<F>(fn))]() mutable {
       std::optional<Result<T>> out;
-      detail::runInContext(state->context, [&] { out.emplace(capture(f)); });
+      detail::runInContext(state->context, [&] {
+        out.emplace(capture(*f));
+        f.reset();  // the captures go before anyone can see the result
+      });
+      std::vector<std::function<void()>> hooks;
       {
         std::lock_guard lock(state->mutex);
         state->result = std::move(out);
+        hooks.swap(state->onFinished);
       }
       state->cv.notify_all();
+      for (auto& hook : hooks) hook();
     });
   }
 
@@ -211,6 +239,7 @@ class Task {
     std::mutex mutex;
     std::condition_variable cv;
     std::optional<Result<T>> result;
+    std::vector<std::function<void()>> onFinished;
     ~State() {
       if (thread.joinable()) {
         if (thread.get_id() == std::this_thread::get_id()) thread.detach();
@@ -243,6 +272,11 @@ auto spawnDetached(F&& fn) -> Task<std::invoke_result_t<F>> {
 /// delivered in completion order by next(). Cancelling the group (or the task that owns it)
 /// cancels every child; tasks not yet started are then never started. The destructor cancels
 /// and waits for all children.
+///
+/// Threads: each running child has a thread of the group's own (children may block for as long
+/// as they like); a thread runs queued children one after another and ends when none is left.
+/// Ended threads are joined by the next addTask()/next() (and the destructor), so a long-lived
+/// group holds no more threads than children it runs at once.
 template <class T>
 class TaskGroup {
  public:
@@ -269,7 +303,11 @@ class TaskGroup {
 /// An unbounded multi-producer, single-consumer stream. yield() never blocks and is ignored
 /// after finish(); next() blocks until an element arrives or the stream is finished and drained
 /// (nullopt). Copies share one stream. next() throws CancellationError when the consuming task is
-/// cancelled. The termination handler runs once, on finish() or when the last handle goes away.
+/// cancelled. The termination handler runs once, on finish() or when the last handle goes away
+/// (a delivery's subscription counts as a handle).
+///
+/// Instead of pulling with next(), the consumer may have the elements pushed to it on a thread of
+/// its choosing with deliver(executor, onElement, onFinished): see there.
 template <class T>
 class AsyncStream {
  public:
@@ -277,24 +315,30 @@ class AsyncStream {
 
   /// Returns false (and drops the element) once finished.
   bool yield(T value) const {
+    std::function<void()> notify;
     {
       std::lock_guard lock(state_->mutex);
       if (state_->finished) return false;
       state_->buffer.push_back(std::move(value));
+      notify = state_->notify;
     }
     state_->cv.notify_all();
+    if (notify) notify();
     return true;
   }
   void finish() const {
     std::function<void()> handler;
+    std::function<void()> notify;
     {
       std::lock_guard lock(state_->mutex);
       if (state_->finished) return;
       state_->finished = true;
       handler = std::move(state_->onTermination);
       state_->onTermination = nullptr;
+      notify = state_->notify;
     }
     state_->cv.notify_all();
+    if (notify) notify();
     if (handler) handler();
   }
   std::optional<T> next() const {
@@ -330,13 +374,78 @@ class AsyncStream {
     return out;
   }
 
+  /// Becomes the stream's consumer by delivery: every element, in order, is handed to onElement
+  /// through `executor` (an empty one: the shared worker pool), one call at a time and never on
+  /// the producer's thread; once the stream is finished and drained, onFinished runs once the
+  /// same way. Elements yielded before the call are delivered too. Do not call next(), tryNext()
+  /// or deliver() again on a stream with a delivery. Callbacks must not throw. Deliveries stop
+  /// when the returned subscription is cancelled or destroyed (see StreamSubscription).
+  StreamSubscription deliver(Executor executor, std::function<void(T)> onElement,
+                             std::function<void()> onFinished = {}) const {
+    auto queue = std::make_shared<SerialQueue>(std::move(executor));
+    auto delivery = std::make_shared<Delivery>();
+    delivery->state = state_;
+    delivery->onElement = std::move(onElement);
+    delivery->onFinished = std::move(onFinished);
+    auto stopped = delivery->stopped;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->notify = [queue = std::weak_ptr<SerialQueue>(queue), weak = std::weak_ptr<Delivery>(delivery)] {
+        Delivery::schedule(queue, weak);
+      };
+    }
+    Delivery::schedule(queue, delivery);  // what is buffered already, or the end
+    return StreamSubscription(std::move(delivery), std::move(queue), std::move(stopped));
+  }
+
  private:
+  struct State;
+  // The push side of deliver(): drains the buffer on the subscription's serial queue.
+  struct Delivery {
+    std::shared_ptr<State> state;
+    std::function<void(T)> onElement;
+    std::function<void()> onFinished;
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> drainQueued{false};
+    bool endDelivered = false;  // touched only by drains, which never overlap
+
+    static void schedule(const std::weak_ptr<SerialQueue>& weakQueue, const std::weak_ptr<Delivery>& weak) {
+      auto queue = weakQueue.lock();
+      auto self = weak.lock();
+      if (!queue || !self || self->drainQueued.exchange(true)) return;
+      queue->async([self] { self->drain(); });
+    }
+    void drain() {
+      drainQueued.store(false);  // what is yielded from here on queues another drain
+      while (!stopped->load()) {
+        std::optional<T> value;
+        {
+          std::lock_guard lock(state->mutex);
+          if (!state->buffer.empty()) {
+            value.emplace(std::move(state->buffer.front()));
+            state->buffer.pop_front();
+          } else if (!state->finished || endDelivered) {
+            return;
+          }
+        }
+        if (value) {
+          onElement(std::move(*value));
+          continue;
+        }
+        endDelivered = true;
+        if (onFinished) onFinished();
+        return;
+      }
+    }
+  };
+
   struct State {
     std::mutex mutex;
     std::condition_variable_any cv;
     std::deque<T> buffer;
     bool finished = false;
     std::function<void()> onTermination;
+    std::function<void()> notify;  // set by deliver(); holds no strong reference
     ~State() {
       if (onTermination) onTermination();
     }

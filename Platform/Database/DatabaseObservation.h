@@ -28,7 +28,8 @@ class [[nodiscard]] DatabaseObservation {
   ~DatabaseObservation() { cancel(); }
 
   /// Stops the observation. When cancel() returns, no fetch and no callback of this observation
-  /// runs any more, except a callback that is itself calling cancel(). Idempotent.
+  /// runs any more, except a callback that is itself calling cancel(); values not yet delivered
+  /// are dropped. Idempotent.
   /// Do not call it while holding the queue (inside read/write) if the observation's callback
   /// accesses the queue: cancel waits for a callback in progress.
   void cancel();

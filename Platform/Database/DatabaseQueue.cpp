@@ -67,30 +67,30 @@ int authorizer(void* context, int action, const char* first, const char* /*secon
   return SQLITE_OK;
 }
 
+// A user callback: what it throws is logged, the observation goes on.
+template <class F>
+void runCallback(const F& callback) {
+  try {
+    callback();
+  } catch (const std::exception& e) {
+    logger().error("Database observation callback threw: %{public}s", e.what());
+  } catch (...) {
+    logger().error("Database observation callback threw");
+  }
+}
+
 }  // namespace
 
 // ---- ObservationCore --------------------------------------------------------------------------
 
 namespace detail {
 
-ObservationCore::ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry)
-    : fetch_(std::move(fetch)), onError_(std::move(onError)), registry_(std::move(registry)) {}
-
-ObservationCore::~ObservationCore() {
-  if (worker_.joinable()) {
-    if (worker_.get_id() == std::this_thread::get_id()) {
-      worker_.detach();
-    } else {
-      worker_.join();
-    }
-  }
-}
-
-void ObservationCore::start() {
-  std::lock_guard lock(mutex_);
-  worker_ = std::thread([self = shared_from_this()] { self->runDeliveries(); });
-  workerId_ = worker_.get_id();
-}
+ObservationCore::ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry,
+                                 Executor executor)
+    : fetch_(std::move(fetch)),
+      onError_(std::move(onError)),
+      registry_(std::move(registry)),
+      deliveries_(std::move(executor)) {}
 
 void ObservationCore::refresh(Database& db, std::set<std::string>*& regionSlot, bool initial) {
   std::lock_guard fetching(fetchMutex_);
@@ -113,21 +113,22 @@ void ObservationCore::refresh(Database& db, std::set<std::string>*& regionSlot, 
     {
       std::lock_guard lock(mutex_);
       ended_ = true;
-      pending_.push_back([handler, error] {
-        if (handler) {
-          handler(error);
-          return;
-        }
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          logger().error("Database observation ended by a failed fetch: %{public}s", e.what());
-        } catch (...) {
-          logger().error("Database observation ended by a failed fetch");
-        }
-      });
+      if (!cancelled_) {
+        deliveries_.async([handler, error] {
+          if (handler) {
+            runCallback([&] { handler(error); });
+            return;
+          }
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::exception& e) {
+            logger().error("Database observation ended by a failed fetch: %{public}s", e.what());
+          } catch (...) {
+            logger().error("Database observation ended by a failed fetch");
+          }
+        });
+      }
     }
-    cv_.notify_all();
     if (auto registry = registry_.lock()) registry->remove(this);
   }
 }
@@ -137,56 +138,21 @@ bool ObservationCore::isInterestedIn(const std::set<std::string>& tables) const 
 }
 
 void ObservationCore::push(std::function<void()> delivery) {
-  {
-    std::lock_guard lock(mutex_);
-    if (cancelled_) return;
-    pending_.push_back(std::move(delivery));
-  }
-  cv_.notify_all();
-}
-
-void ObservationCore::runDeliveries() {
-  for (;;) {
-    std::function<void()> next;
-    {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [&] { return cancelled_ || !pending_.empty() || ended_; });
-      if (cancelled_ || pending_.empty()) return;
-      next = std::move(pending_.front());
-      pending_.pop_front();
-    }
-    try {
-      next();
-    } catch (const std::exception& e) {
-      logger().error("Database observation callback threw: %{public}s", e.what());
-    } catch (...) {
-      logger().error("Database observation callback threw");
-    }
-  }
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return;
+  // Queued under the lock, so values reach the queue in the order they were fetched.
+  deliveries_.async([delivery = std::move(delivery)] { runCallback(delivery); });
 }
 
 void ObservationCore::cancel() {
   {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    pending_.clear();
   }
-  cv_.notify_all();
   // Waits out a fetch running on the queue's thread (a fetch cancelling itself re-enters).
   { std::lock_guard fetching(fetchMutex_); }
   if (auto registry = registry_.lock()) registry->remove(this);
-  std::thread worker;
-  {
-    std::lock_guard lock(mutex_);
-    if (worker_.joinable()) {
-      if (workerId_ == std::this_thread::get_id()) {
-        worker_.detach();  // cancelled from its own callback: the thread ends after it returns
-      } else {
-        worker = std::move(worker_);
-      }
-    }
-  }
-  if (worker.joinable()) worker.join();
+  deliveries_.cancel();  // drops what is queued; waits for a callback in progress, unless it is ours
 }
 
 bool ObservationCore::isActive() const {
@@ -360,8 +326,10 @@ void DatabaseQueue::processCommits() {
 }
 
 DatabaseObservation DatabaseQueue::startObservation(detail::ObservationCore::Fetch fetch,
-                                                    std::function<void(std::exception_ptr)> onError) {
-  auto core = std::make_shared<detail::ObservationCore>(std::move(fetch), std::move(onError), registry_);
+                                                    std::function<void(std::exception_ptr)> onError,
+                                                    Executor executor) {
+  auto core = std::make_shared<detail::ObservationCore>(std::move(fetch), std::move(onError), registry_,
+                                                        std::move(executor));
   {
     Access access(*this);
     access.begin(TransactionKind::read);
@@ -374,16 +342,15 @@ DatabaseObservation DatabaseQueue::startObservation(detail::ObservationCore::Fet
     }
     registry_->add(core);
   }
-  core->start();
   return DatabaseObservation(core);
 }
 
 DatabaseObservation DatabaseQueue::observe(std::string sql, StatementArguments arguments,
                                            std::function<void(std::vector<Row>)> onChange,
-                                           std::function<void(std::exception_ptr)> onError) {
+                                           std::function<void(std::exception_ptr)> onError, Executor executor) {
   return observe<std::vector<Row>>(
       [sql = std::move(sql), arguments = std::move(arguments)](Database& db) { return db.fetchAll(sql, arguments); },
-      std::move(onChange), std::move(onError));
+      std::move(onChange), std::move(onError), std::move(executor));
 }
 
 }  // namespace kelvara::platform

@@ -20,9 +20,11 @@
 // Value observation: observe(fetch, onChange) runs fetch once at the start and then again right
 // after every commit that changed a table read by its previous run (tables read are recorded by
 // SQLite's authorizer, changes by the update/commit/rollback hooks; the fetch never runs inside a
-// hook). Each value is handed to onChange on the observation's own delivery thread, in commit
-// order: one value per such commit, each showing the database as that commit left it, and never a
-// value showing a rolled-back change. The first value is delivered the same way.
+// hook). Each value is handed to onChange in commit order, one call at a time: one value per such
+// commit, each showing the database as that commit left it, and never a value showing a
+// rolled-back change. The first value is delivered the same way. Deliveries go through the
+// executor given to observe() (the GUI passes one that posts to its event loop), or, without one,
+// to a thread of the shared worker pool; never on the committing thread, never inside the queue.
 //
 // Thread-safe. Destroying the queue cancels its observations and closes the connection; no access
 // may be running then.
@@ -37,6 +39,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Platform/Concurrency/Executor.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Database/DatabaseObservation.h"
 #include "Platform/Database/internal/ObservationCore.h"
@@ -90,23 +93,23 @@ class DatabaseQueue {
   }
 
   /// Starts observing fetch's value; see the header comment. fetch runs on the queue (keep it a
-  /// pure read); onChange and onError run on the observation's delivery thread. A failure of the
-  /// first fetch is thrown from observe(); a later failure is passed to onError (or logged) and
-  /// ends the observation.
+  /// pure read); onChange and onError run one at a time through `executor` (empty: the shared
+  /// worker pool). A failure of the first fetch is thrown from observe(); a later failure is
+  /// passed to onError (or logged) and ends the observation. What a callback throws is logged.
   template <class T>
   DatabaseObservation observe(std::function<T(Database&)> fetch, std::function<void(T)> onChange,
-                              std::function<void(std::exception_ptr)> onError = {}) {
+                              std::function<void(std::exception_ptr)> onError = {}, Executor executor = {}) {
     auto shared = std::make_shared<std::function<void(T)>>(std::move(onChange));
     detail::ObservationCore::Fetch erased = [fetch = std::move(fetch), shared](Database& db) {
       auto value = std::make_shared<T>(fetch(db));
       return std::function<void()>([shared, value] { (*shared)(std::move(*value)); });
     };
-    return startObservation(std::move(erased), std::move(onError));
+    return startObservation(std::move(erased), std::move(onError), std::move(executor));
   }
   /// Observes the rows of one statement.
   DatabaseObservation observe(std::string sql, StatementArguments arguments,
                               std::function<void(std::vector<Row>)> onChange,
-                              std::function<void(std::exception_ptr)> onError = {});
+                              std::function<void(std::exception_ptr)> onError = {}, Executor executor = {});
 
  private:
   enum class TransactionKind { read, write };
@@ -151,7 +154,7 @@ class DatabaseQueue {
   }
 
   DatabaseObservation startObservation(detail::ObservationCore::Fetch fetch,
-                                       std::function<void(std::exception_ptr)> onError);
+                                       std::function<void(std::exception_ptr)> onError, Executor executor);
   void processCommits();
 
   std::filesystem::path path_;

@@ -1,6 +1,8 @@
 #pragma once
 // TaskGroup's implementation (included by Concurrency.h; not for direct use).
 
+#include <algorithm>
+
 namespace kelvara::platform {
 
 template <class T>
@@ -9,11 +11,22 @@ struct TaskGroup<T>::Shared {
   std::condition_variable_any cv;
   std::deque<std::function<T()>> pending;
   std::deque<Result<T>> completed;
-  std::vector<std::thread> workers;
+  std::vector<std::thread> workers;  // running (or about to end)
+  std::vector<std::thread> ended;    // done with their last child: to be joined
   std::size_t maxConcurrency = 0;
   std::size_t activeWorkers = 0;
   std::size_t outstanding = 0;  // added but not yet delivered by next()
   std::shared_ptr<detail::TaskContext> context;
+
+  // Joins the threads that ran out of work (each is at most returning, so this is quick).
+  void joinEnded() {
+    std::vector<std::thread> done;
+    {
+      std::lock_guard lock(mutex);
+      done.swap(ended);
+    }
+    for (auto& t : done) t.join();
+  }
 
   // Runs queued work until the queue is empty. One worker per concurrency slot.
   static void work(const std::shared_ptr<Shared>& self) {
@@ -28,6 +41,12 @@ struct TaskGroup<T>::Shared {
         }
         if (self->pending.empty()) {
           --self->activeWorkers;
+          const auto me = std::find_if(self->workers.begin(), self->workers.end(),
+                                       [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+          if (me != self->workers.end()) {
+            self->ended.push_back(std::move(*me));
+            self->workers.erase(me);
+          }
           self->cv.notify_all();
           return;
         }
@@ -58,12 +77,15 @@ TaskGroup<T>::~TaskGroup() {
   {
     std::lock_guard lock(shared_->mutex);
     workers.swap(shared_->workers);
+    for (auto& t : shared_->ended) workers.push_back(std::move(t));
+    shared_->ended.clear();
   }
   for (auto& w : workers) w.join();
 }
 
 template <class T>
 void TaskGroup<T>::addTask(std::function<T()> fn) {
+  shared_->joinEnded();
   std::lock_guard lock(shared_->mutex);
   if (shared_->context->source.stop_requested()) return;  // a cancelled group starts nothing new
   shared_->pending.push_back(std::move(fn));
@@ -82,10 +104,16 @@ std::optional<Result<T>> TaskGroup<T>::next() {
     return !shared_->completed.empty() || shared_->outstanding == 0;
   });
   if (!ready) throw CancellationError();
-  if (shared_->completed.empty()) return std::nullopt;
+  if (shared_->completed.empty()) {
+    lock.unlock();
+    shared_->joinEnded();
+    return std::nullopt;
+  }
   Result<T> r = std::move(shared_->completed.front());
   shared_->completed.pop_front();
   --shared_->outstanding;
+  lock.unlock();
+  shared_->joinEnded();
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Concurrency/tests/ConcurrencyTestSupport.h"
 
 namespace kelvara::platform {
 namespace {
@@ -91,6 +92,38 @@ TEST(Task, DestroyingARunningTaskCancelsAndJoins) {
   EXPECT_TRUE(ended);
 }
 
+// The function object's captures are gone once the result can be seen, and finish hooks run
+// after the result is there: on the task's thread, or at once when the task has already ended.
+TEST(Task, ReleasesItsFunctionBeforeItsResultAndRunsFinishHooks) {
+  auto token = std::make_shared<int>(0);
+  std::latch go(1);
+  std::atomic<bool> hookSawResult{false};
+  std::atomic<std::thread::id> hookThread{};
+  std::atomic<std::thread::id> taskThread{};
+  platform::Task<int> task = spawn([token, &go, &taskThread] {
+    taskThread = std::this_thread::get_id();
+    go.wait();
+    return 5;
+  });
+  task.whenFinished([&] {
+    hookSawResult = task.isFinished();
+    hookThread = std::this_thread::get_id();
+  });
+  go.count_down();
+  EXPECT_EQ(task.value(), 5);
+  EXPECT_EQ(token.use_count(), 1);
+  ASSERT_TRUE(eventually([&] { return hookThread.load() != std::thread::id(); }));
+  EXPECT_TRUE(hookSawResult);
+  EXPECT_EQ(hookThread.load(), taskThread.load());
+
+  bool ranAtOnce = false;
+  task.whenFinished([&] { ranAtOnce = true; });
+  EXPECT_TRUE(ranAtOnce);
+  bool ranForEmpty = false;
+  platform::Task<void>().whenFinished([&] { ranForEmpty = true; });
+  EXPECT_TRUE(ranForEmpty);
+}
+
 TEST(SleepFor, EndsPromptlyOnCancellation) {
   auto t = spawn([] { sleepFor(1h); });
   t.cancel();
@@ -168,6 +201,41 @@ TEST(TaskGroup, CancelledGroupStartsNoQueuedChild) {
   EXPECT_EQ(delivered, 1);
   group.addTask([&] { return ++started; });  // ignored once cancelled
   EXPECT_FALSE(group.next());
+}
+
+// A long-lived group holds no more threads than children it runs at once: threads that ran out
+// of work are joined, not kept (with their stacks) until the group goes away.
+TEST(TaskGroup, ALongLivedGroupDoesNotAccumulateThreads) {
+  struct Case {
+    const char* name;
+    std::size_t bound;
+    int perCycle;
+  };
+  for (const Case c : {Case{"bounded, one child per cycle", 2, 1}, Case{"bounded, bursts above the bound", 2, 5},
+                       Case{"unbounded, bursts of four", 0, 4}}) {
+    const std::size_t threadsBefore = testing::processThreadCount();
+    std::size_t peakThreads = threadsBefore;
+    TaskGroup<int> group(c.bound);
+    int delivered = 0;
+    std::size_t memoryAfterWarmUp = 0;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+      if (cycle == 20) memoryAfterWarmUp = testing::processVirtualMemoryBytes();
+      for (int i = 0; i < c.perCycle; ++i) group.addTask([i] { return i; });
+      for (int i = 0; i < c.perCycle; ++i) {
+        ASSERT_TRUE(group.next()) << c.name;
+        ++delivered;
+      }
+      peakThreads = std::max(peakThreads, testing::processThreadCount());
+    }
+    const std::size_t memoryAtEnd = testing::processVirtualMemoryBytes();
+    EXPECT_EQ(delivered, 1000 * c.perCycle) << c.name;
+    const std::size_t atOnce = c.bound == 0 ? static_cast<std::size_t>(c.perCycle) : c.bound;
+    // Running workers plus a few still returning from their last child.
+    EXPECT_LE(peakThreads - threadsBefore, 4 * atOnce + 2) << c.name;
+    // An unjoined thread keeps its stack (8 MiB by default) mapped: 980 more cycles would add
+    // gigabytes. Joined stacks are reused.
+    EXPECT_LT(memoryAtEnd, memoryAfterWarmUp + (std::size_t{256} << 20)) << c.name;
+  }
 }
 
 TEST(TaskGroup, CancellingTheOwningTaskCancelsChildren) {

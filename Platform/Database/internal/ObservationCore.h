@@ -4,18 +4,19 @@
 // An observation re-runs its fetch on the queue's connection right after every commit that
 // changed one of the tables its previous fetch read, so each commit is seen in its own value and
 // a rolled-back change never is. The fetched values are handed, in commit order, to the
-// observation's own delivery thread, which calls the user's callback.
+// observation's own serial queue, which calls the user's callback through the observation's
+// executor (by default on the shared worker pool).
 
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/SerialQueue.h"
 
 namespace kelvara::platform {
 class Database;
@@ -31,11 +32,9 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   using Fetch = std::function<std::function<void()>(Database&)>;
   using ErrorHandler = std::function<void(std::exception_ptr)>;
 
-  ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry);
-  ~ObservationCore();
-
-  /// Starts the delivery thread.
-  void start();
+  /// Deliveries go through `executor`; an empty one means the shared worker pool.
+  ObservationCore(Fetch fetch, ErrorHandler onError, std::weak_ptr<ObservationRegistry> registry,
+                  Executor executor);
   /// Fetches on the connection (the caller holds the queue) and queues the value for delivery.
   /// A failure of the first fetch is rethrown; a later failure ends the observation and is
   /// delivered to the error handler.
@@ -43,12 +42,11 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   /// True when one of the tables (lower-case names) is in the region of the last fetch.
   bool isInterestedIn(const std::set<std::string>& tables) const;
   /// Stops fetching and delivering. Waits for a fetch or a callback in progress, except when
-  /// called from that callback itself.
+  /// called from that callback itself; deliveries not yet made are dropped.
   void cancel();
   bool isActive() const;
 
  private:
-  void runDeliveries();
   void push(std::function<void()> delivery);
 
   Fetch fetch_;
@@ -58,12 +56,9 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
 
   std::recursive_mutex fetchMutex_;
   mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> pending_;
   bool cancelled_ = false;
   bool ended_ = false;
-  std::thread worker_;
-  std::thread::id workerId_;
+  SerialQueue deliveries_;
 };
 
 /// The observations of one queue.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <future>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -86,11 +88,89 @@ TEST(ValueObservationTest, DeliversTheStartValueThenOneValuePerCommitOfItsTables
   queue->write([](Database& db) { db.execute("DELETE FROM item"); });  // the truncation path, too
   ASSERT_TRUE(seen.waitForCount(4));
   EXPECT_EQ(seen.values(), (std::vector<std::int64_t>{1, 2, 4, 0}));
-  const auto threads = seen.threads();
-  for (const auto& t : threads) {
-    EXPECT_NE(t, std::this_thread::get_id());
-    EXPECT_EQ(t, threads.front());
+  for (const auto& t : seen.threads()) EXPECT_NE(t, std::this_thread::get_id());  // never the committer's
+}
+
+// With an executor every value arrives on the thread it chooses (a GUI's event loop), in commit
+// order, one at a time; a callback may use the queue. Cancelling drops values the loop has not
+// delivered yet.
+TEST(ValueObservationTest, AnExecutorChoosesTheDeliveryThread) {
+  auto queue = makeQueue();
+  // A stand-in for the GUI thread: one thread running posted jobs in order.
+  std::mutex loopMutex;
+  std::condition_variable loopCv;
+  std::deque<std::function<void()>> jobs;
+  bool quit = false;
+  std::thread loop([&] {
+    std::unique_lock lock(loopMutex);
+    for (;;) {
+      loopCv.wait(lock, [&] { return quit || !jobs.empty(); });
+      if (jobs.empty()) return;
+      auto job = std::move(jobs.front());
+      jobs.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  });
+  const auto post = [&](std::function<void()> job) {
+    {
+      std::lock_guard lock(loopMutex);
+      jobs.push_back(std::move(job));
+    }
+    loopCv.notify_all();
+  };
+
+  Collector<std::int64_t> seen;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<std::int64_t> readBack{-1};
+  auto record = seen.callback();
+  auto observation = queue->observe<std::int64_t>(
+      countItems(),
+      [&](std::int64_t v) {
+        if (++inside > 1) overlapped = true;
+        if (v == 3) readBack = queue->read([](Database& db) { return *db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM item"); });
+        record(v);
+        --inside;
+      },
+      {}, post);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) insertItem(*queue);
+    });
   }
+  for (auto& w : writers) w.join();
+  ASSERT_TRUE(seen.waitForCount(101));
+  const auto values = seen.values();
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], static_cast<std::int64_t>(i));
+  for (const auto& t : seen.threads()) EXPECT_EQ(t, loop.get_id());
+  EXPECT_FALSE(overlapped);
+  EXPECT_GE(readBack.load(), 3);
+
+  // Hold the loop, commit, cancel: the value already handed to the loop is not delivered.
+  std::promise<void> held;
+  std::promise<void> release;
+  post([&] {
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  insertItem(*queue);
+  observation.cancel();
+  release.set_value();
+  std::promise<void> drained;
+  post([&] { drained.set_value(); });
+  drained.get_future().wait();
+  EXPECT_EQ(seen.values().size(), 101u);
+
+  {
+    std::lock_guard lock(loopMutex);
+    quit = true;
+  }
+  loopCv.notify_all();
+  loop.join();
 }
 
 TEST(ValueObservationTest, RolledBackChangesAreNeverDelivered) {
