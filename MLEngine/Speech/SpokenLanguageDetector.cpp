@@ -18,6 +18,12 @@ std::optional<ContentLanguage> SpokenLanguageDetector::detectLanguage(const std:
       segments = transcriber_.transcribe(audioURL, probe);
     } catch (const ASRError& e) {
       if (e.kind() == ASRError::Kind::noSpeechDetected) continue;
+      // No recogniser for this language on this computer: it can neither confirm nor rule out
+      // the language, so the decision rests on the languages that can be heard.
+      if (e.kind() == ASRError::Kind::recognizerUnavailable && e.language() == probe) {
+        log.info("Language probe %{public}s skipped: no recognizer for it on this computer", std::string(toRaw(probe)));
+        continue;
+      }
       throw;
     }
     std::string joined;

@@ -13,6 +13,7 @@
 #include "MLEngine/Speech/SpokenLanguageDetector.h"
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
+#include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechModelRegistry.h"
 #include "VideoEngine/VideoEngine.h"
@@ -169,17 +170,14 @@ TEST_F(RecordedSpeech, OnlyUsEnglishIsAvailable) {
   }
 }
 
-TEST_F(RecordedSpeech, LanguageDetectionEndsAtTheMissingChineseModel) {
-  // The English probe runs over real speech; the Chinese probe then finds no model, which ends
-  // the detection with that error rather than answering English.
+TEST_F(RecordedSpeech, ClearEnglishSpeechIsDetectedAsEnglishWithoutAChineseModel) {
+  // The English probe runs over real speech; the Chinese probe finds no model on this computer,
+  // which says nothing about the language, so the English evidence decides.
   if (!fs::exists(kShortClip)) GTEST_SKIP() << "pocketsphinx-testdata not installed";
-  try {
-    SpokenLanguageDetector().detectLanguage(kShortClip);
-    ADD_FAILURE() << "detection answered";
-  } catch (const ASRError& e) {
-    EXPECT_EQ(e.kind(), ASRError::Kind::recognizerUnavailable);
-    EXPECT_EQ(e.language(), ContentLanguage::chinese);
-  }
+  platform::LogCapture log;
+  EXPECT_EQ(SpokenLanguageDetector().detectLanguage(kShortClip), ContentLanguage::english);
+  EXPECT_TRUE(log.contains("Language probe chinese skipped: no recognizer for it on this computer"));
+  EXPECT_TRUE(log.contains("Detected content language: english"));
 }
 
 TEST_F(RecordedSpeech, CancellingALongTranscriptionStopsItAndRemovesTheConvertedFile) {

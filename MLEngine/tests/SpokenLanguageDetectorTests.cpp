@@ -122,9 +122,6 @@ TEST(SpokenLanguageDetector, AProbeErrorOtherThanNoSpeechEndsTheDetection) {
       {"English recogniser fails", failsWith([] { throw platform::SpeechRecognitionError("broken"); }), silent(),
        [](const std::exception_ptr& e) { EXPECT_THROW(std::rethrow_exception(e), platform::SpeechRecognitionError); },
        false},
-      // As on a stock system: English is answered, but no Chinese model exists.
-      {"Chinese model missing after a confident English probe", says({"the quick brown fox jumps over"}),
-       unsupported(), isAsr(ASRError::Kind::recognizerUnavailable), false},
       {"Chinese probe times out", says({"the quick brown fox jumps over"}),
        failsWith([] { throw ASRError::transcriptionTimedOut(); }), isAsr(ASRError::Kind::transcriptionTimedOut), true},
   };
@@ -140,6 +137,36 @@ TEST(SpokenLanguageDetector, AProbeErrorOtherThanNoSpeechEndsTheDetection) {
     if (error) c.check(error);
     const auto calls = service->callLog();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "analyze zh_CN"), c.chineseRuns ? 1 : 0) << c.name;
+  }
+}
+
+TEST(SpokenLanguageDetector, ALanguageWithoutARecognizerIsSkippedAndTheOthersDecide) {
+  const fs::path audio = testing::writeSilence(testing::makeTempDir() / "a.caf", 2);
+  struct Case {
+    const char* name;
+    Probe english;
+    Probe chinese;
+    std::optional<ContentLanguage> answer;
+    std::vector<std::string> skipped;
+  };
+  const Case cases[] = {
+      // As on a stock system: only the English model exists.
+      {"English speech, no Chinese model", says({"the quick brown fox jumps over"}), unsupported(),
+       ContentLanguage::english, {"chinese"}},
+      {"too little English, no Chinese model", says({"abcdefghijklmnopqrs"}), unsupported(), std::nullopt, {"chinese"}},
+      {"silence, no Chinese model", silent(), unsupported(), std::nullopt, {"chinese"}},
+      {"Chinese speech, no English model", unsupported(), says({kHalfHan}), ContentLanguage::chinese, {"english"}},
+      {"no model at all", unsupported(), unsupported(), std::nullopt, {"english", "chinese"}},
+  };
+  for (const auto& c : cases) {
+    auto service = serviceFor(c.english, c.chinese);
+    platform::LogCapture log;
+    EXPECT_EQ(SpokenLanguageDetector(SpeechTranscriberASR(service)).detectLanguage(audio), c.answer) << c.name;
+    for (const auto& language : c.skipped) {
+      EXPECT_TRUE(log.contains("Language probe " + language + " skipped: no recognizer for it on this computer"))
+          << c.name << ": " << language;
+    }
+    EXPECT_EQ(c.answer.has_value(), log.contains("Detected content language")) << c.name;
   }
 }
 

@@ -8,6 +8,15 @@
 // cancels them too. Code that is not running inside any task is never cancelled.
 //
 // All types are thread-safe. Nothing here holds a lock while running user code.
+//
+// Beside this header (each states its own contract):
+//   WorkerPool.h          the shared bounded pool for processor-bound work
+//   SerialQueue.h         jobs one at a time, in order, on a pool or a chosen thread
+//   Executor.h            the "run this on that thread" hook (the GUI's event loop, a pool)
+//   OrderedParallelMap.h  producer → K workers → in-order consumer, bounded in flight
+//   BoundedConcurrentMap.h  a list through N child tasks at a time, results in completion order
+//   TaskReaper.h          cancel a task without waiting for it
+//   StreamSubscription.h  the handle of AsyncStream::deliver
 
 #include <atomic>
 #include <chrono>

@@ -4,7 +4,13 @@
 //
 // Modes (--mode or POST /_control/mode) bend the answers to reach the callers' rarer paths:
 //   deterministic (default) | empty-scan | out-of-window | empty-trim | unlocatable-anchors |
-//   long-clips | dup-ids | unknown-ids | mixed-risk | defects | degrade
+//   long-clips | dup-ids | unknown-ids | mixed-risk | defects | degrade | out-of-range-clips |
+//   malformed-scan | malformed-reduce | malformed-trim | malformed-rank
+// out-of-window: every scan adds an envelope past its window. dup-ids: reduce and rank repeat
+// their first id, trim repeats its first clip. out-of-range-clips: trim adds clips whose envelope
+// lies outside the transcript (past its end, and before its start). malformed-<endpoint>: that
+// endpoint answers 200 with a body the client must refuse (scan: an envelope without
+// "strength"; reduce: a fractional rank; trim: the risk "Medium"; rank: truncated JSON).
 
 #include <algorithm>
 #include <cctype>
@@ -269,7 +275,9 @@ class LanguageModelRoutes {
       if (auto* bad = std::get_if<StandinResponse>(&parsed)) return *bad;
       const Json& body = std::get<Json>(parsed);
       if (auto violation = check(body, shape)) return StandinResponse::badRequest(*violation);
-      StandinResponse response = answer(Ctx{r, *session, body, run, server_.mode()});
+      const std::string mode = server_.mode();
+      StandinResponse response = answer(Ctx{r, *session, body, run, mode});
+      if (response.status == 200 && mode == "malformed-" + path.substr(3)) response.body = malformed(path, response.body);
       if (!response.rejected) response.headers.emplace_back("X-Credit-Balance", std::to_string(server_.balance(session->email)));
       return response;
     });
@@ -365,6 +373,16 @@ class LanguageModelRoutes {
                            {"defects", defects},
                            {"topic_tag", clip.at("topic_tag")}});
     }
+    if (!clips.empty() && c.mode == "dup-ids") clips.push_back(clips[0]);
+    if (!clips.empty() && c.mode == "out-of-range-clips") {
+      // The first clip's anchors, but envelopes the transcript does not have.
+      for (const auto& [from, to] : {std::pair<std::int64_t, std::int64_t>{1000000, 1000002}, {-5, -1}}) {
+        Json outside = clips[0];
+        outside["clip_id"] = outside.at("clip_id").get<std::string>() + (from < 0 ? "-before" : "-past");
+        outside["envelope_seg_range"] = Json{{"start", from}, {"end", to}};
+        clips.push_back(std::move(outside));
+      }
+    }
     return StandinResponse::json(200, Json{{"clips", clips}});
   }
 
@@ -433,6 +451,24 @@ class LanguageModelRoutes {
       results.push_back(Json{{"status", "ok"}, {"clip_id", clipId}, {"lines", lines}});
     }
     return StandinResponse::json(200, Json{{"results", results}, {"request_id", "req-" + hex(fnv1a(c.request.body))}});
+  }
+
+  // A 2xx body the client must refuse, derived from the well-formed one.
+  static std::string malformed(const std::string& path, const std::string& body) {
+    Json j = json::parse(body);
+    if (path == "v1/scan") {
+      if (j["envelopes"].empty()) j["envelopes"].push_back(Json{{"start_seg", 0}, {"end_seg", 0}, {"topic_tag", "t"}, {"summary", "s"}});
+      j["envelopes"][0].erase("strength");
+    } else if (path == "v1/reduce") {
+      if (j["kept"].empty()) j["kept"].push_back(Json{{"clip_id", "w0-0"}, {"rank", 0}});
+      j["kept"][0]["rank"] = 1.5;
+    } else if (path == "v1/trim") {
+      for (auto& clip : j["clips"]) clip["integrity_risk"] = "Medium";
+    } else if (path == "v1/rank") {
+      const std::string whole = json::write(j);
+      return whole.substr(0, whole.size() / 2);
+    }
+    return json::write(j);
   }
 
   StandinServer& server_;

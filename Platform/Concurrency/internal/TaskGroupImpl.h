@@ -14,7 +14,8 @@ struct TaskGroup<T>::Shared {
   std::vector<std::thread> workers;  // running (or about to end)
   std::vector<std::thread> ended;    // done with their last child: to be joined
   std::size_t maxConcurrency = 0;
-  std::size_t activeWorkers = 0;
+  std::size_t activeWorkers = 0;  // threads started and not yet ended
+  std::size_t busyWorkers = 0;    // of those, the ones running a child
   std::size_t outstanding = 0;  // added but not yet delivered by next()
   std::shared_ptr<detail::TaskContext> context;
 
@@ -52,11 +53,16 @@ struct TaskGroup<T>::Shared {
         }
         fn = std::move(self->pending.front());
         self->pending.pop_front();
+        ++self->busyWorkers;
       }
       std::optional<Result<T>> out;
-      detail::runInContext(self->context, [&] { out.emplace(capture(fn)); });
+      detail::runInContext(self->context, [&] {
+        out.emplace(capture(fn));
+        fn = nullptr;
+      });
       {
         std::lock_guard lock(self->mutex);
+        --self->busyWorkers;
         self->completed.push_back(std::move(*out));
       }
       self->cv.notify_all();
@@ -90,7 +96,11 @@ void TaskGroup<T>::addTask(std::function<T()> fn) {
   if (shared_->context->source.stop_requested()) return;  // a cancelled group starts nothing new
   shared_->pending.push_back(std::move(fn));
   ++shared_->outstanding;
-  if (shared_->maxConcurrency == 0 || shared_->activeWorkers < shared_->maxConcurrency) {
+  // A worker between two children takes the next queued one; start a thread only for children
+  // no such worker will take, as far as the bound allows.
+  const std::size_t between = shared_->activeWorkers - shared_->busyWorkers;
+  if (shared_->pending.size() > between &&
+      (shared_->maxConcurrency == 0 || shared_->activeWorkers < shared_->maxConcurrency)) {
     ++shared_->activeWorkers;
     auto self = shared_;
     shared_->workers.emplace_back([self] { Shared::work(self); });

@@ -51,10 +51,10 @@ TEST(SpeechCommands, FailuresAndUsage) {
   EXPECT_EQ(runTool({"transcribe", kClip.string(), "--language", "English"}).exitCode, 2);
   EXPECT_EQ(runTool({"transcribe"}).exitCode, 2);
   EXPECT_EQ(runTool({"detect-language"}).exitCode, 2);
-  // A stock system has no Chinese model: the probe ends with that error after the English probe.
+  // A stock system has no Chinese model: that probe is skipped and the English speech decides.
   r = runTool({"detect-language", kClip.string()});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("\u7B80\u4F53\u4E2D\u6587"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(kelvara::platform::json::parse(r.out), (Json{{"language", "english"}})) << r.out;
 }
 
 }  // namespace
