@@ -6,7 +6,6 @@
 
 #include "RenderEngine/RenderEngineService.h"
 
-#if __has_include("RenderEngine/Overlays/SubtitleOverlay.h")
 #include "RenderEngine/Overlays/ColdOpenCaptionOverlay.h"
 #include "RenderEngine/Overlays/ContextLabelOverlay.h"
 #include "RenderEngine/Overlays/FlashTransitionOverlay.h"
@@ -21,14 +20,10 @@
 #include "RenderEngine/Styles/HexColor.h"
 #include "RenderEngine/Styles/TextStyle.h"
 #include "SharedModels/Text/CaptionText.h"
-#define KELVARA_RENDER_HAS_OVERLAYS 1
-#endif
 
 namespace kelvara {
 
 using platform::MediaTime;
-
-#ifdef KELVARA_RENDER_HAS_OVERLAYS
 
 namespace {
 
@@ -170,17 +165,5 @@ std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
         at(C + 0.3));
   return entries;
 }
-
-#else
-
-// Without the overlay classes in this build a clip gets no overlays.
-std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(const std::vector<Tagline>&,
-                                                                          const std::optional<ColdOpen>&,
-                                                                          const std::vector<TranscriptSegment>&, double,
-                                                                          MediaTime, const RenderClipOptions&) {
-  return {};
-}
-
-#endif
 
 }  // namespace kelvara

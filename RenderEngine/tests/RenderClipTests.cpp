@@ -335,3 +335,80 @@ TEST(RenderClip, QuietSourceSoundGetsTheFallbackVolumeWhenNotNormalised) {
 
 }  // namespace
 }  // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+// Pixels of the marked-word colour (gold, #FFD700) in raster rows [top, bottom).
+struct GoldPixels {
+  int count = 0;
+  double meanX = 0;
+  int lowestRow = -1;
+};
+GoldPixels goldIn(const VideoFrame& f, int top, int bottom) {
+  GoldPixels g;
+  double sumX = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const std::uint8_t* p = f.pixel(x, y);
+      if (p[2] > 200 && p[1] > 170 && p[0] < 90) {
+        ++g.count;
+        sumX += x;
+        g.lowestRow = std::max(g.lowestRow, y);
+      }
+    }
+  if (g.count > 0) g.meanX = sumX / g.count;
+  return g;
+}
+
+TEST(RenderClip, TheEnginesOverlaysAtTheirPlacesAndTimes) {
+  const auto src = render_test::source("counter12", counterSpec());
+  const auto out = kelvara::testing::makeTempDir("render") / "clip.mp4";
+  RenderClipOptions options;
+  options.enableColdOpen = true;
+  options.taglineCardStyle = TaglineCardStylePreset::titleBarSlim;
+  options.accentPalette = AccentPalette::gold();
+  options.watermarkText = "@kelvara";
+  // Clip 2–8 s with the cold open 5–7 s: the clip proper from composition 2 s. One caption line
+  // at source 3–5 s (composition 3–5 s), three words.
+  TranscriptSegment line;
+  line.startTime = 3;
+  line.endTime = 5;
+  line.text = "Alpha Beta Gamma";
+  line.tokens = {{"Alpha", 3.0, 3.5}, {"Beta", 3.5, 4.0}, {"Gamma", 4.0, 5.0}};
+  RenderEngineService().renderClip(src, 2, 8, {Tagline{"Hook", true}}, ColdOpen{"q", 5, 7}, {line}, std::nullopt,
+                                   std::nullopt, options, out);
+  const auto f = render_test::framesAt(out, {4, 30, 51, 60, 70, 96, 108, 135, 160, 215});
+  // Letterbox bars (#0A0A0A, 154 high) in the cold open once slid in; not before, not after.
+  EXPECT_TRUE(colorNear(f[1], 540, 60, 10, 10, 10, 8));
+  EXPECT_TRUE(colorNear(f[1], 540, 140, 10, 10, 10, 8));
+  EXPECT_TRUE(colorNear(f[1], 540, 1860, 10, 10, 10, 8));
+  // Four frames in they are half in: 77 of 154 rows show, coming from outside the frame.
+  EXPECT_TRUE(colorNear(f[0], 540, 20, 10, 10, 10, 8));
+  EXPECT_FALSE(colorNear(f[0], 540, 140, 10, 10, 10, 30));
+  EXPECT_TRUE(colorNear(f[4], 540, 60, 200, 60, 40, 12));
+  // The flash: white at 0.15 exactly at the boundary (frame 60), nothing 9 frames before.
+  const Rgb flashed = meanColor(f[3], 530, 1390, 20, 20), after = meanColor(f[4], 530, 1390, 20, 20);
+  EXPECT_NEAR(flashed.g - after.g, 0.15 * (255 - after.g), 8);
+  EXPECT_NEAR(flashed.r - after.r, 0.15 * (255 - after.r), 8);
+  // The title bar card (#141414 at 0.9) from 2 s to 7 s, 120 below the top.
+  const Rgb card = meanColor(f[5], 520, 128, 40, 6);
+  EXPECT_LT(card.r, 60) << card.r;
+  EXPECT_TRUE(colorNear(f[9], 540, 130, 200, 60, 40, 14));  // ended at 7 s
+  // The caption: the spoken word in gold, moving along the line; gone after the line.
+  const GoldPixels alpha = goldIn(f[5], 1920 - 400, 1920 - 90);   // 3.2 s: "Alpha"
+  const GoldPixels beta = goldIn(f[6], 1920 - 400, 1920 - 90);    // 3.6 s: "Beta"
+  const GoldPixels gamma = goldIn(f[7], 1920 - 400, 1920 - 90);   // 4.5 s: "Gamma"
+  EXPECT_GT(alpha.count, 300);
+  EXPECT_GT(beta.count, 300);
+  EXPECT_GT(gamma.count, 300);
+  EXPECT_LT(alpha.meanX, beta.meanX);
+  EXPECT_LT(beta.meanX, gamma.meanX);
+  EXPECT_EQ(goldIn(f[8], 1920 - 400, 1920 - 90).count, 0);  // 5.33 s: the line has ended
+  // The box's bottom lies 110 above the frame's bottom, the text 16 inside it.
+  EXPECT_GE(gamma.lowestRow, 1920 - 126 - 14);
+  EXPECT_LE(gamma.lowestRow, 1920 - 110);
+}
+
+}  // namespace
+}  // namespace kelvara
