@@ -8,8 +8,9 @@
 //
 //   render_bench            presets from KELVARA_BENCH_PRESETS (default "medium,veryfast")
 //
-// Reported per preset: seconds, output frames per second, the ratio renderer / ffmpeg (target
-// ≥ 0.9) and the peak memory in MB.
+// Reported per preset: seconds (the better of two alternating runs each), output frames per
+// second, the ratio renderer / ffmpeg (target ≥ 0.9) and the peak memory in MB. The renderer's
+// time includes normalising the source's sound, which the pipeline does once per video.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -154,8 +155,15 @@ int main() {
   bool allOk = true;
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const auto& preset = presets[i];
-    const RunResult bare = ffmpegEncode(source, 0, 60, preset, dir / "ffmpeg.mp4");
-    const RunResult ours = render(source, 0, 60, preset, dir / "render60.mp4");
+    // The two alternate, twice, and each keeps its best time: other work on the machine then
+    // weighs on both alike.
+    RunResult bare, ours;
+    for (int round = 0; round < 2; ++round) {
+      const RunResult b = ffmpegEncode(source, 0, 60, preset, dir / "ffmpeg.mp4");
+      const RunResult r = render(source, 0, 60, preset, dir / "render60.mp4");
+      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b;
+      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r;
+    }
     const double bareFps = 1800 / bare.seconds, ourFps = 1800 / ours.seconds;
     std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds, bareFps, "",
                 bare.peakMB, bare.ok ? "" : "  FAILED");
