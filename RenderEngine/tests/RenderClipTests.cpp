@@ -260,6 +260,29 @@ TEST(RenderClip, TheFileIsTheSameWhateverTheNumberOfWorkers) {
       EXPECT_TRUE(bytes == first) << "differs from the one-worker file";
     }
   }
+  // The engine's own overlays (cached caption states, cards, the cold open's dressing) too.
+  TranscriptSegment line;
+  line.startTime = 1.2;
+  line.endTime = 2.8;
+  line.text = "Every word in its turn";
+  line.tokens = {{"Every", 1.2, 1.5}, {"word", 1.5, 1.9}, {"in", 1.9, 2.1}, {"its", 2.1, 2.4}, {"turn", 2.4, 2.8}};
+  options.watermarkText = "@kelvara";
+  std::string firstReal;
+  for (const std::size_t workers : {1u, 5u}) {
+    SCOPED_TRACE(workers);
+    const auto out = dir / ("real-" + std::to_string(workers) + ".mp4");
+    RenderEngineService::Options serviceOptions;
+    serviceOptions.exportOptions.workers = workers;
+    RenderEngineService(serviceOptions)
+        .renderClip(src, 1, 3, {Tagline{"Hook", true}}, ColdOpen{"q", 1.5, 2.5}, {line}, std::nullopt, std::nullopt,
+                    options, out);
+    const std::string bytes = fileBytes(out);
+    if (firstReal.empty()) {
+      firstReal = bytes;
+    } else {
+      EXPECT_TRUE(bytes == firstReal) << "differs from the one-worker file";
+    }
+  }
 }
 
 TEST(RenderClip, SilentAndMissingSoundRenderWithoutNormalising) {
