@@ -42,7 +42,8 @@
 //   PipelineError::videoFileInaccessible, normalizeAudio's error (or a missing file after it
 //   returned true), the lock's errors, CancellationError.
 // - A failed render's temporary file stays until the same clip is rendered again, which removes
-//   it first.
+//   it first, together with any unfinished file a killed writer left beside it
+//   (".<temporary name>.<random>.partial", "<temporary name>.tmp").
 // - Logs go to the "PipelineKit" category: "Pass 6 [Render] starting for video %s: %ld
 //   candidates", "Rendering clip %ld/%ld: %.*fs-%.*fs", "Clip %ld/%ld rendered successfully",
 //   "Thumbnail generation failed for clip %s: %s", "Clip %ld/%ld render failed: %s
