@@ -7,8 +7,10 @@
 //   converted to the requested rate, channel count and sample format. Down-mixing uses
 //   FFmpeg's standard matrices. Integer output saturates instead of wrapping.
 // - Output sample positions are timeline positions: a track that starts late, or has a hole
-//   in its timestamps, is padded with silence there (never beyond the file's own duration),
-//   so frame n of the output is the sound at time n / rate (from the range's start).
+//   in its timestamps, is padded with silence there, so frame n of the output is the sound at
+//   time n / rate (from the range's start). Never beyond the file's own duration, and never
+//   for a hole longer than ten minutes: that is taken for a damaged timestamp, and the sound
+//   after it follows on directly. Silence is made as the output is read, a chunk at a time.
 // - With a time range, only the sound in [start, start + duration) of the file's timeline is
 //   delivered (sample-exact, after one seek); the output still starts at frame 0. Without one,
 //   the whole file is delivered.
@@ -16,7 +18,8 @@
 //   samples are interleaved. Chunk::firstFrame counts frames from the start of the output.
 // - One AudioReader is used by one thread at a time; separate readers are independent.
 // - Errors: the constructor throws MediaError (openFailed; noAudioTrack when the file has no
-//   audio track; unsupported when a track cannot be decoded). read() throws MediaError for
+//   audio track; unsupported when a track cannot be decoded or states a sample rate above
+//   maxSampleRate; invalidArgument for an output format beyond it). read() throws MediaError for
 //   I/O failures and kelvara::CancellationError once the stop token is triggered (checked
 //   before every chunk and while blocking on I/O). Damaged packets are skipped.
 //
@@ -64,6 +67,9 @@ struct AudioChunk {
 
 class AudioReader {
  public:
+  /// The highest sample rate read or produced (Hz): above every rate real recordings use.
+  static constexpr int maxSampleRate = 768000;
+
   struct Options {
     AudioFormat format{};
     std::optional<MediaTimeRange> timeRange{};
