@@ -6,7 +6,8 @@
 #
 # Seeds are tiny real files made by the ffmpeg command; reproducers are seeds with a few bytes
 # changed by perl, as described at each. The committed files are what the tests use: run this
-# only to change them (encoders differ between ffmpeg versions, so the bytes will too).
+# only to change them, and commit only the files you meant to change: encoders differ between
+# ffmpeg versions, and the Matroska and VP9 outputs differ on every run (segment UIDs, threads).
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 
@@ -28,6 +29,8 @@ trap 'rm -rf "$work"' EXIT
 "${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=8000:duration=0.5" -itsoffset 0.5 -f lavfi -i "sine=f=1000:sample_rate=8000:duration=0.5" \
   -map 0 -map 1 -c:a pcm_s16le "$work/two-tracks.mkv"
 "${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=8000:duration=0.2" -c:a pcm_s16le "$work/tone.wav"
+"${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=16000:duration=0.5" -c:a libmp3lame -b:a 16k "$work/tone.mp3"
+"${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=48000:duration=0.5" -c:a libopus -b:a 12k "$work/tone.opus"
 "${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=8000:duration=0.1" -ac 3 -c:a pcm_s16le "$work/extensible.wav"
 "${FF[@]}" -f lavfi -i "sine=f=440:sample_rate=8000:duration=0.2" -c:a pcm_s16be -f caf "$work/tone.caf"
 
@@ -43,6 +46,8 @@ put vp9.webm frame-sampler
 put fragmented.m4a probe-asset audio-reader
 put two-tracks.mkv probe-asset audio-reader
 put tone.wav speech-audio-file audio-reader
+put tone.mp3 probe-asset audio-reader
+put tone.opus probe-asset audio-reader
 put extensible.wav speech-audio-file
 put tone.caf speech-audio-file probe-asset
 

@@ -22,10 +22,10 @@ namespace {
 using platform::MediaError;
 using platform::MediaTime;
 
-// Long enough to cross every gap a small file can describe; short enough that an input which
-// legitimately describes hours of sound does not time out. A reader that buffers without bound
-// shows within one read() call, long before this.
-constexpr std::int64_t kMaxFramesPerRead = 44100 * 60 * 5;
+// A minute of output: enough for every path of the reader, short enough that the many inputs
+// which legitimately describe long holes do not slow the fuzzer down. A reader that buffers
+// without bound shows within one read() call, long before this.
+constexpr std::int64_t kMaxFramesPerRead = 44100 * 60;
 
 void readAudio(const std::filesystem::path& path, const platform::AudioReader::Options& options) {
   try {
