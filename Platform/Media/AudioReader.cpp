@@ -105,8 +105,8 @@ struct AudioReader::Impl {
   std::int64_t delivered = 0;
 
   Impl(const std::filesystem::path& path, const Options& opts, std::stop_token st) : options(opts), stop(std::move(st)) {
-    if (options.format.sampleRate <= 0 || options.format.sampleRate > AudioReader::maxSampleRate || options.format.channels <= 0 ||
-        options.format.channels > 64 || options.chunkFrames <= 0)
+    if (options.format.sampleRate < AudioReader::minSampleRate || options.format.sampleRate > AudioReader::maxSampleRate ||
+        options.format.channels <= 0 || options.format.channels > 64 || options.chunkFrames <= 0)
       throw MediaError(MediaError::Kind::invalidArgument, "AudioReader: bad output format");
     if (options.timeRange && (!options.timeRange->start.isValid() || !options.timeRange->duration.isValid() ||
                               options.timeRange->duration < MediaTime::zero()))
@@ -181,9 +181,9 @@ struct AudioReader::Impl {
       const char* fmtName = av_get_sample_fmt_name(dec->sample_fmt);
       if (!fmtName || dec->sample_rate <= 0)
         throw MediaError(MediaError::Kind::unsupported, "AudioReader", 0, "audio track without sample format or rate");
-      // The resampler's tables grow with the rate ratio: an absurd rate in a header would cost
-      // gigabytes before a single sample is read.
-      if (dec->sample_rate > AudioReader::maxSampleRate)
+      // The resampler's tables and output grow with the rate ratio: an absurd rate in a header
+      // would cost gigabytes before a single sample is read.
+      if (dec->sample_rate < AudioReader::minSampleRate || dec->sample_rate > AudioReader::maxSampleRate)
         throw MediaError(MediaError::Kind::unsupported, "AudioReader", 0,
                          "audio track with an implausible sample rate (" + std::to_string(dec->sample_rate) + " Hz)");
       const std::string args = "time_base=" + std::to_string(t.stream->time_base.num) + "/" +

@@ -18,10 +18,11 @@
 //   samples are interleaved. Chunk::firstFrame counts frames from the start of the output.
 // - One AudioReader is used by one thread at a time; separate readers are independent.
 // - Errors: the constructor throws MediaError (openFailed; noAudioTrack when the file has no
-//   audio track; unsupported when a track cannot be decoded or states a sample rate above
-//   maxSampleRate; invalidArgument for an output format beyond it). read() throws MediaError for
-//   I/O failures and kelvara::CancellationError once the stop token is triggered (checked
-//   before every chunk and while blocking on I/O). Damaged packets are skipped.
+//   audio track; unsupported when a track cannot be decoded or states a sample rate outside
+//   [minSampleRate, maxSampleRate]; invalidArgument for an output format outside it). read()
+//   throws MediaError for I/O failures and kelvara::CancellationError once the stop token is
+//   triggered (checked before every chunk and while blocking on I/O). Damaged packets are
+//   skipped.
 //
 // Example (PocketSphinx input):
 //   AudioReader reader(path, {.format = {16000, 1, SampleFormat::s16}, .chunkFrames = 4096});
@@ -67,7 +68,10 @@ struct AudioChunk {
 
 class AudioReader {
  public:
-  /// The highest sample rate read or produced (Hz): above every rate real recordings use.
+  /// The sample rates read or produced (Hz): every rate real recordings use. Resampling from
+  /// or to a rate outside them costs memory out of all proportion to the file (a rate of 6 Hz
+  /// turns each sample into 7,350 at 44.1 kHz; 845 MHz needs gigabytes of filter tables).
+  static constexpr int minSampleRate = 1000;
   static constexpr int maxSampleRate = 768000;
 
   struct Options {

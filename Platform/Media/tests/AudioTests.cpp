@@ -191,14 +191,19 @@ MediaError::Kind openingErrorOf(const std::filesystem::path& path, const AudioRe
 }  // namespace
 
 TEST(AudioReader, ImplausibleSampleRatesAreRefusedBeforeAnythingIsAllocated) {
-  // A 483-byte WAV claiming 845 MHz: building its resampler took 1.75 GB.
-  EXPECT_EQ(openingErrorOf(damagedFile("repro-wav-845mhz.wav"), {.format = {44100, 1, SampleFormat::s16}}),
-            MediaError::Kind::unsupported);
+  // A 483-byte WAV claiming 845 MHz: building its resampler took 1.75 GB. A 5 KB Matroska file
+  // with a track at 6 Hz: each of its samples became 7,350 at 44.1 kHz (400 MB at once).
+  for (const char* name : {"repro-wav-845mhz.wav", "repro-mkv-track-at-6hz.mkv"}) {
+    EXPECT_EQ(openingErrorOf(damagedFile(name), {.format = {44100, 1, SampleFormat::s16}}), MediaError::Kind::unsupported) << name;
+  }
   const auto tone = damagedFile("tone.wav");
-  EXPECT_EQ(openingErrorOf(tone, {.format = {AudioReader::maxSampleRate + 1, 1, SampleFormat::s16}}),
-            MediaError::Kind::invalidArgument);
-  const auto s = readAll(tone, {.format = {AudioReader::maxSampleRate, 1, SampleFormat::s16}});
-  EXPECT_NEAR(s.size() / double(AudioReader::maxSampleRate), 0.2, 0.01);
+  for (const int rate : {AudioReader::minSampleRate - 1, AudioReader::maxSampleRate + 1}) {
+    EXPECT_EQ(openingErrorOf(tone, {.format = {rate, 1, SampleFormat::s16}}), MediaError::Kind::invalidArgument) << rate;
+  }
+  for (const int rate : {AudioReader::minSampleRate, AudioReader::maxSampleRate}) {
+    const auto s = readAll(tone, {.format = {rate, 1, SampleFormat::s16}});
+    EXPECT_NEAR(s.size() / double(rate), 0.2, 0.01) << rate;
+  }
 }
 
 TEST(AudioReader, HolesAreFilledButDamagedTimestampsAskForNoEndlessSilence) {
