@@ -124,7 +124,8 @@ const Logger& logger() {
 void noteDeepColour(const AVStream* st, const std::filesystem::path& path) {
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(st->codecpar->format));
   const int bits = d ? d->comp[0].depth : 8;
-  const bool hdr = st->codecpar->color_trc == AVCOL_TRC_SMPTE2084 || st->codecpar->color_trc == AVCOL_TRC_ARIB_STD_B67;
+  const int transfer = rawEnumValue(st->codecpar->color_trc);
+  const bool hdr = transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
   if (bits > 8 || hdr)
     logger().info("FrameSampler: %s has %d-bit%{public}s video; frames are converted to 8-bit without tone mapping",
                   path.filename().string(), bits, hdr ? " HDR" : "");
