@@ -19,7 +19,7 @@
 // Reach (composed 1080p video of one real face: the face-recall tests and benchmark): with the
 // video-sampling settings a frontal face from 60 px (5.5 % of the frame height) up is found in
 // at least 95 % of the frames, on plain, dark and busy backgrounds, darkened or at low contrast,
-// alone or beside another; faces of 50 px in about 80 %. Faces tilted 15° in the image plane or
+// alone or beside another; faces of 50 px in 30 to 85 %. Faces tilted 15° in the image plane or
 // with mouth and chin behind a microphone are often missed, more often with the video-sampling
 // settings than with the still-image defaults.
 //
