@@ -31,9 +31,10 @@
 //   called from them (for failed first-attempt chunks, possibly two at once) and from the
 //   calling thread (degraded clips), so it must be safe to call from any thread.
 // - Cloud trouble never fails the pass: time-outs, HTTP errors, malformed or partial answers and
-//   answers for clips never sent degrade the clips concerned. The pass fails only when an input
-//   document cannot be read or decoded (the read's error, unchanged), the caption files or the
-//   output cannot be written (the store's error), or the run is cancelled.
+//   answers for clips never sent degrade the clips concerned. A failed caption build (a caption
+//   file that cannot be written) is logged and every clip sends its transcript segments. The
+//   pass fails only when an input document cannot be read or decoded (the read's error,
+//   unchanged), the output cannot be written (the store's error), or the run is cancelled.
 // - Cancellation: checked after the caption build, after each attempt and before the write. A
 //   request ended by the cancellation is not a failed chunk (it is neither reported nor
 //   retried); the pass leaves with CancellationError and writes no document, so a checkpoint
