@@ -11,7 +11,8 @@
 //      "pass2_transcript.json" (coarse segments, caption language) with plain reads;
 //   3. builds every clip's captions through the caption service (Services/CaptionService.h);
 //      their lines are the clip's timed text for the hook requests ("fine segments"); a clip
-//      without caption cues, or a failed caption build, sends its transcript segments instead;
+//      without caption cues, a clip whose id is not UUID text (never captioned) or a failed
+//      caption build sends its transcript segments instead;
 //   4. first attempt: the hook inputs in chunks of 2 clips, at most 2 requests in flight
 //      (boundedConcurrentMap); a failed request degrades its clips with "chunk_failed: <error>"
 //      and reports "Pass 5 (hooks) chunk failed (N clips): <error>" through onCloudError;

@@ -158,6 +158,15 @@ TEST_F(CloudEnhancePassTest, EnhancesEveryClipFromItsCaptionLines) {
       EXPECT_TRUE(store.exists(FileName::captions(*id), video.id));
     }
   }
+  // The clip without a UUID is not captioned at all: no request carries it and no caption file
+  // under a name nobody could find again is left.
+  std::size_t captioned = 0, captionFiles = 0;
+  for (const auto& body : testing::requestBodies(cloud->server, "v1/restore-punctuation")) captioned += body.at("candidates").size();
+  for (const auto& e : fs::directory_iterator(store.directory(video.id))) {
+    captionFiles += e.path().filename().string().starts_with("captions_");
+  }
+  EXPECT_EQ(captioned, 3u);
+  EXPECT_EQ(captionFiles, 3u);
 
   // The document.
   const Json doc = store.readJson(FileName::pass5CloudEnhanced, video.id);
