@@ -29,7 +29,7 @@ ValueType palette() {
 }
 
 ValueType sizeFactor() {
-  return {"a number above 0 (a size factor)", [](const std::string& t) -> std::any {
+  return {"a number above 0", [](const std::string& t) -> std::any {
             const std::any v = number().parse(t);
             if (!v.has_value() || !(std::any_cast<double>(v) > 0)) return {};
             return v;
