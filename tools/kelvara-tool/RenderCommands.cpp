@@ -18,6 +18,7 @@
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/StyleOptions.h"
 #include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
@@ -36,24 +37,6 @@ ValueType secondsPair() {
             const auto pair = std::pair{std::any_cast<double>(a), std::any_cast<double>(b)};
             if (!(pair.second > pair.first)) return {};
             return pair;
-          }};
-}
-
-ValueType paletteName() {
-  return {"one of gold, blue, coral or green", [](const std::string& t) -> std::any {
-            if (t == "gold") return AccentPalette::gold();
-            if (t == "blue") return AccentPalette::blue();
-            if (t == "coral") return AccentPalette::coral();
-            if (t == "green") return AccentPalette::green();
-            return {};
-          }};
-}
-
-ValueType scaleFactor() {
-  return {"a number above 0 (the size factor)", [](const std::string& t) -> std::any {
-            const std::any v = number().parse(t);
-            if (!v.has_value() || !(std::any_cast<double>(v) > 0)) return {};
-            return v;
           }};
 }
 
@@ -201,9 +184,9 @@ KELVARA_TOOL_COMMAND({
          option("--language", choice<ContentLanguage>(), "LANGUAGE",
                 "spoken language (fonts, label); default: the caption file's, else english"),
          option("--watermark", text(), "TEXT", "watermark text in the bottom-right corner"),
-         option("--accent", paletteName(), "PALETTE", "accent colours").byDefault("gold"),
-         option("--caption-scale", scaleFactor(), "FACTOR", "caption size factor (used within 0.7-1.4)").byDefault("1"),
-         option("--tagline-scale", scaleFactor(), "FACTOR", "card text size factor (used within 0.7-1.4)").byDefault("1"),
+         option("--accent", accentPalette(), "PALETTE", "accent colours").byDefault("gold"),
+         option("--caption-scale", positiveNumber(), "FACTOR", "caption size factor (used within 0.7-1.4)").byDefault("1"),
+         option("--tagline-scale", positiveNumber(), "FACTOR", "card text size factor (used within 0.7-1.4)").byDefault("1"),
          option("--workers", integer(1), "N", "frames composed at once (default: from the processor count)")},
     .output = R"({"output", "bytes", "durationSeconds", "width", "height", "fps", "codec", "audio": {"codec", "sampleRate", "channels"} or null, "elapsedSeconds", "clip": {"start", "end"}, "coldOpen": {"start", "end"} or null, "captionLines", "language"})",
     .run = renderCommand,
