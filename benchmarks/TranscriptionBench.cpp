@@ -5,12 +5,13 @@
 //   Short/wav      31.7 s of LibriVox speech, 16 kHz mono WAV (analysed in place)
 //   Long/wav       198 s: the same clips six times with pauses (analysed in place)
 //   Long/m4a       the same 198 s as 44.1 kHz AAC (converted to a temporary CAF first)
-//   LongOverShort  cost per second of audio of Long/wav divided by that of Short/wav: about 1
-//                  when the work is linear in the length (no quadratic step); run after both
 //   Hour/workers:N 60 minutes of speech (speech-long.wav repeated, written once to a temporary
 //                  CAF file) with a recogniser of N decoders working on the file at once
+//   HourOverShort  cost per second of audio of Hour/workers:1 divided by that of Short/wav (both
+//                  one decoder: Short/wav is less than one piece): about 1 when the work is linear
+//                  in the length (no quadratic step); run after both
 //
-// The first four use the program's recogniser (one worker per usable processor). Counters:
+// The first three use the program's recogniser (one worker per usable processor). Counters:
 // rtf = wall seconds per second of audio (below 1 is faster than real time), x_real_time = its
 // inverse, peak_rss_MiB = the process's peak resident memory so far (getrusage), model_rss_MiB =
 // the peak before the first transcription plus one loaded decoder (measured once, at warm-up).
@@ -74,7 +75,7 @@ double warmUp() {
 double audioSeconds(const fs::path& wav) { return kelvara::platform::SpeechAudioFileReader(wav).durationSeconds(); }
 
 double shortCostPerSecond = 0;
-double longCostPerSecond = 0;
+double hourOneWorkerCostPerSecond = 0;
 
 void transcribe(benchmark::State& state, const char* name, const char* durationFrom, double* costPerSecond) {
   const fs::path path = fixture(name);
@@ -104,17 +105,8 @@ void transcribe(benchmark::State& state, const char* name, const char* durationF
 void Short_wav(benchmark::State& state) {
   transcribe(state, "speech-librivox.wav", "speech-librivox.wav", &shortCostPerSecond);
 }
-void Long_wav(benchmark::State& state) { transcribe(state, "speech-long.wav", "speech-long.wav", &longCostPerSecond); }
+void Long_wav(benchmark::State& state) { transcribe(state, "speech-long.wav", "speech-long.wav", nullptr); }
 void Long_m4a(benchmark::State& state) { transcribe(state, "speech-long.m4a", "speech-long.wav", nullptr); }
-
-void LongOverShort(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(longCostPerSecond);
-  if (shortCostPerSecond <= 0 || longCostPerSecond <= 0) {
-    state.SkipWithError("run Short/wav and Long/wav first");
-    return;
-  }
-  state.counters["ratio"] = longCostPerSecond / shortCostPerSecond;
-}
 
 // A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double statusMiB(const std::string& field) {
@@ -212,6 +204,7 @@ void Hour(benchmark::State& state) {
   }
   hourTranscripts[workers] = text;
   const double perSecond = wall / static_cast<double>(state.iterations()) / seconds;
+  if (workers == 1) hourOneWorkerCostPerSecond = perSecond;
   const auto stats = service->statistics();
   state.counters["audio_s"] = seconds;
   state.counters["rtf"] = perSecond;
@@ -226,11 +219,20 @@ void Hour(benchmark::State& state) {
   state.counters["load_1min"] = loadAverage();
 }
 
+void HourOverShort(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(hourOneWorkerCostPerSecond);
+  if (shortCostPerSecond <= 0 || hourOneWorkerCostPerSecond <= 0) {
+    state.SkipWithError("run Short/wav and Hour/workers:1 first");
+    return;
+  }
+  state.counters["ratio"] = hourOneWorkerCostPerSecond / shortCostPerSecond;
+}
+
 BENCHMARK(Short_wav)->Name("Transcribe/Short/wav")->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(Long_wav)->Name("Transcribe/Long/wav")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Long_m4a)->Name("Transcribe/Long/m4a")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(LongOverShort)->Name("Transcribe/LongOverShort")->Iterations(1);
 BENCHMARK(Hour)->Name("Transcribe/Hour")->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(HourOverShort)->Name("Transcribe/HourOverShort")->Iterations(1);
 
 }  // namespace
 
