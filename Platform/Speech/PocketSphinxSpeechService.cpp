@@ -19,12 +19,8 @@ namespace {
 
 constexpr std::size_t kChunkFrames = 4096;
 constexpr std::size_t kIdleDecodersPerModel = 2;
-// Each piece's decoder adapts to this much speech before the piece. The cepstral mean forgets
-// its starting point with a time constant of a few seconds of speech, so after this much the
-// restart costs no accuracy; the adaptation pass costs about 3 % of recognising the same audio.
-constexpr double kContextSeconds = 30;
 // Small enough that the last pieces of a file finish close together on many workers, large
-// enough that the adaptation before each stays a small share of the work.
+// enough that handing a piece over stays a small share of its work.
 constexpr double kDefaultPieceSeconds = 30;
 constexpr std::uint64_t kDecoderBytes = 96ull << 20;
 
@@ -192,14 +188,49 @@ void PocketSphinxSpeechService::analyzeInPieces(SpeechAudioFileReader& file, con
                                                 const AnalysisCallbacks& callbacks) const {
   const double rate = model.sampleRate;
   const std::int64_t streamStart = file.framePosition();
-  detail::SpeechPieceCutter cutter(std::llround(pieceSeconds_ * rate), std::llround(kContextSeconds * rate));
+  detail::SpeechPieceCutter cutter(std::llround(pieceSeconds_ * rate));
   detail::UtteranceSegmenter segmenter(rate, cutter);
   std::vector<std::int16_t> chunk(kChunkFrames);
   bool ended = false;
+  DecoderLease decoders(*this, model);
+
+  // With several workers, a decoder on this thread follows the adaptation through the whole file
+  // (front end only, about 3 % of recognising), so that every piece starts exactly where one
+  // pass would be at its first utterance. It is needed from the second piece on.
+  struct Follower {
+    DecoderLease& lease;
+    std::unique_ptr<PocketSphinxDecoder> decoder;
+    std::vector<std::shared_ptr<const detail::SpeechPiece::Utterance>> behind;  // heard by one pass, not yet by it
+    ~Follower() {
+      if (decoder) lease.give(std::move(decoder));
+    }
+    std::shared_ptr<const detail::SpeechPiece::Adaptation> catchUp() {
+      if (!decoder) {
+        decoder = lease.take();
+        decoder->resetAdaptation();
+      }
+      try {
+        decoder->adaptTo(behind);
+      } catch (...) {
+        lease.discard(std::move(decoder));
+        throw;
+      }
+      behind.clear();
+      return std::make_shared<const detail::SpeechPiece::Adaptation>(decoder->adaptation());
+    }
+  } follower{decoders, nullptr, {}};
+  const bool parallel = workers_ > 1;
+
   // The segmentation runs here, over the whole file in order, exactly as in one pass.
   auto produce = [&]() -> std::optional<detail::SpeechPiece> {
     for (;;) {
-      if (auto piece = cutter.take()) return piece;
+      if (auto piece = cutter.take()) {
+        if (parallel) {
+          if (piece->index > 0) piece->adaptation = follower.catchUp();
+          follower.behind = piece->utterances;
+        }
+        return piece;
+      }
       if (ended) return std::nullopt;
       checkCancellation();
       const std::size_t frames = file.read(chunk, kChunkFrames);
@@ -217,14 +248,17 @@ void PocketSphinxSpeechService::analyzeInPieces(SpeechAudioFileReader& file, con
     std::vector<SpeechResult> results;
     std::int64_t end = 0;
   };
-  DecoderLease decoders(*this, model);
+  // One worker: one decoder takes the pieces one after another, adapting on as one pass does.
   auto recognise = [&](detail::SpeechPiece&& piece) -> Recognised {
     auto decoder = decoders.take();
     Recognised out;
     out.end = piece.end;
     try {
-      decoder->resetAdaptation();
-      decoder->adaptTo(piece.context);
+      if (piece.adaptation) {
+        decoder->setAdaptation(*piece.adaptation);
+      } else if (piece.index == 0) {
+        decoder->resetAdaptation();
+      }
       decoder->recognise(piece.utterances, streamStart, [&](SpeechResult&& r) { out.results.push_back(std::move(r)); });
     } catch (...) {
       decoders.discard(std::move(decoder));

@@ -17,11 +17,12 @@
 // only after an utterance that ended in a pause, and up to Options::workers pieces are
 // recognised at once, each by its own decoder, on WorkerPool::shared() (a single worker
 // recognises them one after another on the analysing thread). A decoder adapts its cepstral mean
-// from utterance to utterance; so that a piece does not depend on which decoder recognised what
-// before it, every piece starts from the model's initial estimate and first adapts to the 30 s
-// of speech before it (see internal/PocketSphinxDecoder.h). The results are therefore the same,
-// to the last confidence, whatever the number of workers, and a file with less speech than one
-// piece is recognised by one decoder exactly as in a single uninterrupted pass.
+// from utterance to utterance. With several workers one more decoder, on the analysing thread,
+// follows that adaptation through the whole file (the acoustic front end only, about 3 % of the
+// cost of recognising; see internal/PocketSphinxDecoder.h), and every piece's decoder starts from
+// the state it had at the piece's first utterance. The results are therefore those of one
+// uninterrupted pass, to the last confidence, whatever the number of workers, also next to the
+// cuts; a file with less speech than one piece is recognised by one decoder alone.
 //
 // Delivery: on the analysing thread, in time order, each piece's results once it and all pieces
 // before it are done; after each piece onAudioConsumed with the end of its last utterance, and at
@@ -34,7 +35,8 @@
 //
 // Decoders: about 90 MiB and 0.3 s to build each (see internal/PocketSphinxDecoder.h; the
 // language model, dictionary and search graph cannot be shared between decoders that run at
-// once), so an analysis holds up to one per worker while it runs. Idle decoders are kept for
+// once), so an analysis holds up to one per worker while it runs, plus the one following the file
+// when it has more than one piece and more than one worker. Idle decoders are kept for
 // reuse, at most two per model; the others are freed when their analysis ends. Several analyses
 // may run at once, each with its own decoders.
 
@@ -60,8 +62,8 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
     /// (usableProcessorCount()), but no more than keeps their memory within an eighth of the
     /// computer's. 1: the pieces are recognised one after another on the analysing thread.
     std::size_t workers = 0;
-    /// Utterance audio per piece, in seconds; 0 means 30. It decides the results (where the
-    /// decoders restart their adaptation), the number of workers does not.
+    /// Utterance audio per piece, in seconds; 0 means 30. Neither it nor the number of workers
+    /// changes the results.
     double pieceSeconds = 0;
   };
 
@@ -84,7 +86,7 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
   std::optional<SpeechAudioFormat> bestAvailableAudioFormat(const std::string& locale) const override;
   void analyze(SpeechAudioFileReader& file, const std::string& locale, const AnalysisCallbacks& callbacks) const override;
 
-  /// The number of decoders one analysis uses at most (Options::workers resolved).
+  /// The number of pieces one analysis recognises at once (Options::workers resolved).
   std::size_t workers() const { return workers_; }
   Statistics statistics() const;
 

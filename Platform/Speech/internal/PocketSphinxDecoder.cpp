@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 #include "Platform/Concurrency/Concurrency.h"
 
@@ -71,7 +72,7 @@ struct PocketSphinxDecoder::Library {
   ps_decoder_t* ps = nullptr;
   // Cepstral mean normalisation adapts from utterance to utterance; resetAdaptation() returns to
   // the model's initial estimate so that a reused decoder gives the same words as a new one.
-  std::vector<mfcc_t> initialCepstralMean;
+  SpeechPiece::Adaptation initial;
   std::string mainSearch;  // the language-model search
 
   cmn_t* cmn() const {
@@ -113,10 +114,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model)
     throw SpeechRecognitionError("speech recogniser: cannot load the speech model for " + model.localeIdentifier +
                                  " from " + model.acousticModel.string());
   }
-  if (cmn_t* cmn = lib_->cmn()) {
-    lib_->initialCepstralMean.resize(static_cast<std::size_t>(cmn->veclen));
-    cmn_live_get(cmn, lib_->initialCepstralMean.data());
-  }
+  lib_->initial = adaptation();
   // The language-model search is the only one so far. (Its name is looked up with an iterator
   // that is freed here: ps_get_search leaks one.)
   if (ps_search_iter_t* it = ps_search_iter(lib_->ps)) {
@@ -132,10 +130,34 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model)
 
 PocketSphinxDecoder::~PocketSphinxDecoder() = default;
 
-void PocketSphinxDecoder::resetAdaptation() {
-  cmn_t* cmn = lib_->cmn();
-  if (cmn != nullptr && !lib_->initialCepstralMean.empty()) cmn_live_set(cmn, lib_->initialCepstralMean.data());
+static_assert(std::is_same_v<mfcc_t, float>, "the library is built with floating-point features");
+
+SpeechPiece::Adaptation PocketSphinxDecoder::adaptation() const {
+  SpeechPiece::Adaptation out;
+  const cmn_t* cmn = lib_->cmn();
+  if (cmn == nullptr || cmn->cmn_mean == nullptr || cmn->sum == nullptr) return out;
+  const auto n = static_cast<std::size_t>(cmn->veclen);
+  out.mean.assign(cmn->cmn_mean, cmn->cmn_mean + n);
+  out.sum.assign(cmn->sum, cmn->sum + n);
+  out.frames = cmn->nframe;
+  return out;
 }
+
+void PocketSphinxDecoder::setAdaptation(const SpeechPiece::Adaptation& adaptation) {
+  // The whole state, not cmn_live_set(): that one restarts the running sum from the mean, so the
+  // next updates would differ from those of the decoder the state came from.
+  cmn_t* cmn = lib_->cmn();
+  if (cmn == nullptr || cmn->cmn_mean == nullptr || cmn->sum == nullptr) return;
+  const auto n = static_cast<std::size_t>(cmn->veclen);
+  if (adaptation.mean.size() != n || adaptation.sum.size() != n) {
+    throw SpeechRecognitionError("speech recogniser: adaptation of a different model");
+  }
+  std::copy(adaptation.mean.begin(), adaptation.mean.end(), cmn->cmn_mean);
+  std::copy(adaptation.sum.begin(), adaptation.sum.end(), cmn->sum);
+  cmn->nframe = adaptation.frames;
+}
+
+void PocketSphinxDecoder::resetAdaptation() { setAdaptation(lib_->initial); }
 
 void PocketSphinxDecoder::adaptTo(std::span<const std::shared_ptr<const SpeechPiece::Utterance>> utterances) {
   if (utterances.empty()) return;

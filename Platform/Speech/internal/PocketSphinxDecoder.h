@@ -8,10 +8,12 @@
 // trie language model keeps its lookup cache inside the model, so one model object may not be
 // searched by two decoders at once.
 //
-// A decoder adapts its cepstral mean from utterance to utterance. resetAdaptation() returns it
-// to the model's initial estimate (where a new decoder starts); adaptTo() moves it on over audio
-// exactly as recognising that audio would, but searches it with a one-word grammar instead of
-// the language model (about 3 % of the cost of recognising it).
+// A decoder adapts its cepstral mean from utterance to utterance. adaptation() reads where it
+// stands, setAdaptation() puts it there (a decoder of the same model then goes on exactly as the
+// one it was read from), resetAdaptation() returns it to the model's initial estimate (where a
+// new decoder starts). adaptTo() moves it on over audio exactly as recognising that audio would,
+// but searches it with a one-word grammar instead of the language model (about 3 % of the cost
+// of recognising it).
 //
 // recognise() decodes utterances one by one and gives each one's result (see
 // PocketSphinxSpeechService.h for its form), skipping utterances without words. Times are seconds
@@ -45,6 +47,8 @@ class PocketSphinxDecoder {
   static std::string modelKey(const SpeechModel& model);
   const std::string& key() const { return key_; }
 
+  SpeechPiece::Adaptation adaptation() const;
+  void setAdaptation(const SpeechPiece::Adaptation& adaptation);
   void resetAdaptation();
   void adaptTo(std::span<const std::shared_ptr<const SpeechPiece::Utterance>> utterances);
 

@@ -1,8 +1,7 @@
 #pragma once
-// A run of consecutive utterances of one audio stream, recognised on its own, plus the
-// utterances just before it (its context) that a recogniser listens to first, without
-// recognising them, so that its channel adaptation starts where a pass over the whole stream
-// would have it. Plain value; the utterances are immutable and shared with neighbouring pieces.
+// A run of consecutive utterances of one audio stream, recognised on its own, and the channel
+// adaptation a recogniser starts it from: where a pass over the whole stream has it at the
+// piece's first utterance. Plain value; the utterances are immutable and shared.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +16,18 @@ struct SpeechPiece {
     std::vector<std::int16_t> samples;   ///< mono 16-bit PCM
   };
 
+  /// A recogniser's cepstral-mean adaptation between utterances: the mean it subtracts, the
+  /// running sum it updates the mean from and the number of frames in that sum.
+  struct Adaptation {
+    std::vector<float> mean;
+    std::vector<float> sum;
+    std::int32_t frames = 0;
+  };
+
   std::size_t index = 0;  ///< 0, 1, 2, ... in stream order
-  std::vector<std::shared_ptr<const Utterance>> context;     ///< in stream order, ends where the piece begins
   std::vector<std::shared_ptr<const Utterance>> utterances;  ///< in stream order
+  /// Where the recogniser starts; none: the model's initial estimate (the start of the stream).
+  std::shared_ptr<const Adaptation> adaptation;
   /// The stream sample where its last utterance ends.
   std::int64_t end = 0;
 };

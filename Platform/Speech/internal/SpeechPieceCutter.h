@@ -4,9 +4,8 @@
 //
 // A piece closes after the first utterance that ends in a pause once its utterances hold at
 // least targetSamples; an utterance cut at the length limit never ends a piece, so a cut between
-// pieces always lies in a pause. Each piece's context is the run of utterances right before it,
-// the shortest one holding at least contextSamples (less at the start of the stream). Every
-// utterance of the stream is in exactly one piece, in order. Not thread-safe.
+// pieces always lies in a pause. Every utterance of the stream is in exactly one piece, in
+// order. Not thread-safe.
 
 #include <cstdint>
 #include <deque>
@@ -20,7 +19,7 @@ namespace kelvara::platform::detail {
 
 class SpeechPieceCutter final : public UtteranceSegmenter::Sink {
  public:
-  SpeechPieceCutter(std::int64_t targetSamples, std::int64_t contextSamples);
+  explicit SpeechPieceCutter(std::int64_t targetSamples);
 
   void beginUtterance(std::int64_t firstSample) override;
   void utteranceAudio(std::span<const std::int16_t> samples) override;
@@ -37,12 +36,9 @@ class SpeechPieceCutter final : public UtteranceSegmenter::Sink {
   void close();
 
   std::int64_t targetSamples_;
-  std::int64_t contextSamples_;
   std::shared_ptr<SpeechPiece::Utterance> current_;
   SpeechPiece open_;
   std::int64_t openSamples_ = 0;
-  std::deque<std::shared_ptr<const SpeechPiece::Utterance>> recent_;  // context for the next piece
-  std::int64_t recentSamples_ = 0;
   std::deque<SpeechPiece> closed_;
   std::size_t nextIndex_ = 0;
 };

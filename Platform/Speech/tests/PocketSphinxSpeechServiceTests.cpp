@@ -201,11 +201,11 @@ TEST_F(PocketSphinxSpeechServiceTest, CancellationStopsALongAnalysis) {
     // Every worker has stopped and handed its decoder back (those cut off mid-utterance are freed).
     const auto stats = recogniser.statistics();
     EXPECT_EQ(stats.decodersInUse, 0u) << workers << " workers";
-    EXPECT_LE(stats.peakDecodersInUse, workers);
+    EXPECT_LE(stats.peakDecodersInUse, workers == 1 ? 1 : workers + 1);
   }
 }
 
-TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheSameResultsAtAnyNumberOfWorkers) {
+TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOfWorkers) {
   KELVARA_REQUIRE_FIXTURE(audio, "speech-long.wav");
   KELVARA_REQUIRE_FIXTURE(referenceFile, "speech-librivox.txt");
   const double duration = SpeechAudioFileReader(audio).durationSeconds();
@@ -231,19 +231,28 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheSameResultsAtAnyNumberOfWorke
                           out.onCallingThread &= std::this_thread::get_id() == caller;
                         },
                         [&](double s) {
+                          // Progress never claims less than what has been delivered.
+                          if (!out.results.empty()) {
+                            EXPECT_GE(s, out.results.back().range.end - 0.011);
+                          }
                           out.consumed.push_back(s);
                           out.onCallingThread &= std::this_thread::get_id() == caller;
                         }});
     out.stats = recogniser.statistics();
     return out;
   };
+  // One piece holding everything is the plain sequential pass.
+  const Run whole = run(1, 1e9);
   const Run one = run(1, 20);
   const Run four = run(4, 20);
 
-  ASSERT_GE(one.results.size(), 25u);
-  EXPECT_EQ(four.results, one.results) << "the number of workers changed what was recognised";
+  ASSERT_GE(whole.results.size(), 25u);
+  // The same words, times and confidences, also next to the cuts: every piece starts from the
+  // adaptation one pass has there.
+  EXPECT_EQ(one.results, whole.results) << "recognising in pieces changed what was recognised";
+  EXPECT_EQ(four.results, whole.results) << "recognising in parallel changed what was recognised";
   EXPECT_GE(four.stats.peakDecodersInUse, 2u) << "the pieces were not recognised in parallel";
-  EXPECT_LE(four.stats.peakDecodersInUse, 4u);
+  EXPECT_LE(four.stats.peakDecodersInUse, 5u) << "more than one decoder per worker and the one following the file";
   EXPECT_EQ(one.stats.decodersBuilt, 1u);
   for (const Run* r : {&one, &four}) {
     EXPECT_TRUE(r->onCallingThread);
@@ -258,20 +267,15 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheSameResultsAtAnyNumberOfWorke
       ++perClip[static_cast<std::size_t>(clip)];
     }
     for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_GE(perClip[i], 1) << "nothing recognised in clip " << i;
-    // Progress rises to the end of the file.
-    ASSERT_FALSE(r->consumed.empty());
+    // Progress rises piece by piece to the end of the file.
+    EXPECT_GE(r->consumed.size(), 6u);
     EXPECT_TRUE(std::is_sorted(r->consumed.begin(), r->consumed.end()));
     EXPECT_DOUBLE_EQ(r->consumed.back(), duration);
   }
 
-  // Restarting the adaptation for every piece costs no accuracy against one uninterrupted pass.
-  const Run whole = run(1, 1e9);
-  const double werPieces = testing::wordErrorRate(reference, joinedText(one.results));
-  const double werWhole = testing::wordErrorRate(reference, joinedText(whole.results));
-  EXPECT_LE(werPieces, werWhole + 0.02) << joinedText(one.results);
-  EXPECT_LE(testing::wordErrorRate(joinedText(whole.results), joinedText(one.results)), 0.08);
-  RecordProperty("word_error_rate_pieces", std::to_string(werPieces));
-  RecordProperty("word_error_rate_one_pass", std::to_string(werWhole));
+  const double wer = testing::wordErrorRate(reference, joinedText(four.results));
+  EXPECT_LE(wer, 0.40) << joinedText(four.results);
+  RecordProperty("word_error_rate", std::to_string(wer));
 }
 
 TEST_F(PocketSphinxSpeechServiceTest, SpeechShorterThanOnePieceIsOnePassOfOneDecoder) {

@@ -18,8 +18,8 @@ struct Spoken {
 
 // Feeds utterances to a cutter (their samples count up from the first index, so every sample
 // says where it came from) and collects the pieces.
-std::vector<SpeechPiece> cut(const std::vector<Spoken>& utterances, std::int64_t target, std::int64_t context) {
-  SpeechPieceCutter cutter(target, context);
+std::vector<SpeechPiece> cut(const std::vector<Spoken>& utterances, std::int64_t target) {
+  SpeechPieceCutter cutter(target);
   std::vector<SpeechPiece> pieces;
   for (const auto& u : utterances) {
     cutter.beginUtterance(u.first);
@@ -48,24 +48,23 @@ TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndCutsOnlyInPauses) {
     const char* name;
     std::vector<Spoken> utterances;
     std::int64_t target;
-    std::int64_t context;
     std::size_t pieces;
   };
   const Case cases[] = {
-      {"nothing said", {}, 100, 50, 0},
-      {"shorter than one piece", {{0, 40, End::pause}, {60, 30, End::endOfStream}}, 100, 50, 1},
+      {"nothing said", {}, 100, 0},
+      {"shorter than one piece", {{0, 40, End::pause}, {60, 30, End::endOfStream}}, 100, 1},
       {"evenly cut",
        {{0, 60, End::pause}, {70, 60, End::pause}, {140, 60, End::pause}, {210, 60, End::pause}, {280, 60, End::pause}},
-       100, 50, 3},
+       100, 3},
       {"a length-limit cut never ends a piece",
        {{0, 200, End::lengthLimit}, {200, 200, End::lengthLimit}, {400, 50, End::pause}, {460, 120, End::pause},
         {600, 10, End::endOfStream}},
-       100, 50, 3},
+       100, 3},
       {"a target of one sample gives a piece per pause", {{0, 5, End::pause}, {10, 5, End::pause}, {20, 5, End::pause}}, 1,
-       0, 3},
+       3},
   };
   for (const auto& c : cases) {
-    const auto pieces = cut(c.utterances, c.target, c.context);
+    const auto pieces = cut(c.utterances, c.target);
     ASSERT_EQ(pieces.size(), c.pieces) << c.name;
     std::size_t next = 0;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
@@ -86,27 +85,6 @@ TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndCutsOnlyInPauses) {
       }
     }
     EXPECT_EQ(next, c.utterances.size()) << c.name;
-  }
-}
-
-TEST(SpeechPieceCutter, ContextIsTheSpeechRightBeforeThePiece) {
-  // Utterances of 30 samples every 40; pieces of at least 60 samples; context at least 70.
-  std::vector<Spoken> utterances;
-  for (int i = 0; i < 12; ++i) utterances.push_back({i * 40, 30, End::pause});
-  const auto pieces = cut(utterances, 60, 70);
-  ASSERT_EQ(pieces.size(), 6u);
-  EXPECT_TRUE(pieces[0].context.empty());
-  for (std::size_t p = 1; p < pieces.size(); ++p) {
-    const auto& context = pieces[p].context;
-    ASSERT_FALSE(context.empty());
-    // Consecutive utterances ending with the one just before the piece's first.
-    EXPECT_EQ(context.back()->firstSample + 40, pieces[p].utterances.front()->firstSample);
-    for (std::size_t i = 1; i < context.size(); ++i) EXPECT_EQ(context[i - 1]->firstSample + 40, context[i]->firstSample);
-    // As much as asked for where the stream has it, and no utterance more than needed.
-    const std::int64_t before = pieces[p].utterances.front()->firstSample / 40 * 30;
-    EXPECT_EQ(samplesIn(context), std::min<std::int64_t>(before, 90)) << "piece " << p;
-    // The context shares the earlier pieces' audio rather than copying it.
-    EXPECT_EQ(context.back().get(), pieces[p - 1].utterances.back().get());
   }
 }
 
