@@ -72,7 +72,7 @@ struct PocketSphinxDecoder::Library {
   ps_decoder_t* ps = nullptr;
   // Cepstral mean normalisation adapts from utterance to utterance; resetAdaptation() returns to
   // the model's initial estimate so that a reused decoder gives the same words as a new one.
-  SpeechPiece::Adaptation initial;
+  std::vector<mfcc_t> initialCepstralMean;
   std::string mainSearch;  // the language-model search
 
   cmn_t* cmn() const {
@@ -114,7 +114,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model)
     throw SpeechRecognitionError("speech recogniser: cannot load the speech model for " + model.localeIdentifier +
                                  " from " + model.acousticModel.string());
   }
-  lib_->initial = adaptation();
+  lib_->initialCepstralMean = adaptation().mean;
   // The language-model search is the only one so far. (Its name is looked up with an iterator
   // that is freed here: ps_get_search leaks one.)
   if (ps_search_iter_t* it = ps_search_iter(lib_->ps)) {
@@ -157,7 +157,13 @@ void PocketSphinxDecoder::setAdaptation(const SpeechPiece::Adaptation& adaptatio
   cmn->nframe = adaptation.frames;
 }
 
-void PocketSphinxDecoder::resetAdaptation() { setAdaptation(lib_->initial); }
+void PocketSphinxDecoder::resetAdaptation() {
+  // The initial estimate counts as a few seconds of audio already heard (cmn_live_set), so the
+  // first utterance moves it part of the way; a decoder as built gives its first utterance no
+  // say until it ends, and loses the first phrase of a recording unlike the model's.
+  cmn_t* cmn = lib_->cmn();
+  if (cmn != nullptr && !lib_->initialCepstralMean.empty()) cmn_live_set(cmn, lib_->initialCepstralMean.data());
+}
 
 void PocketSphinxDecoder::adaptTo(std::span<const std::shared_ptr<const SpeechPiece::Utterance>> utterances) {
   if (utterances.empty()) return;

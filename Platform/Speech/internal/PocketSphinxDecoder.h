@@ -10,10 +10,10 @@
 //
 // A decoder adapts its cepstral mean from utterance to utterance. adaptation() reads where it
 // stands, setAdaptation() puts it there (a decoder of the same model then goes on exactly as the
-// one it was read from), resetAdaptation() returns it to the model's initial estimate (where a
-// new decoder starts). adaptTo() moves it on over audio exactly as recognising that audio would,
-// but searches it with a one-word grammar instead of the language model (about 3 % of the cost
-// of recognising it).
+// one it was read from), resetAdaptation() returns it to the model's initial estimate, counted as
+// a few seconds already heard (where every analysis starts). adaptTo() moves it on over audio
+// exactly as recognising that audio would, but searches it with a one-word grammar instead of
+// the language model (about 3 % of the cost of recognising it).
 //
 // recognise() decodes utterances one by one and gives each one's result (see
 // PocketSphinxSpeechService.h for its form), skipping utterances without words. Times are seconds
