@@ -5,27 +5,46 @@
 //   Short/wav      31.7 s of LibriVox speech, 16 kHz mono WAV (analysed in place)
 //   Long/wav       198 s: the same clips six times with pauses (analysed in place)
 //   Long/m4a       the same 198 s as 44.1 kHz AAC (converted to a temporary CAF first)
-//   LongOverShort  cost per second of audio of Long/wav divided by that of Short/wav: about 1
-//                  when the work is linear in the length (no quadratic step); run after both
+//   Hour/workers:N 60 minutes of speech (speech-long.wav repeated, written once to a temporary
+//                  CAF file) with a recogniser of N decoders working on the file at once
+//   HourOverShort  cost per second of audio of Hour/workers:1 divided by that of Short/wav (both
+//                  one decoder: Short/wav is less than one piece): about 1 when the work is linear
+//                  in the length (no quadratic step); run after both
 //
-// Counters: rtf = wall seconds per second of audio (below 1 is faster than real time),
-// peak_rss_MiB = the process's peak resident memory so far (getrusage), model_rss_MiB = the
-// peak before the first transcription plus one loaded decoder (measured once, at warm-up).
-// A decoder is loaded before timing, as a running application has one in its pool.
+// The first three use the program's recogniser (one worker per usable processor). Counters:
+// rtf = wall seconds per second of audio (below 1 is faster than real time), x_real_time = its
+// inverse, peak_rss_MiB = the process's peak resident memory so far (getrusage), model_rss_MiB =
+// the peak before the first transcription plus one loaded decoder (measured once, at warm-up).
+// A decoder is loaded before timing, as a running application has one in its pool. Hour/*:
+// run_peak_rss_MiB = peak resident memory during the run (the peak is reset before it),
+// rss_before_MiB = resident memory before it, decoders_built and peak_decoders from the
+// recogniser, differing_words = word error rate of the transcript against the one of 1 worker
+// (0: the same words), load_1min = the machine's load average when the run ended.
 //
 // Fixtures come from tests/fixtures/make-speech.sh (KELVARA_FIXTURES_DIR or the build
 // folder's fixtures/).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "MLEngine/Speech/SpeechTranscriberASR.h"
+#include "Platform/Files/Files.h"
+#include "Platform/Speech/PocketSphinxSpeechService.h"
 #include "Platform/Speech/SpeechAudioFile.h"
 #include "benchmarks/BenchFixtures.h"
+#include "tests/support/WordErrorRate.h"
 
 namespace {
 
@@ -56,7 +75,7 @@ double warmUp() {
 double audioSeconds(const fs::path& wav) { return kelvara::platform::SpeechAudioFileReader(wav).durationSeconds(); }
 
 double shortCostPerSecond = 0;
-double longCostPerSecond = 0;
+double hourOneWorkerCostPerSecond = 0;
 
 void transcribe(benchmark::State& state, const char* name, const char* durationFrom, double* costPerSecond) {
   const fs::path path = fixture(name);
@@ -86,22 +105,134 @@ void transcribe(benchmark::State& state, const char* name, const char* durationF
 void Short_wav(benchmark::State& state) {
   transcribe(state, "speech-librivox.wav", "speech-librivox.wav", &shortCostPerSecond);
 }
-void Long_wav(benchmark::State& state) { transcribe(state, "speech-long.wav", "speech-long.wav", &longCostPerSecond); }
+void Long_wav(benchmark::State& state) { transcribe(state, "speech-long.wav", "speech-long.wav", nullptr); }
 void Long_m4a(benchmark::State& state) { transcribe(state, "speech-long.m4a", "speech-long.wav", nullptr); }
 
-void LongOverShort(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(longCostPerSecond);
-  if (shortCostPerSecond <= 0 || longCostPerSecond <= 0) {
-    state.SkipWithError("run Short/wav and Long/wav first");
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts the peak resident memory (VmHWM) afresh.
+void resetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double loadAverage() {
+  std::ifstream load("/proc/loadavg");
+  double oneMinute = 0;
+  load >> oneMinute;
+  return oneMinute;
+}
+
+// speech-long.wav repeated to 60 minutes, as a 16 kHz mono CAF file in a temporary folder that
+// is removed at exit.
+class HourOfSpeech {
+ public:
+  static const HourOfSpeech& instance() {
+    static const HourOfSpeech hour;
+    return hour;
+  }
+  const fs::path& path() const { return path_; }
+  bool ok() const { return !path_.empty(); }
+  ~HourOfSpeech() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+ private:
+  HourOfSpeech() {
+    const fs::path source = fixture("speech-long.wav");
+    if (!fs::exists(source)) return;
+    std::vector<std::int16_t> samples;
+    {
+      kelvara::platform::SpeechAudioFileReader reader(source);
+      samples.resize(static_cast<std::size_t>(reader.length()));
+      reader.read(samples, samples.size());
+    }
+    std::string folder = (kelvara::platform::files::temporaryDirectory() / "kelvara-bench-hour-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return;
+    folder_ = folder;
+    path_ = folder_ / "hour.caf";
+    kelvara::platform::SpeechAudioFileWriter writer(path_, {16000, 1, kelvara::platform::SpeechSampleFormat::pcmInt16, true});
+    std::size_t left = 3600 * 16000;
+    while (left > 0) {
+      const std::size_t n = std::min(left, samples.size());
+      writer.write(std::span<const std::int16_t>(samples.data(), n));
+      left -= n;
+    }
+    writer.finish();
+  }
+  fs::path folder_;
+  fs::path path_;
+};
+
+std::map<std::size_t, std::string> hourTranscripts;
+
+void Hour(benchmark::State& state) {
+  const auto workers = static_cast<std::size_t>(state.range(0));
+  const auto& hour = HourOfSpeech::instance();
+  if (!hour.ok()) {
+    state.SkipWithError("speech fixtures missing: run tests/fixtures/make-fixtures <build>/fixtures");
     return;
   }
-  state.counters["ratio"] = longCostPerSecond / shortCostPerSecond;
+  const double seconds = audioSeconds(hour.path());
+  double wall = 0;
+  double runPeak = 0;
+  double before = 0;
+  std::string text;
+  std::shared_ptr<kelvara::platform::PocketSphinxSpeechService> service;
+  for (auto _ : state) {
+    // A new recogniser per run: its decoders are built during the run, as for a first file.
+    service = std::make_shared<kelvara::platform::PocketSphinxSpeechService>(
+        kelvara::platform::SpeechModelRegistry::systemDefault(), kelvara::platform::PocketSphinxSpeechService::Options{workers, 0});
+    const kelvara::SpeechTranscriberASR asr(service);
+    before = statusMiB("VmRSS");
+    resetPeakRss();
+    const auto start = std::chrono::steady_clock::now();
+    const auto segments = asr.transcribe(hour.path(), kelvara::ContentLanguage::english);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    runPeak = statusMiB("VmHWM");
+    text.clear();
+    for (const auto& segment : segments) text += segment.text + "\n";
+  }
+  hourTranscripts[workers] = text;
+  const double perSecond = wall / static_cast<double>(state.iterations()) / seconds;
+  if (workers == 1) hourOneWorkerCostPerSecond = perSecond;
+  const auto stats = service->statistics();
+  state.counters["audio_s"] = seconds;
+  state.counters["rtf"] = perSecond;
+  state.counters["x_real_time"] = 1 / perSecond;
+  state.counters["rss_before_MiB"] = before;
+  state.counters["run_peak_rss_MiB"] = runPeak;
+  state.counters["decoders_built"] = static_cast<double>(stats.decodersBuilt);
+  state.counters["peak_decoders"] = static_cast<double>(stats.peakDecodersInUse);
+  if (auto one = hourTranscripts.find(1); one != hourTranscripts.end()) {
+    state.counters["differing_words"] = kelvara::testing::wordErrorRate(one->second, text);
+  }
+  state.counters["load_1min"] = loadAverage();
+}
+
+void HourOverShort(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(hourOneWorkerCostPerSecond);
+  if (shortCostPerSecond <= 0 || hourOneWorkerCostPerSecond <= 0) {
+    state.SkipWithError("run Short/wav and Hour/workers:1 first");
+    return;
+  }
+  state.counters["ratio"] = hourOneWorkerCostPerSecond / shortCostPerSecond;
 }
 
 BENCHMARK(Short_wav)->Name("Transcribe/Short/wav")->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(Long_wav)->Name("Transcribe/Long/wav")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Long_m4a)->Name("Transcribe/Long/m4a")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(LongOverShort)->Name("Transcribe/LongOverShort")->Iterations(1);
+BENCHMARK(Hour)->Name("Transcribe/Hour")->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(HourOverShort)->Name("Transcribe/HourOverShort")->Iterations(1);
 
 }  // namespace
 

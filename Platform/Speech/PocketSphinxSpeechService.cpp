@@ -1,60 +1,43 @@
 #include "Platform/Speech/PocketSphinxSpeechService.h"
 
-#include <pocketsphinx.h>
-#include <sphinxbase/cmn.h>
-#include <sphinxbase/err.h>
-#include <sphinxbase/feat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Concurrency/OrderedParallelMap.h"
+#include "Platform/Speech/internal/PocketSphinxDecoder.h"
+#include "Platform/Speech/internal/SpeechPieceCutter.h"
 #include "Platform/Speech/internal/UtteranceSegmenter.h"
 
 namespace kelvara::platform {
+
+using detail::PocketSphinxDecoder;
 
 namespace {
 
 constexpr std::size_t kChunkFrames = 4096;
 constexpr std::size_t kIdleDecodersPerModel = 2;
-constexpr int kFramesPerSecond = 100;  // the decoder's -frate
-
-// sphinxbase logs through one process-wide stream: switch it off once, before the first decoder
-// exists (so no decoder thread can be reading it), and build decoders one at a time.
-std::mutex& initMutex() {
-  static std::mutex m;
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { err_set_logfp(nullptr); });
-  return m;
-}
-
-std::string modelKey(const SpeechModel& m) {
-  return m.acousticModel.string() + '\n' + m.languageModel.string() + '\n' + m.dictionary.string() + '\n' +
-         std::to_string(m.sampleRate);
-}
-
-// Words the decoder emits that are not speech: sentence markers, silence and fillers.
-bool isFiller(std::string_view word) {
-  return word.empty() || word.front() == '<' || word.front() == '[' || word.front() == '+';
-}
-
-// "read(2)" → "read": the suffix names a pronunciation variant, not a different word.
-std::string_view baseWord(std::string_view word) {
-  if (word.size() >= 3 && word.back() == ')') {
-    const auto open = word.rfind('(');
-    if (open != std::string_view::npos && open > 0 && open + 2 < word.size() &&
-        std::all_of(word.begin() + static_cast<std::ptrdiff_t>(open) + 1, word.end() - 1,
-                    [](char c) { return c >= '0' && c <= '9'; })) {
-      return word.substr(0, open);
-    }
-  }
-  return word;
-}
+// Small enough that the last pieces of a file finish close together on many workers, large
+// enough that handing a piece over stays a small share of its work.
+constexpr double kDefaultPieceSeconds = 30;
+constexpr std::uint64_t kDecoderBytes = 96ull << 20;
 
 // Mono 16-bit PCM at the acoustic model's rate: what the decoder is fed.
 SpeechAudioFormat decoderFormat(const SpeechModel& model) {
   return SpeechAudioFormat{model.sampleRate, 1, SpeechSampleFormat::pcmInt16, true};
+}
+
+std::size_t defaultWorkers() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  std::size_t byMemory = 1;
+  if (pages > 0 && pageSize > 0) {
+    byMemory = static_cast<std::size_t>(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 /
+                                        kDecoderBytes);
+  }
+  return std::clamp<std::size_t>(std::min<std::size_t>(usableProcessorCount(), byMemory), 1, 256);
 }
 
 class MissingModelRequest final : public SpeechAssetInstallationRequest {
@@ -74,30 +57,47 @@ class MissingModelRequest final : public SpeechAssetInstallationRequest {
 
 }  // namespace
 
-struct PocketSphinxSpeechService::Decoder {
-  std::string key;
-  cmd_ln_t* config = nullptr;
-  ps_decoder_t* ps = nullptr;
-  std::int32_t samplesPerFrame = 160;
-  double sampleRate = 16000;
-  // Cepstral mean normalisation adapts from utterance to utterance; every analysis starts from the
-  // model's initial estimate so that a reused decoder gives the same words as a new one.
-  std::vector<mfcc_t> initialCepstralMean;
+// The decoders one analysis holds: taken from the service (or built) when a worker needs one and
+// none is free, handed back to the service when the analysis ends.
+class PocketSphinxSpeechService::DecoderLease {
+ public:
+  DecoderLease(const PocketSphinxSpeechService& service, const SpeechModel& model) : service_(service), model_(model) {}
+  ~DecoderLease() {
+    for (auto& decoder : free_) service_.releaseDecoder(std::move(decoder), true);
+  }
+  DecoderLease(const DecoderLease&) = delete;
+  DecoderLease& operator=(const DecoderLease&) = delete;
 
-  void resetAdaptation() {
-    feat_t* feat = ps_get_feat(ps);
-    if (feat != nullptr && feat->cmn_struct != nullptr && !initialCepstralMean.empty()) {
-      cmn_live_set(feat->cmn_struct, initialCepstralMean.data());
+  std::unique_ptr<PocketSphinxDecoder> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        auto decoder = std::move(free_.back());
+        free_.pop_back();
+        return decoder;
+      }
     }
+    return service_.acquireDecoder(model_);
   }
+  void give(std::unique_ptr<PocketSphinxDecoder> decoder) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(decoder));
+  }
+  /// A decoder that failed (it may be inside an utterance): freed, never reused.
+  void discard(std::unique_ptr<PocketSphinxDecoder> decoder) { service_.releaseDecoder(std::move(decoder), false); }
 
-  ~Decoder() {
-    if (ps != nullptr) ps_free(ps);
-    if (config != nullptr) cmd_ln_free_r(config);
-  }
+ private:
+  const PocketSphinxSpeechService& service_;
+  const SpeechModel& model_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PocketSphinxDecoder>> free_;
 };
 
-PocketSphinxSpeechService::PocketSphinxSpeechService(SpeechModelRegistry registry) : registry_(std::move(registry)) {}
+PocketSphinxSpeechService::PocketSphinxSpeechService(SpeechModelRegistry registry, Options options)
+    : registry_(std::move(registry)),
+      workers_(options.workers > 0 ? options.workers : defaultWorkers()),
+      pieceSeconds_(options.pieceSeconds > 0 && std::isfinite(options.pieceSeconds) ? options.pieceSeconds
+                                                                                      : kDefaultPieceSeconds) {}
 
 PocketSphinxSpeechService::~PocketSphinxSpeechService() = default;
 
@@ -131,136 +131,45 @@ std::optional<SpeechAudioFormat> PocketSphinxSpeechService::bestAvailableAudioFo
   return decoderFormat(*model);
 }
 
-std::unique_ptr<PocketSphinxSpeechService::Decoder> PocketSphinxSpeechService::acquireDecoder(const SpeechModel& model) const {
-  const std::string key = modelKey(model);
+PocketSphinxSpeechService::Statistics PocketSphinxSpeechService::statistics() const {
+  std::lock_guard lock(mutex_);
+  Statistics s = statistics_;
+  s.idleDecoders = idle_.size();
+  return s;
+}
+
+std::unique_ptr<PocketSphinxDecoder> PocketSphinxSpeechService::acquireDecoder(const SpeechModel& model) const {
+  const std::string key = PocketSphinxDecoder::modelKey(model);
   {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(idle_.begin(), idle_.end(), [&](const auto& d) { return d->key == key; });
+    auto it = std::find_if(idle_.begin(), idle_.end(), [&](const auto& d) { return d->key() == key; });
     if (it != idle_.end()) {
       auto decoder = std::move(*it);
       idle_.erase(it);
+      statistics_.peakDecodersInUse = std::max(statistics_.peakDecodersInUse, ++statistics_.decodersInUse);
       return decoder;
     }
   }
-  auto decoder = std::make_unique<Decoder>();
-  decoder->key = key;
-  decoder->sampleRate = model.sampleRate;
-  decoder->samplesPerFrame = static_cast<std::int32_t>(std::lround(model.sampleRate / kFramesPerSecond));
-  const std::string hmm = model.acousticModel.string();
-  const std::string lm = model.languageModel.string();
-  const std::string dict = model.dictionary.string();
-  const std::string rate = std::to_string(static_cast<long>(std::lround(model.sampleRate)));
-  // Pruning limits keep the first pass near 0.6× real time on one core with the same accuracy
-  // as the defaults on read speech; the flat second pass is off because it runs entirely inside
-  // ps_end_utt, where it could not be cancelled. The best-path search gives word posteriors.
-  const char* argv[] = {"-hmm",      hmm.c_str(), "-lm",          lm.c_str(), "-dict",    dict.c_str(),
-                        "-samprate", rate.c_str(), "-remove_silence", "no",    "-bestpath", "yes",
-                        "-fwdflat",  "no",         "-maxhmmpf",   "3000",     "-maxwpf",  "5",
-                        "-pl_window", "5",         "-frate",      "100"};
-  std::lock_guard lock(initMutex());
-  decoder->config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(std::size(argv)), const_cast<char**>(argv), TRUE);
-  if (decoder->config == nullptr) throw SpeechRecognitionError("speech recogniser: invalid decoder configuration");
-  decoder->ps = ps_init(decoder->config);
-  if (decoder->ps == nullptr) {
-    throw SpeechRecognitionError("speech recogniser: cannot load the speech model for " + model.localeIdentifier +
-                                 " from " + model.acousticModel.string());
-  }
-  if (feat_t* feat = ps_get_feat(decoder->ps); feat != nullptr && feat->cmn_struct != nullptr) {
-    decoder->initialCepstralMean.resize(static_cast<std::size_t>(feat->cmn_struct->veclen));
-    cmn_live_get(feat->cmn_struct, decoder->initialCepstralMean.data());
-  }
+  auto decoder = std::make_unique<PocketSphinxDecoder>(model);
+  std::lock_guard lock(mutex_);
+  ++statistics_.decodersBuilt;
+  statistics_.peakDecodersInUse = std::max(statistics_.peakDecodersInUse, ++statistics_.decodersInUse);
   return decoder;
 }
 
-void PocketSphinxSpeechService::releaseDecoder(std::unique_ptr<Decoder> decoder) const {
-  std::lock_guard lock(mutex_);
-  const auto same = std::count_if(idle_.begin(), idle_.end(), [&](const auto& d) { return d->key == decoder->key; });
-  if (static_cast<std::size_t>(same) < kIdleDecodersPerModel) idle_.push_back(std::move(decoder));
+void PocketSphinxSpeechService::releaseDecoder(std::unique_ptr<PocketSphinxDecoder> decoder, bool reusable) const {
+  {
+    std::lock_guard lock(mutex_);
+    --statistics_.decodersInUse;
+    const auto same =
+        std::count_if(idle_.begin(), idle_.end(), [&](const auto& d) { return d->key() == decoder->key(); });
+    if (reusable && static_cast<std::size_t>(same) < kIdleDecodersPerModel) {
+      idle_.push_back(std::move(decoder));
+      return;
+    }
+  }
+  decoder.reset();  // outside the lock: freeing a decoder takes a while
 }
-
-namespace {
-
-// Feeds one decoder utterance by utterance and turns each into a final result.
-class DecoderSink final : public detail::UtteranceSegmenter::Sink {
- public:
-  // streamStart: the file frame the segmented stream begins at (mono, so frames are samples).
-  DecoderSink(ps_decoder_t* ps, double sampleRate, std::int32_t samplesPerFrame, std::int64_t streamStart,
-              const std::function<void(const SpeechResult&)>& onResult)
-      : ps_(ps), sampleRate_(sampleRate), samplesPerFrame_(samplesPerFrame), streamStart_(streamStart), onResult_(onResult) {
-    pending_.reserve(kChunkFrames * 2);
-  }
-
-  void beginUtterance(std::int64_t firstSample) override {
-    // A new stream per utterance numbers its frames from 0 (frames count across a stream, which
-    // would include only the audio fed so far, not the pauses skipped between utterances).
-    if (ps_start_stream(ps_) < 0 || ps_start_utt(ps_) < 0) throw SpeechRecognitionError("speech recogniser: cannot start an utterance");
-    firstSample_ = streamStart_ + firstSample;
-  }
-
-  void utteranceAudio(std::span<const std::int16_t> samples) override {
-    pending_.insert(pending_.end(), samples.begin(), samples.end());
-    if (pending_.size() >= kChunkFrames) flush();
-  }
-
-  void endUtterance() override {
-    flush();
-    if (ps_end_utt(ps_) < 0) throw SpeechRecognitionError("speech recogniser: cannot finish an utterance");
-    deliver();
-  }
-
- private:
-  void flush() {
-    if (pending_.empty()) return;
-    if (ps_process_raw(ps_, pending_.data(), pending_.size(), FALSE, FALSE) < 0) {
-      throw SpeechRecognitionError("speech recogniser: decoding failed");
-    }
-    pending_.clear();
-  }
-
-  double secondsAt(std::int64_t frame) const {
-    return static_cast<double>(firstSample_ + frame * samplesPerFrame_) / sampleRate_;
-  }
-
-  void deliver() {
-    SpeechResult result;
-    logmath_t* logmath = ps_get_logmath(ps_);
-    for (ps_seg_t* seg = ps_seg_iter(ps_); seg != nullptr; seg = ps_seg_next(seg)) {
-      const char* raw = ps_seg_word(seg);
-      if (raw == nullptr || isFiller(raw)) continue;
-      int startFrame = 0;
-      int endFrame = 0;
-      ps_seg_frames(seg, &startFrame, &endFrame);
-      int32 acoustic = 0;
-      int32 language = 0;
-      int32 backoff = 0;
-      const int32 logPosterior = ps_seg_prob(seg, &acoustic, &language, &backoff);
-      // A posterior so small that it underflows is still a posterior: keep it in (0, 1].
-      const double confidence = std::clamp(logmath_exp(logmath, logPosterior), 1e-6, 1.0);
-      const SpeechTimeRange range{secondsAt(startFrame), secondsAt(static_cast<std::int64_t>(endFrame) + 1)};
-      if (!result.runs.empty()) {
-        result.runs.push_back({" ", std::nullopt, std::nullopt});
-        result.text += ' ';
-      } else {
-        result.range.start = range.start;
-      }
-      const std::string word(baseWord(raw));
-      result.runs.push_back({word, range, confidence});
-      result.text += word;
-      result.range.end = range.end;
-    }
-    if (!result.runs.empty()) onResult_(result);
-  }
-
-  ps_decoder_t* ps_;
-  double sampleRate_;
-  std::int32_t samplesPerFrame_;
-  std::int64_t streamStart_;
-  const std::function<void(const SpeechResult&)>& onResult_;
-  std::vector<std::int16_t> pending_;
-  std::int64_t firstSample_ = 0;
-};
-
-}  // namespace
 
 void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::string& locale,
                                         const AnalysisCallbacks& callbacks) const {
@@ -272,22 +181,101 @@ void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::
                                  ", expected " + wanted.description());
   }
   checkCancellation();
-  auto decoder = acquireDecoder(*model);
-  decoder->resetAdaptation();
-  DecoderSink sink(decoder->ps, decoder->sampleRate, decoder->samplesPerFrame, file.framePosition(), callbacks.onResult);
-  // On any exception the decoder is freed rather than reused: it may be inside an utterance.
-  detail::UtteranceSegmenter segmenter(model->sampleRate, sink);
+  analyzeInPieces(file, *model, callbacks);
+}
+
+void PocketSphinxSpeechService::analyzeInPieces(SpeechAudioFileReader& file, const SpeechModel& model,
+                                                const AnalysisCallbacks& callbacks) const {
+  const double rate = model.sampleRate;
+  const std::int64_t streamStart = file.framePosition();
+  detail::SpeechPieceCutter cutter(std::llround(pieceSeconds_ * rate));
+  detail::UtteranceSegmenter segmenter(rate, cutter);
   std::vector<std::int16_t> chunk(kChunkFrames);
-  for (;;) {
-    checkCancellation();
-    const std::size_t frames = file.read(chunk, kChunkFrames);
-    if (frames == 0) break;
-    segmenter.push(std::span<const std::int16_t>(chunk.data(), frames));
-    if (callbacks.onAudioConsumed) callbacks.onAudioConsumed(static_cast<double>(file.framePosition()) / model->sampleRate);
-  }
-  checkCancellation();
-  segmenter.finish();
-  releaseDecoder(std::move(decoder));
+  bool ended = false;
+  DecoderLease decoders(*this, model);
+
+  // With several workers, a decoder on this thread follows the adaptation through the whole file
+  // (front end only, about 3 % of recognising), so that every piece starts exactly where one
+  // pass would be at its first utterance. It is needed from the second piece on.
+  struct Follower {
+    DecoderLease& lease;
+    std::unique_ptr<PocketSphinxDecoder> decoder;
+    std::vector<std::shared_ptr<const detail::SpeechPiece::Utterance>> behind;  // heard by one pass, not yet by it
+    ~Follower() {
+      if (decoder) lease.give(std::move(decoder));
+    }
+    std::shared_ptr<const detail::SpeechPiece::Adaptation> catchUp() {
+      if (!decoder) {
+        decoder = lease.take();
+        decoder->resetAdaptation();
+      }
+      try {
+        decoder->adaptTo(behind);
+      } catch (...) {
+        lease.discard(std::move(decoder));
+        throw;
+      }
+      behind.clear();
+      return std::make_shared<const detail::SpeechPiece::Adaptation>(decoder->adaptation());
+    }
+  } follower{decoders, nullptr, {}};
+  const bool parallel = workers_ > 1;
+
+  // The segmentation runs here, over the whole file in order, exactly as in one pass.
+  auto produce = [&]() -> std::optional<detail::SpeechPiece> {
+    for (;;) {
+      if (auto piece = cutter.take()) {
+        if (parallel) {
+          if (piece->index > 0) piece->adaptation = follower.catchUp();
+          follower.behind = piece->utterances;
+        }
+        return piece;
+      }
+      if (ended) return std::nullopt;
+      checkCancellation();
+      const std::size_t frames = file.read(chunk, kChunkFrames);
+      if (frames == 0) {
+        segmenter.finish();
+        cutter.finish();
+        ended = true;
+        continue;
+      }
+      segmenter.push(std::span<const std::int16_t>(chunk.data(), frames));
+    }
+  };
+
+  struct Recognised {
+    std::vector<SpeechResult> results;
+    std::int64_t end = 0;
+  };
+  // One worker: one decoder takes the pieces one after another, adapting on as one pass does.
+  auto recognise = [&](detail::SpeechPiece&& piece) -> Recognised {
+    auto decoder = decoders.take();
+    Recognised out;
+    out.end = piece.end;
+    try {
+      if (piece.adaptation) {
+        decoder->setAdaptation(*piece.adaptation);
+      } else if (piece.index == 0) {
+        decoder->resetAdaptation();
+      }
+      decoder->recognise(piece.utterances, streamStart, [&](SpeechResult&& r) { out.results.push_back(std::move(r)); });
+    } catch (...) {
+      decoders.discard(std::move(decoder));
+      throw;
+    }
+    decoders.give(std::move(decoder));
+    return out;
+  };
+  auto deliver = [&](Recognised&& piece) {
+    for (const auto& result : piece.results) callbacks.onResult(result);
+    if (callbacks.onAudioConsumed) callbacks.onAudioConsumed(static_cast<double>(streamStart + piece.end) / rate);
+  };
+
+  OrderedParallelMapOptions options;
+  options.workers = workers_;
+  orderedParallelMap(options, produce, recognise, deliver);
+  if (callbacks.onAudioConsumed) callbacks.onAudioConsumed(static_cast<double>(file.framePosition()) / rate);
 }
 
 }  // namespace kelvara::platform

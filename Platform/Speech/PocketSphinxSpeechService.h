@@ -10,14 +10,37 @@
 // result whose runs are its words (silences, fillers, sentence markers and pronunciation-variant
 // suffixes such as "(2)" removed) with their times from the decoder's word segmentation (10 ms
 // frames, seconds from the start of the file) and their posterior probability as confidence,
-// separated by runs of one space. Partial hypotheses are never delivered. Cancellation is checked
-// before every 4096-frame chunk; an utterance is at most 20 s long, so a cancelled analysis stops
-// within one chunk plus the finishing of the current utterance.
+// separated by runs of one space. Partial hypotheses are never delivered.
 //
-// Decoders are expensive to build (about a second, most of it reading the language model), so
-// idle ones are kept for reuse, at most two per model; each analysis uses its own decoder, so
-// several analyses may run at once.
+// Pieces and workers: the segmentation runs over the whole file in order on the analysing
+// thread; the utterances are grouped into pieces of about Options::pieceSeconds of speech, cut
+// only after an utterance that ended in a pause, and up to Options::workers pieces are
+// recognised at once, each by its own decoder, on WorkerPool::shared() (a single worker
+// recognises them one after another on the analysing thread). A decoder adapts its cepstral mean
+// from utterance to utterance. With several workers one more decoder, on the analysing thread,
+// follows that adaptation through the whole file (the acoustic front end only, about 3 % of the
+// cost of recognising; see internal/PocketSphinxDecoder.h), and every piece's decoder starts from
+// the state it had at the piece's first utterance. The results are therefore those of one
+// uninterrupted pass, to the last confidence, whatever the number of workers, also next to the
+// cuts; a file with less speech than one piece is recognised by one decoder alone.
+//
+// Delivery: on the analysing thread, in time order, each piece's results once it and all pieces
+// before it are done; after each piece onAudioConsumed with the end of its last utterance, and at
+// the end with the end of the file.
+//
+// Cancellation is checked before every 4096-frame chunk read from the file and, in every worker,
+// before every chunk of about 4096 frames handed to its decoder; an utterance is at most 20 s
+// long, so a cancelled analysis stops within one chunk plus the finishing of the utterance in
+// progress, and when analyze() returns or throws no worker of it is still running.
+//
+// Decoders: about 90 MiB and 0.3 s to build each (see internal/PocketSphinxDecoder.h; the
+// language model, dictionary and search graph cannot be shared between decoders that run at
+// once), so an analysis holds up to one per worker while it runs, plus the one following the file
+// when it has more than one piece and more than one worker. Idle decoders are kept for
+// reuse, at most two per model; the others are freed when their analysis ends. Several analyses
+// may run at once, each with its own decoders.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,9 +51,32 @@
 
 namespace kelvara::platform {
 
+namespace detail {
+class PocketSphinxDecoder;
+}
+
 class PocketSphinxSpeechService final : public SpeechRecognitionService {
  public:
-  explicit PocketSphinxSpeechService(SpeechModelRegistry registry);
+  struct Options {
+    /// Decoders working on one file at once. 0: one per processor this process may use
+    /// (usableProcessorCount()), but no more than keeps their memory within an eighth of the
+    /// computer's. 1: the pieces are recognised one after another on the analysing thread.
+    std::size_t workers = 0;
+    /// Utterance audio per piece, in seconds; 0 means 30. Neither it nor the number of workers
+    /// changes the results.
+    double pieceSeconds = 0;
+  };
+
+  /// What the service's decoders are doing, for diagnostics and benchmarks.
+  struct Statistics {
+    std::size_t decodersBuilt = 0;      ///< since construction
+    std::size_t decodersInUse = 0;      ///< now
+    std::size_t peakDecodersInUse = 0;  ///< since construction
+    std::size_t idleDecoders = 0;       ///< now
+  };
+
+  explicit PocketSphinxSpeechService(SpeechModelRegistry registry) : PocketSphinxSpeechService(std::move(registry), Options{}) {}
+  PocketSphinxSpeechService(SpeechModelRegistry registry, Options options);
   ~PocketSphinxSpeechService() override;
 
   std::optional<std::string> supportedLocale(std::string_view localeIdentifier) const override;
@@ -40,15 +86,22 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
   std::optional<SpeechAudioFormat> bestAvailableAudioFormat(const std::string& locale) const override;
   void analyze(SpeechAudioFileReader& file, const std::string& locale, const AnalysisCallbacks& callbacks) const override;
 
-  struct Decoder;
+  /// The number of pieces one analysis recognises at once (Options::workers resolved).
+  std::size_t workers() const { return workers_; }
+  Statistics statistics() const;
 
  private:
-  std::unique_ptr<Decoder> acquireDecoder(const SpeechModel& model) const;
-  void releaseDecoder(std::unique_ptr<Decoder> decoder) const;
+  class DecoderLease;
+  std::unique_ptr<detail::PocketSphinxDecoder> acquireDecoder(const SpeechModel& model) const;
+  void releaseDecoder(std::unique_ptr<detail::PocketSphinxDecoder> decoder, bool reusable) const;
+  void analyzeInPieces(SpeechAudioFileReader& file, const SpeechModel& model, const AnalysisCallbacks& callbacks) const;
 
   SpeechModelRegistry registry_;
+  std::size_t workers_;
+  double pieceSeconds_;
   mutable std::mutex mutex_;
-  mutable std::vector<std::unique_ptr<Decoder>> idle_;
+  mutable std::vector<std::unique_ptr<detail::PocketSphinxDecoder>> idle_;
+  mutable Statistics statistics_;
 };
 
 }  // namespace kelvara::platform

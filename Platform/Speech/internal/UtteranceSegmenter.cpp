@@ -27,7 +27,7 @@ void UtteranceSegmenter::push(std::span<const std::int16_t> samples) {
 void UtteranceSegmenter::finish() {
   if (inUtterance_) {
     if (!partial_.empty()) sink_.utteranceAudio(partial_);
-    endUtterance();
+    endUtterance(End::endOfStream);
   }
   partial_.clear();
 }
@@ -69,9 +69,10 @@ void UtteranceSegmenter::processFrame(const std::int16_t* frame) {
     ++utteranceFrames_;
     silenceRun_ = speech ? 0 : silenceRun_ + 1;
     if (silenceRun_ >= config_.endPauseFrames ||
-        (utteranceFrames_ >= config_.softMaxFrames && silenceRun_ >= config_.softPauseFrames) ||
-        utteranceFrames_ >= config_.hardMaxFrames) {
-      endUtterance();
+        (utteranceFrames_ >= config_.softMaxFrames && silenceRun_ >= config_.softPauseFrames)) {
+      endUtterance(End::pause);
+    } else if (utteranceFrames_ >= config_.hardMaxFrames) {
+      endUtterance(End::lengthLimit);
     }
     return;
   }
@@ -95,8 +96,8 @@ void UtteranceSegmenter::processFrame(const std::int16_t* frame) {
   preRoll_.clear();
 }
 
-void UtteranceSegmenter::endUtterance() {
-  sink_.endUtterance();
+void UtteranceSegmenter::endUtterance(End how) {
+  sink_.endUtterance(how);
   inUtterance_ = false;
   utteranceFrames_ = 0;
   silenceRun_ = 0;

@@ -15,7 +15,9 @@
 //
 // Feeding order is preserved exactly: every sample pushed while an utterance is open reaches the
 // sink once, in order, and beginUtterance reports the index (in samples from the start of the
-// stream) of the utterance's first sample. Not thread-safe.
+// stream) of the utterance's first sample. endUtterance says why the utterance ended: in a pause
+// (its last frames are non-speech), at the length limit (possibly mid-word) or at the end of the
+// stream. Not thread-safe.
 
 #include <cstdint>
 #include <deque>
@@ -41,12 +43,18 @@ class UtteranceSegmenter {
     int hardMaxFrames = 2000;
   };
 
+  enum class End {
+    pause,        ///< after endPauseFrames of non-speech, or softPauseFrames past softMaxFrames
+    lengthLimit,  ///< at hardMaxFrames, wherever that falls
+    endOfStream,  ///< finish() with the utterance open
+  };
+
   class Sink {
    public:
     virtual ~Sink() = default;
     virtual void beginUtterance(std::int64_t firstSample) = 0;
     virtual void utteranceAudio(std::span<const std::int16_t> samples) = 0;
-    virtual void endUtterance() = 0;
+    virtual void endUtterance(End how) = 0;
   };
 
   UtteranceSegmenter(double sampleRate, Sink& sink) : UtteranceSegmenter(sampleRate, sink, Config{}) {}
@@ -65,7 +73,7 @@ class UtteranceSegmenter {
 
   void processFrame(const std::int16_t* frame);
   bool isSpeech(double energyDb);
-  void endUtterance();
+  void endUtterance(End how);
 
   Sink& sink_;
   Config config_;

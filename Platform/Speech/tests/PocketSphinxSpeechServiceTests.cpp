@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <thread>
 #include <mutex>
 
 #include "Platform/Concurrency/Concurrency.h"
@@ -36,6 +37,22 @@ int clipHolding(const std::vector<SpeechTimeRange>& clips, const SpeechTimeRange
 }
 
 bool englishModelInstalled() { return SpeechModelRegistry::systemDefault().installedModel("en_US").has_value(); }
+
+// The same clips in speech-long.wav: speech-librivox.wav six times, 1.5 s apart.
+std::vector<SpeechTimeRange> longClipRanges() {
+  std::vector<SpeechTimeRange> out;
+  const double repeat = 31.73 + 1.5;
+  for (int i = 0; i < 6; ++i) {
+    for (auto r : librivoxClipRanges()) out.push_back({r.start + i * repeat, r.end + i * repeat});
+  }
+  return out;
+}
+
+std::string joinedText(const std::vector<SpeechResult>& results) {
+  std::string out;
+  for (const auto& r : results) out += r.text + "\n";
+  return out;
+}
 
 std::vector<SpeechResult> analyzeFile(const SpeechRecognitionService& service, const fs::path& path) {
   SpeechAudioFileReader file(path);
@@ -156,28 +173,121 @@ TEST_F(PocketSphinxSpeechServiceTest, ReusedAndConcurrentDecodersAgree) {
 
 TEST_F(PocketSphinxSpeechServiceTest, CancellationStopsALongAnalysis) {
   KELVARA_REQUIRE_FIXTURE(audio, "speech-long.wav");
-  std::mutex m;
-  std::condition_variable cv;
-  int delivered = 0;
-  auto task = spawn([&] {
-    SpeechAudioFileReader file(audio);
-    service().analyze(file, "en_US", {[&](const SpeechResult&) {
-                                        std::lock_guard lock(m);
-                                        ++delivered;
-                                        cv.notify_all();
-                                      },
-                                      nullptr});
-  });
-  {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return delivered > 0; });
+  // One worker (everything on the analysing thread) and several (pieces in flight on the pool).
+  for (std::size_t workers : {1u, 4u}) {
+    PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {workers, 10});
+    std::mutex m;
+    std::condition_variable cv;
+    int delivered = 0;
+    auto task = spawn([&] {
+      SpeechAudioFileReader file(audio);
+      recogniser.analyze(file, "en_US", {[&](const SpeechResult&) {
+                                           std::lock_guard lock(m);
+                                           ++delivered;
+                                           cv.notify_all();
+                                         },
+                                         nullptr});
+    });
+    {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return delivered > 0; });
+    }
+    task.cancel();
+    auto result = task.result();
+    ASSERT_FALSE(result.ok());
+    EXPECT_THROW(std::rethrow_exception(result.error()), CancellationError);
+    std::lock_guard lock(m);
+    EXPECT_LT(delivered, 20) << workers << " workers: the analysis ran to the end (30 phrases) despite the cancellation";
+    // Every worker has stopped and handed its decoder back (those cut off mid-utterance are freed).
+    const auto stats = recogniser.statistics();
+    EXPECT_EQ(stats.decodersInUse, 0u) << workers << " workers";
+    EXPECT_LE(stats.peakDecodersInUse, workers == 1 ? 1 : workers + 1);
   }
-  task.cancel();
-  auto result = task.result();
-  ASSERT_FALSE(result.ok());
-  EXPECT_THROW(std::rethrow_exception(result.error()), CancellationError);
-  std::lock_guard lock(m);
-  EXPECT_LT(delivered, 20) << "the analysis ran to the end (30 phrases) despite the cancellation";
+}
+
+TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOfWorkers) {
+  KELVARA_REQUIRE_FIXTURE(audio, "speech-long.wav");
+  KELVARA_REQUIRE_FIXTURE(referenceFile, "speech-librivox.txt");
+  const double duration = SpeechAudioFileReader(audio).durationSeconds();
+  const auto clips = longClipRanges();
+  std::string reference;
+  for (int i = 0; i < 6; ++i) reference += files::readFile(referenceFile) + "\n";
+
+  struct Run {
+    std::vector<SpeechResult> results;
+    std::vector<double> consumed;
+    bool onCallingThread = true;
+    PocketSphinxSpeechService::Statistics stats;
+  };
+  // 20 s pieces: speech-long.wav's 160 s of utterances make eight of them.
+  auto run = [&](std::size_t workers, double pieceSeconds) {
+    PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {workers, pieceSeconds});
+    Run out;
+    const auto caller = std::this_thread::get_id();
+    SpeechAudioFileReader file(audio);
+    recogniser.analyze(file, "en_US",
+                       {[&](const SpeechResult& r) {
+                          out.results.push_back(r);
+                          out.onCallingThread &= std::this_thread::get_id() == caller;
+                        },
+                        [&](double s) {
+                          // Progress never claims less than what has been delivered.
+                          if (!out.results.empty()) {
+                            EXPECT_GE(s, out.results.back().range.end - 0.011);
+                          }
+                          out.consumed.push_back(s);
+                          out.onCallingThread &= std::this_thread::get_id() == caller;
+                        }});
+    out.stats = recogniser.statistics();
+    return out;
+  };
+  // One piece holding everything is the plain sequential pass.
+  const Run whole = run(1, 1e9);
+  const Run one = run(1, 20);
+  const Run four = run(4, 20);
+
+  ASSERT_GE(whole.results.size(), 25u);
+  // The same words, times and confidences, also next to the cuts: every piece starts from the
+  // adaptation one pass has there.
+  EXPECT_EQ(one.results, whole.results) << "recognising in pieces changed what was recognised";
+  EXPECT_EQ(four.results, whole.results) << "recognising in parallel changed what was recognised";
+  EXPECT_GE(four.stats.peakDecodersInUse, 2u) << "the pieces were not recognised in parallel";
+  EXPECT_LE(four.stats.peakDecodersInUse, 5u) << "more than one decoder per worker and the one following the file";
+  EXPECT_EQ(one.stats.decodersBuilt, 1u);
+  for (const Run* r : {&one, &four}) {
+    EXPECT_TRUE(r->onCallingThread);
+    // In time order, one phrase each, none lost or doubled where the pieces meet.
+    std::vector<int> perClip(clips.size(), 0);
+    double previousEnd = 0;
+    for (const auto& result : r->results) {
+      EXPECT_GE(result.range.start, previousEnd) << result.text;
+      previousEnd = result.range.end;
+      const int clip = clipHolding(clips, result.range);
+      ASSERT_GE(clip, 0) << "result \"" << result.text << "\" at " << result.range.start;
+      ++perClip[static_cast<std::size_t>(clip)];
+    }
+    for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_GE(perClip[i], 1) << "nothing recognised in clip " << i;
+    // Progress rises piece by piece to the end of the file.
+    EXPECT_GE(r->consumed.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(r->consumed.begin(), r->consumed.end()));
+    EXPECT_DOUBLE_EQ(r->consumed.back(), duration);
+  }
+
+  const double wer = testing::wordErrorRate(reference, joinedText(four.results));
+  EXPECT_LE(wer, 0.40) << joinedText(four.results);
+  RecordProperty("word_error_rate", std::to_string(wer));
+}
+
+TEST_F(PocketSphinxSpeechServiceTest, SpeechShorterThanOnePieceIsOnePassOfOneDecoder) {
+  KELVARA_REQUIRE_FIXTURE(audio, "speech-librivox.wav");
+  // About 25 s of utterances: less than one 30 s piece.
+  PocketSphinxSpeechService many(SpeechModelRegistry::systemDefault(), {8, 0});
+  PocketSphinxSpeechService whole(SpeechModelRegistry::systemDefault(), {1, 1e9});
+  const auto results = analyzeFile(many, audio);
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results, analyzeFile(whole, audio));
+  EXPECT_EQ(many.statistics().decodersBuilt, 1u);
+  EXPECT_EQ(many.statistics().peakDecodersInUse, 1u);
 }
 
 TEST_F(PocketSphinxSpeechServiceTest, RefusesAudioNotInItsFormatAndUnknownLocales) {
@@ -195,3 +305,4 @@ TEST_F(PocketSphinxSpeechServiceTest, RefusesAudioNotInItsFormatAndUnknownLocale
 
 }  // namespace
 }  // namespace kelvara::platform
+

@@ -16,6 +16,7 @@ struct Recorder final : UtteranceSegmenter::Sink {
     std::int64_t first = 0;
     std::vector<std::int16_t> audio;
     bool ended = false;
+    UtteranceSegmenter::End how = UtteranceSegmenter::End::endOfStream;
   };
   std::vector<Utterance> utterances;
   void beginUtterance(std::int64_t first) override {
@@ -26,7 +27,10 @@ struct Recorder final : UtteranceSegmenter::Sink {
     ASSERT_FALSE(utterances.empty() || utterances.back().ended) << "audio outside an utterance";
     utterances.back().audio.insert(utterances.back().audio.end(), s.begin(), s.end());
   }
-  void endUtterance() override { utterances.back().ended = true; }
+  void endUtterance(UtteranceSegmenter::End how) override {
+    utterances.back().ended = true;
+    utterances.back().how = how;
+  }
 };
 
 // Builds a signal from (seconds, level in dBFS of a 220 Hz tone or -inf for silence) pieces,
@@ -85,6 +89,7 @@ TEST(UtteranceSegmenter, SplitsAtPausesAndKeepsShortGaps) {
       for (std::size_t i = 0; i < r.utterances.size(); ++i) {
         const auto& u = r.utterances[i];
         EXPECT_TRUE(u.ended) << c.name;
+        EXPECT_EQ(u.how, UtteranceSegmenter::End::pause) << c.name << " #" << i;
         const double first = static_cast<double>(u.first) / kRate;
         // The utterance opens shortly before the speech (pre-roll), never after it.
         EXPECT_LE(first, c.expectedStarts[i] + 0.001) << c.name << " #" << i;
@@ -102,6 +107,9 @@ TEST(UtteranceSegmenter, CutsUnbrokenSpeechIntoBoundedUtterances) {
   const auto samples = signal({{45, -20}}, kSilence);
   const Recorder r = segment(samples);
   ASSERT_EQ(r.utterances.size(), 3u);
+  EXPECT_EQ(r.utterances[0].how, UtteranceSegmenter::End::lengthLimit);
+  EXPECT_EQ(r.utterances[1].how, UtteranceSegmenter::End::lengthLimit);
+  EXPECT_EQ(r.utterances[2].how, UtteranceSegmenter::End::endOfStream);
   std::int64_t next = 0;
   for (const auto& u : r.utterances) {
     EXPECT_EQ(u.first, next);
@@ -116,6 +124,7 @@ TEST(UtteranceSegmenter, LongUtteranceEndsAtAShortPause) {
   const auto samples = signal({{5, -20}, {0.2, kSilence}, {9, -20}, {0.2, kSilence}, {3, -20}, {1, kSilence}}, kSilence);
   const Recorder r = segment(samples);
   ASSERT_EQ(r.utterances.size(), 2u);
+  EXPECT_EQ(r.utterances[0].how, UtteranceSegmenter::End::pause);
   // The first ends inside the second pause (14.2–14.4 s); the second opens there.
   const double second = static_cast<double>(r.utterances[1].first) / kRate;
   EXPECT_GT(second, 14.2);
