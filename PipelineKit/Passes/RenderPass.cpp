@@ -38,6 +38,24 @@ void removeQuietly(const fs::path& path) noexcept {
   }
 }
 
+// Removes what an earlier, interrupted write of this temporary file left: the file itself and
+// the writers' own unfinished files beside it (the media writers' ".<name>.<random>.partial",
+// the image writer's "<name>.tmp", the forms their contracts give), which a killed process could
+// not remove. Only this video's renders write here, and the caller holds the video's render
+// lock, so none of them is still being written.
+void removeLeftovers(const fs::path& temporary) noexcept {
+  removeQuietly(temporary);
+  removeQuietly(fs::path(temporary.string() + ".tmp"));
+  try {
+    const std::string prefix = "." + temporary.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(temporary.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > prefix.size() && name.rfind(prefix, 0) == 0 && name.ends_with(".partial")) removeQuietly(entry.path());
+    }
+  } catch (...) {
+  }
+}
+
 // Moves a finished temporary file over the final name in one rename (an existing final file is
 // replaced atomically).
 void moveIntoPlace(const fs::path& temporary, const fs::path& final, const char* what) {
@@ -112,7 +130,7 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
   bool audioAvailable = isFinishedFile(normalizedAudio);
   if (!audioAvailable) {
     const fs::path temporary = artifactStore.url(temporaryNormalizedAudio, videoId);
-    removeQuietly(temporary);
+    removeLeftovers(temporary);
     try {
       if (platform::translatingCancellation([&] { return renderer.normalizeAudio(source, temporary); })) {
         moveIntoPlace(temporary, normalizedAudio, "normalised audio file");
@@ -152,7 +170,7 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
     const fs::path temporaryRenderPath = artifactStore.url(temporaryRender(clipId), videoId);
     const fs::path still = artifactStore.url(FileName::vstill(clipId), videoId);
     const fs::path temporaryStillPath = artifactStore.url(temporaryStill(clipId), videoId);
-    removeQuietly(temporaryRenderPath);
+    removeLeftovers(temporaryRenderPath);
 
     bool appended = false;
     try {
@@ -163,7 +181,7 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
 
       std::optional<fs::path> thumbnail;
       std::optional<FramingIssue> verdict;
-      removeQuietly(temporaryStillPath);
+      removeLeftovers(temporaryStillPath);
       try {
         const auto issue = renderer.renderFramedThumbnail(source, cropTrack, temporaryStillPath, candidate.startSeconds,
                                                           candidate.endSeconds);

@@ -32,7 +32,7 @@
 //   error's localized description) when its render, the move into place or onClipRendered fails
 //   with anything but a cancellation, or when its clipId is not UUID text (it is refused: its
 //   files would have a random name nobody could find again, and it could never be recorded as
-//   rendered; logged at error level). A clip whose onClipRendered fails has only the failed
+//   rendered; logged at error level; its result carries a new random id). A clip whose onClipRendered fails has only the failed
 //   result: its file is in place, but it was not recorded. The next clip follows either way.
 // - Cancellation (checked at each clip's start; seen inside the renderer and the callbacks): the
 //   pass ends with CancellationError; clips already reported stay reported. An engine's own
@@ -42,7 +42,8 @@
 //   PipelineError::videoFileInaccessible, normalizeAudio's error (or a missing file after it
 //   returned true), the lock's errors, CancellationError.
 // - A failed render's temporary file stays until the same clip is rendered again, which removes
-//   it first.
+//   it first, together with any unfinished file a killed writer left beside it
+//   (".<temporary name>.<random>.partial", "<temporary name>.tmp").
 // - Logs go to the "PipelineKit" category: "Pass 6 [Render] starting for video %s: %ld
 //   candidates", "Rendering clip %ld/%ld: %.*fs-%.*fs", "Clip %ld/%ld rendered successfully",
 //   "Thumbnail generation failed for clip %s: %s", "Clip %ld/%ld render failed: %s

@@ -10,12 +10,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "PipelineKit/Passes/RenderPass.h"
 #include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobStore.h"
 #include "PipelineKit/Storage/VideoRenderLock.h"
+#include "Platform/Database/DatabaseQueue.h"
+#include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+#include "SharedModels/Date.h"
 #include "PipelineKit/tests/PassTestSupport.h"
 #include "PipelineKit/tests/SmallClipRenderer.h"
 #include "Platform/Concurrency/Concurrency.h"
@@ -277,21 +284,36 @@ TEST_F(RenderPassTest, AFailedStillKeepsTheClipButRemovesTheEarlierStill) {
   EXPECT_TRUE(log.contains("Thumbnail generation failed for clip " + id.uuidString() + ": "));
 }
 
-// The database mark failed: the clip has one result, a failed one (it was not recorded), and
-// the next clip still renders.
-TEST_F(RenderPassTest, AClipWhoseRecordingFailsHasOneFailedResult) {
-  const auto candidates = std::vector{clip(1, 2), clip(2, 3)};
-  const JobID job;
+// The database mark fails (the job row went away after the first clip, on a real SQLite
+// database): the clip has one result, a failed one, since it was not recorded; the first clip
+// stays recorded and the next clip still renders.
+TEST_F(RenderPassTest, AClipWhoseDatabaseMarkFailsHasOneFailedResult) {
+  auto queue = platform::DatabaseQueue::open(testing::makeTempDir("db") / "kelvara.sqlite");
+  DatabaseManager::migrator().migrate(*queue);
+  queue->write([&](platform::Database& db) { LibraryVideoRecord::make(video, Date::now()).insert(db); });
+  JobStore jobs(queue);
+  const auto job = jobs.createJob(video);
+  const auto candidates = std::vector{clip(1, 2), clip(2, 3), clip(3, 4)};
+  jobs.persistCandidates(candidates, video.id, CandidateSource::llmEnhanced);
   onRendered = [&](const RenderResult& r) {
-    if (r.clipId == idOf(candidates[0])) throw PipelineError::jobNotFound(job);
+    jobs.markClipRendered(job.id, r.clipId, r.videoPath, r.thumbnailPath, r.framingIssue);
+    if (r.clipId == idOf(candidates[0])) {
+      queue->write([&](platform::Database& db) { db.execute("DELETE FROM pipeline_jobs WHERE id = ?", {job.id.uuidString()}); });
+    }
   };
   const auto results = run(candidates);
-  ASSERT_EQ(results.size(), 2u);
-  EXPECT_EQ(results[0].clipId, idOf(candidates[0]));
-  EXPECT_FALSE(results[0].success);
-  EXPECT_EQ(results[0].videoPath, std::nullopt);
-  EXPECT_EQ(results[0].error, PipelineError::jobNotFound(job).localizedDescription());
-  EXPECT_TRUE(results[1].success);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0].success);
+  EXPECT_EQ(results[1], RenderResult::failed(idOf(candidates[1]), PipelineError::jobNotFound(job.id).localizedDescription()));
+  EXPECT_FALSE(results[2].success);
+  const auto stages = queue->read([&](platform::Database& db) {
+    std::map<std::string, std::string> out;
+    for (const auto& row : CandidateRecord::fetchAll(db)) out[row.id] = row.stage;
+    return out;
+  });
+  EXPECT_EQ(stages.at(candidates[0].clipId), "rendered");
+  EXPECT_EQ(stages.at(candidates[1].clipId), "evaluated");
+  EXPECT_TRUE(fs::exists(folder / FileName::render(idOf(candidates[1]))));  // in place, but not recorded
 }
 
 // A clip id that is not a UUID would give its files a new random name on every run and could
