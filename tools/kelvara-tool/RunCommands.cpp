@@ -295,7 +295,19 @@ int finish(Pipeline& p, const LibraryVideo& video, const PipelineProgress& endin
   }
   const auto* failed = std::get_if<progress::Failed>(&ending);
   // Refused before the run began (busy, an unfinished job): nothing to summarise.
-  if (failed && !jobId) throw ToolError(failed->description());
+  if (failed && !jobId) {
+    std::string hint;
+    try {
+      std::rethrow_exception(failed->error);
+    } catch (const PipelineError& e) {
+      if (e.kind() == PipelineError::Kind::jobAlreadyExists) {
+        hint = " Continue it with `kelvara-tool resume " + video.id.uuidString() + "` (after `kelvara-tool recover` if "
+               "the process that ran it was killed).";
+      }
+    } catch (const std::exception&) {
+    }
+    throw ToolError(failed->description() + hint);
+  }
   const std::optional<PipelineJob> job = jobId ? p.jobStore->fetchJob(*jobId) : std::nullopt;
   Json summary{{"videoId", video.id.uuidString()},
                {"artifactFolder", p.services.artifactStore.directory(video.id).string()},

@@ -421,6 +421,10 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
   const auto refused = run({"resume", videoId});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("kelvara-tool recover"), std::string::npos) << refused.err;
+  const auto again = run(runArgs());
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("kelvara-tool resume " + videoId), std::string::npos) << again.err;
+  EXPECT_TRUE(again.out.empty()) << again.out;
   const auto recovered = run({"recover"});
   ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
   EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array({jobId}));
