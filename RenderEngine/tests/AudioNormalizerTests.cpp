@@ -59,7 +59,7 @@ TEST(AudioNormalizer, ThePeakIsBroughtToMinusOneDBFSAsMono48kAac) {
     AudioNormalizer().normalize(source, out);
     EXPECT_TRUE(logs.contains(std::string("AudioNormalizer: ") + c.logged + ", target=-1 dBFS")) << c.logged;
     EXPECT_TRUE(logs.contains("AudioNormalizer: normalized audio written to normalized_audio.m4a"));
-    const auto facts = render_test::readFacts(out);
+    const auto facts = render_test::readFileFacts(out);
     EXPECT_EQ(facts.audio.codec, "aac");
     EXPECT_EQ(facts.audio.sampleRate, 48000);
     EXPECT_EQ(facts.audio.channels, 1);

@@ -192,7 +192,7 @@ TEST(BadInput, ADamagedRegionInTheMiddleDoesNotStopTheRender) {
   const auto out = dir / "clip.mp4";
   RenderEngineService().renderClip(corrupt, 5, 11, {}, std::nullopt, {}, std::nullopt, std::nullopt, RenderClipOptions{},
                                    out);
-  EXPECT_EQ(render_test::readFacts(out).video.packets, 180);
+  EXPECT_EQ(render_test::readFileFacts(out).video.packets, 180);
   EXPECT_EQ(render_test::folderEntries(dir), std::vector<std::string>{"clip.mp4"});
 }
 

@@ -95,7 +95,7 @@ TEST(ExportSession, AnExistingOutputIsReplacedOnlyByACompleteFile) {
   // A complete export replaces it.
   session.exportAsset(c.composition, c.videoComposition, std::nullopt, out, ExportSession::presetHighestQuality,
                       ExportSession::FileType::mpeg4);
-  EXPECT_EQ(render_test::readFacts(out).video.packets, 30);
+  EXPECT_EQ(render_test::readFileFacts(out).video.packets, 30);
   EXPECT_EQ(render_test::folderEntries(dir), std::vector<std::string>{"clip.mp4"});
 }
 

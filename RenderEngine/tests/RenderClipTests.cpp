@@ -73,7 +73,7 @@ TEST(RenderClip, ARealClipInTheExportFormat) {
   options.enableColdOpen = true;
   // Cold open 12.0–14.5 s in front of the clip 10–40 s: 2.5 + 30 s.
   serviceWith().renderClip(src, 10, 40, {}, ColdOpen{"quote", 12.0, 14.5}, {}, std::nullopt, std::nullopt, options, out);
-  const auto facts = render_test::readFacts(out);
+  const auto facts = render_test::readFileFacts(out);
   ASSERT_TRUE(facts.opened);
   EXPECT_EQ(facts.streams, 2);
   EXPECT_EQ(facts.video.codec, "h264");
@@ -181,7 +181,7 @@ TEST(RenderClip, TheColdOpenPlaysItsOwnMomentFirstWithPushInAndColourRamp) {
   options.enableColdOpen = true;
   // Clip 2–8 s with the cold open 5–7 s in front: composition 0–2 s shows 5–7 s, then 2–8 s.
   serviceWith().renderClip(src, 2, 8, {}, ColdOpen{"q", 5, 7}, {}, std::nullopt, std::nullopt, options, out);
-  EXPECT_EQ(render_test::readFacts(out).video.packets, 240);
+  EXPECT_EQ(render_test::readFileFacts(out).video.packets, 240);
   const auto zoomed = render_test::centredWindow(640, 360, 1.05);
   const auto plain = render_test::centredWindow(640, 360);
   struct Case {
@@ -305,7 +305,7 @@ TEST(RenderClip, SilentAndMissingSoundRenderWithoutNormalising) {
     serviceWith().renderClip(src, 0.5, 2.5, {}, std::nullopt, {}, std::nullopt, std::nullopt, RenderClipOptions{}, out);
     EXPECT_TRUE(logs.contains("RenderEngineService: source audio unavailable for normalization; continuing without "
                               "normalized audio"));
-    const auto facts = render_test::readFacts(out);
+    const auto facts = render_test::readFileFacts(out);
     EXPECT_EQ(facts.video.packets, 60);
     EXPECT_EQ(facts.audio.present, c.hasAudio);
     if (c.hasAudio) {

@@ -16,6 +16,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 #include "RenderEngine/Overlays/OverlayRenderable.h"
+#include "tests/support/media/MediaFileFacts.h"
 
 namespace kelvara::render_test {
 
@@ -56,26 +57,9 @@ platform::CropRect centredWindow(double width, double height, double zoom = 1.0)
 
 // --- Written files -----------------------------------------------------------------------------
 
-struct StreamFacts {
-  bool present = false;
-  std::string codec;
-  int profile = -99;
-  std::string pixelFormat;
-  int width = 0, height = 0;
-  int frameRateNum = 0, frameRateDen = 1;
-  int primaries = 0, transfer = 0, matrix = 0, range = 0;  ///< libav's enum values
-  int sampleRate = 0, channels = 0;
-  std::int64_t packets = 0;
-};
-
-struct FileFacts {
-  bool opened = false;
-  StreamFacts video, audio;
-  int streams = 0;
-  std::vector<std::string> topLevelBoxes;  ///< in file order ("ftyp", "moov", "mdat", …)
-};
-
-FileFacts readFacts(const std::filesystem::path& path);
+using test::FileFacts;
+using test::readFileFacts;
+using test::StreamFacts;
 
 /// Decoded frames of a file at the given output frame numbers (times n / fps), upright BGRA.
 std::vector<platform::VideoFrame> framesAt(const std::filesystem::path& path, const std::vector<int>& numbers,

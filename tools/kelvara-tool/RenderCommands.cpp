@@ -91,6 +91,9 @@ int renderCommand(const Invocation& in) {
   std::optional<ColdOpen> coldOpen;
   if (const auto range = in.find<std::pair<double, double>>("--cold-open"))
     coldOpen = ColdOpen{"", range->first, range->second};
+  // The same rule the pipeline applies: a teaser that starts with the clip would only repeat it.
+  if (coldOpen && !coldOpen->isPlayable(start))
+    throw UsageError("--cold-open must start at least 0.5 s after --start");
 
   std::vector<TranscriptSegment> captions;
   std::optional<ContentLanguage> language = in.find<ContentLanguage>("--language");
@@ -189,7 +192,7 @@ KELVARA_TOOL_COMMAND({
          option("--end", seconds(), "SECONDS", "end of the clip in the source, after --start").required(),
          option("--out", nonEmptyText(), "FILE", "the clip to write (replaced only by a complete file)").required(),
          option("--tagline", text(), "TEXT", "the clip's tagline, shown on its card"),
-         option("--cold-open", secondsPair(), "START,END", "play this moment of the source first, as a hook teaser"),
+         option("--cold-open", secondsPair(), "START,END", "play this moment of the source first, as a hook teaser (from at least 0.5 s after --start)"),
          option("--captions", text(), "FILE", "caption lines: a captions_<clip>.json file as the pipeline writes it"),
          option("--crop-track", text(), "FILE", "the crop track (crop_track_<clip>.json); without it the crop is centred"),
          option("--audio", text(), "FILE", "sound of the whole source already normalised; without it the source's is normalised"),

@@ -105,7 +105,7 @@ TEST(RenderEngineAdapter, RendersAndStillsThroughTheEngine) {
   c.endSeconds = 3;
   // The cold open plays: 1 s of it, then the clip.
   adapter.renderClip(src, c, std::nullopt, std::nullopt, options(true), dir / "clip.mp4");
-  const auto facts = render_test::readFacts(dir / "clip.mp4");
+  const auto facts = render_test::readFileFacts(dir / "clip.mp4");
   EXPECT_EQ(facts.video.width, 1080);
   EXPECT_EQ(facts.video.height, 1920);
   EXPECT_EQ(facts.video.packets, 90);
