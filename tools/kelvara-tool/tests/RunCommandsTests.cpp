@@ -373,14 +373,17 @@ TEST_F(RunCommands, MistakesAndRefusals) {
   }
 }
 
-// Where the process is killed: a hold point inside the pass, or (Render) the moment a clip's
-// file is being written.
+// Where the process is killed: a hold point inside the pass, a cloud request of the pass in
+// flight (the stand-in holds it), or (Render) the moment a clip's file is being written.
 struct KillPoint {
   std::string pass;
-  std::string holdAt;  // empty: kill when a "render_*.tmp.mp4" appears
+  std::string holdAt;     // a hold point; empty: one of the others
+  std::string cloudPath;  // the request in flight; empty: kill when a "render_*.tmp.mp4" appears
 };
 
-void PrintTo(const KillPoint& p, std::ostream* os) { *os << p.pass << " at " << (p.holdAt.empty() ? "a clip being written" : p.holdAt); }
+void PrintTo(const KillPoint& p, std::ostream* os) {
+  *os << p.pass << " at " << (!p.holdAt.empty() ? p.holdAt : !p.cloudPath.empty() ? p.cloudPath : "a clip being written");
+}
 
 class RunCommandsKilled : public RunCommands, public ::testing::WithParamInterface<KillPoint> {};
 
@@ -394,9 +397,11 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
   const auto killedIndex = std::find(kPasses.begin(), kPasses.end(), point.pass) - kPasses.begin();
   std::map<std::string, std::string> extra;
   if (!point.holdAt.empty()) extra = {{"KELVARA_TOOL_HOLD_AT", point.holdAt}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}};
+  if (!point.cloudPath.empty()) server->setLatency(point.cloudPath, std::chrono::seconds(30));
   const pid_t pid = spawn(runArgs(), extra);
   const bool killed = killWhen(pid, [&] {
     if (!point.holdAt.empty()) return fs::exists(marker);
+    if (!point.cloudPath.empty()) return !server->requests(point.cloudPath).empty();
     std::error_code ec;
     for (const auto& v : fs::directory_iterator(artifacts, ec)) {
       for (const auto& e : fs::directory_iterator(v.path(), ec)) {
@@ -407,6 +412,7 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
     return false;
   });
   ASSERT_TRUE(killed) << "never reached the kill point in " << point.pass;
+  if (!point.cloudPath.empty()) server->setLatency(point.cloudPath, std::chrono::milliseconds(0));
 
   // The job is left running; resume refuses it until recovery has made it paused.
   std::string videoId;
@@ -466,12 +472,12 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InsideEachPass, RunCommandsKilled,
-                         ::testing::Values(KillPoint{"ingest", "passProgress:ingest"},
-                                           KillPoint{"transcribe", "passProgress:transcribe"},
-                                           KillPoint{"discover", "passProgress:discover"},
-                                           KillPoint{"evaluate", "passProgress:evaluate"},
-                                           KillPoint{"cloudEnhance", "passStarted:cloudEnhance"},
-                                           KillPoint{"render", ""}),
+                         ::testing::Values(KillPoint{"ingest", "passProgress:ingest", ""},
+                                           KillPoint{"transcribe", "passProgress:transcribe", ""},
+                                           KillPoint{"discover", "passProgress:discover", ""},
+                                           KillPoint{"evaluate", "passProgress:evaluate", ""},
+                                           KillPoint{"cloudEnhance", "", "v1/generate-hooks"},
+                                           KillPoint{"render", "", ""}),
                          [](const auto& info) { return info.param.pass; });
 
 }  // namespace
