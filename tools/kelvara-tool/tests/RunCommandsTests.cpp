@@ -373,6 +373,61 @@ TEST_F(RunCommands, MistakesAndRefusals) {
   }
 }
 
+// Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the
+// last event says so, the status is 3, and resume finishes the job without a recovery.
+TEST_F(RunCommands, AnInterruptPausesTheRun) {
+  const fs::path artifacts = data / "Kelvara" / "artifacts";
+  const fs::path errFile = data / "run.err";
+  std::vector<std::string> full = argv(runArgs());
+  std::vector<char*> cargs;
+  for (auto& a : full) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> env;
+  const auto mine = environment();
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!mine.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [k, v] : mine) env.push_back(k + "=" + v);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool inTranscribe = false;
+  while (!inTranscribe && std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(errFile)) inTranscribe = platform::files::readFile(errFile).find(R"("pass":"transcribe")") != std::string::npos;
+    if (!inTranscribe) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(inTranscribe);
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  const auto events = eventsOf(platform::files::readFile(errFile));
+  EXPECT_EQ(terminalCount(events), 1);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().at("event"), "paused");
+
+  std::string videoId;
+  for (const auto& v : fs::directory_iterator(artifacts)) videoId = v.path().filename().string();
+  const Json jobs = jobsOf(videoId);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].at("status"), "paused");
+  const auto resumed = run({"resume", videoId});
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_EQ(test::outputJson(resumed).at("status"), "completed");
+  EXPECT_EQ(outline(eventsOf(resumed.err)).front(), "skipped:ingest");
+}
+
 // Where the process is killed: a hold point inside the pass, a cloud request of the pass in
 // flight (the stand-in holds it), or (Render) the moment a clip's file is being written.
 struct KillPoint {
