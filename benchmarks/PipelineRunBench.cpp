@@ -4,6 +4,11 @@
 // Reports the wall time of each pass from the run's progress lines, the total, the number of
 // clips and the machine's load before and after. Target: the whole run within 10 minutes on
 // 8 cores. One run (it takes minutes); not a Google Benchmark loop.
+//
+// Recorded 2026-12-26 (release build, 15 hardware threads shared with other builds and tests,
+// load average 33–48 throughout): ingest 22 s, transcribe 604 s, discover 28 s, evaluate and
+// enhance < 0.1 s, render 158 s (10 clips, x264 medium), total 814 s. The transcript dominates:
+// its 20-minute pieces are transcribed one after another on one core.
 
 #include <fcntl.h>
 #include <poll.h>
