@@ -370,9 +370,11 @@ int resumeCommand(const Invocation& in) {
   const std::string text = in.get<std::string>("videoId");
   const auto video = findLibraryVideo(*VideoID::parse(text), *p.services.database);
   if (!video) throw ToolError("No video with the id " + text + " in the library (start it with `kelvara-tool run`).");
+  // The paused job (a video has at most one unfinished job), else a failed one.
   std::optional<PipelineJob> job;
   for (const auto& j : p.jobStore->jobs(video->id)) {
-    if (j.status == JobStatus::paused || j.status == JobStatus::failed || j.status == JobStatus::pending) job = j;
+    if (j.status == JobStatus::paused || j.status == JobStatus::pending) job = j;
+    if (j.status == JobStatus::failed && (!job || job->status == JobStatus::failed)) job = j;
     if (j.status == JobStatus::running || j.status == JobStatus::pausing) {
       throw ToolError("The job " + j.id.uuidString() + " of this video is recorded as running; if no run is going on, "
                       "`kelvara-tool recover` makes it resumable.");
