@@ -110,6 +110,13 @@ AnalysisServices AnalysisServices::application(std::shared_ptr<DeviceRegistratio
   return services;
 }
 
+LibraryVideo addVideoToLibrary(const std::filesystem::path& videoFile, ContentLanguage language,
+                               const AnalysisServices& services) {
+  const std::filesystem::path file = std::filesystem::absolute(videoFile).lexically_normal();
+  const ImportedVideo imported = platform::translatingCancellation([&] { return services.videoEngine->importVideo(file); });
+  return addToLibrary(file, imported, language, *services.database);
+}
+
 AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServices& services,
                             const AnalysisProgressHandler& progress) {
   if (request.until != PassType::ingest && request.until != PassType::transcribe && request.until != PassType::discover &&

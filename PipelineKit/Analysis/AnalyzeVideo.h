@@ -36,6 +36,7 @@
 #include "Platform/Database/DatabaseQueue.h"
 #include "Platform/Json/Json.h"
 #include "SharedModels/Identifiers.h"
+#include "SharedModels/Library/LibraryVideo.h"
 #include "SharedModels/Library/PassType.h"
 #include "VideoEngine/VideoEngineProviding.h"
 
@@ -93,5 +94,11 @@ using AnalysisProgressHandler = std::function<void(PassType pass, double fractio
 
 AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServices& services,
                             const AnalysisProgressHandler& progress = nullptr);
+
+/// Imports the file through the video engine and adds it to the library as analyzeVideo() does
+/// (a file already in the library under the same absolute path keeps its row and id), with
+/// that spoken language. Nothing else is run or removed. Errors as analyzeVideo().
+LibraryVideo addVideoToLibrary(const std::filesystem::path& videoFile, ContentLanguage language,
+                               const AnalysisServices& services);
 
 }  // namespace kelvara

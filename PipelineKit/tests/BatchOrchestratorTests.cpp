@@ -40,6 +40,15 @@ class ScriptedPipeline : public PipelineOrchestrating {
     return stream;
   }
 
+  platform::AsyncStream<PipelineProgress> resume(const PipelineJob&, const LibraryVideo&, const ProcessingOptions&,
+                                                 const RenderOptions&) override {
+    platform::AsyncStream<PipelineProgress> stream;
+    stream.finish();
+    return stream;
+  }
+  void pause(const VideoID&) override {}
+  void setRenderer(std::shared_ptr<RenderProviding>) override {}
+
   void cancel(const VideoID& videoId) override {
     {
       std::lock_guard lock(mutex_);

@@ -1,0 +1,596 @@
+#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "PipelineKit/Passes/DiscoverPass.h"
+#include "PipelineKit/Passes/IngestPass.h"
+#include "PipelineKit/Passes/RenderPass.h"
+#include "PipelineKit/Passes/TranscribePass.h"
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Services/CaptionService.h"
+#include "PipelineKit/internal/PipelineLog.h"
+
+namespace kelvara {
+
+namespace {
+
+using FileName = ArtifactStore::FileName;
+using platform::AsyncStream;
+
+// The analysis passes in pipeline order, with their checkpoint files and what a run announces.
+struct Checkpoint {
+  PassType pass;
+  const char* file;
+  std::int64_t version;
+  const char* description;
+};
+constexpr Checkpoint kCheckpoints[] = {
+    {PassType::ingest, FileName::pass1Metadata, IngestPass::Output::currentSchemaVersion, "Warming up\u2026"},
+    {PassType::transcribe, FileName::pass2Transcript, TranscribePass::Output::currentSchemaVersion,
+     "Watching your video\u2026"},
+    {PassType::discover, FileName::pass3Candidates, DiscoverPass::Output::currentSchemaVersion,
+     "Hunting for highlights\u2026"},
+    {PassType::evaluate, FileName::pass4Evaluated, EvaluatePass::Output::currentSchemaVersion, "Picking the best\u2026"},
+    {PassType::cloudEnhance, FileName::pass5CloudEnhanced, CloudEnhancePass::Output::currentSchemaVersion,
+     "Adding finishing touches\u2026"},
+};
+constexpr const char* kRenderDescription = "Building your clips\u2026";
+constexpr const char* kCheckpointExists = "Checkpoint artifact exists";
+constexpr const char* kServiceUnavailable = "LLM service unavailable";
+constexpr const char* kRendererMissing = "Renderer not configured";
+constexpr const char* kDiscoverDefaultDetail = "Looking for the magic\u2026";
+constexpr const char* kAllClipsFailed = "All clips failed to render";
+
+int order(PassType pass) { return static_cast<int>(pass); }
+
+const Checkpoint& checkpointOf(PassType pass) {
+  for (const auto& c : kCheckpoints) {
+    if (c.pass == pass) return c;
+  }
+  return kCheckpoints[0];
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+double ingestFraction(IngestPass::IngestSubStep step) {
+  switch (step) {
+    case IngestPass::IngestSubStep::importingVideo: return 0.1;
+    case IngestPass::IngestSubStep::extractingFullAudio: return 0.6;
+    case IngestPass::IngestSubStep::writingArtifact: return 0.95;
+  }
+  return 0;
+}
+
+// A replayed checkpoint: read and decoded as it stands (its version was checked by the scan).
+template <class T>
+T readCheckpoint(const ArtifactStore& store, PassType pass, const VideoID& videoId) {
+  return store.read<T>(checkpointOf(pass).file, videoId);
+}
+
+ClipID resolvedClipId(const std::string& text) { return ClipID::parse(text).value_or(ClipID()); }
+
+// The stream's producer end as a run and its callbacks hold it: copies share the stream.
+struct Emitter {
+  AsyncStream<PipelineProgress> stream;
+  PipelineOrchestrator::EventObserver observer;
+
+  void operator()(PipelineProgress event) const {
+    if (observer && !stream.isFinished()) observer(event);
+    stream.yield(std::move(event));
+  }
+  void finish() const { stream.finish(); }
+};
+
+}  // namespace
+
+struct PipelineOrchestrator::RunHandle {
+  std::uint64_t token = 0;
+  platform::Task<void> task;
+};
+
+// Everything one run takes at admission and what its steps hand on.
+struct PipelineOrchestrator::Run {
+  std::uint64_t token = 0;
+  bool resumed = false;
+  LibraryVideo video;
+  ProcessingOptions options;
+  RenderOptions renderOptions;
+  std::shared_ptr<RenderProviding> renderer;
+  std::shared_ptr<LLMServiceProviding> llm;
+  Emitter emit;
+  std::shared_ptr<RunHandle> previous;  // the run this one replaced; it ends before this one starts
+
+  std::optional<JobID> jobId;
+  std::string enhancementId;
+  std::set<ClipID> alreadyRendered;
+
+  std::optional<TranscribePass::Output> transcript;
+  std::optional<DiscoverPass::Output> discovered;
+  std::optional<EvaluatePass::Output> evaluated;
+  std::optional<CloudEnhancePass::Output> enhanced;
+};
+
+PipelineOrchestrator::PipelineOrchestrator(std::shared_ptr<JobStore> jobStore, ArtifactStore artifactStore,
+                                           std::shared_ptr<const VideoEngineProviding> videoEngine,
+                                           std::shared_ptr<const MLEngineProviding> mlEngine,
+                                           std::shared_ptr<RenderProviding> renderer)
+    : jobStore_(std::move(jobStore)),
+      artifactStore_(std::move(artifactStore)),
+      videoEngine_(std::move(videoEngine)),
+      mlEngine_(std::move(mlEngine)),
+      memoryTier_(memory_tier::current()),
+      renderer_(std::move(renderer)) {}
+
+PipelineOrchestrator::~PipelineOrchestrator() {
+  std::vector<std::shared_ptr<RunHandle>> runs;
+  {
+    std::lock_guard lock(mutex_);
+    runs.swap(runs_);
+    currentRun_.reset();
+  }
+  for (auto& r : runs) r->task.cancel();
+  for (auto& r : runs) r->task.wait();
+}
+
+void PipelineOrchestrator::setRenderer(std::shared_ptr<RenderProviding> renderer) {
+  std::lock_guard lock(mutex_);
+  renderer_ = std::move(renderer);
+}
+
+void PipelineOrchestrator::setEventObserver(EventObserver observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+PipelineOrchestrator::Slot PipelineOrchestrator::slot() const {
+  std::lock_guard lock(mutex_);
+  return slot_;
+}
+
+void PipelineOrchestrator::waitForIdle() {
+  for (;;) {
+    std::vector<std::shared_ptr<RunHandle>> runs;
+    {
+      std::lock_guard lock(mutex_);
+      runs = runs_;
+    }
+    bool allFinished = true;
+    for (auto& r : runs) {
+      if (!r->task.isFinished()) allFinished = false;
+      r->task.wait();
+    }
+    if (allFinished) return;
+  }
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::process(const LibraryVideo& video,
+                                                                      const ProcessingOptions& options,
+                                                                      const RenderOptions& renderOptions,
+                                                                      std::shared_ptr<RenderProviding> renderer) {
+  auto run = std::make_shared<Run>();
+  run->video = video;
+  run->options = options;
+  run->renderOptions = renderOptions;
+  run->renderer = std::move(renderer);
+  return admit(std::move(run));
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resume(const PipelineJob& job, const LibraryVideo& video,
+                                                                     const ProcessingOptions& options,
+                                                                     const RenderOptions& renderOptions) {
+  auto run = std::make_shared<Run>();
+  run->resumed = true;
+  run->video = video;
+  run->options = options;
+  run->renderOptions = renderOptions;
+  run->jobId = job.id;
+  run->enhancementId = job.id.uuidString();
+  run->alreadyRendered.insert(job.completedClipIds.begin(), job.completedClipIds.end());
+  return admit(std::move(run));
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::admit(std::shared_ptr<Run> run) {
+  // Read once per run; the run keeps this service (or its absence) to its end.
+  auto llm = mlEngine_->llmService();
+  std::vector<std::shared_ptr<RunHandle>> released;  // finished runs, joined after unlocking
+  AsyncStream<PipelineProgress> stream;
+  {
+    std::lock_guard lock(mutex_);
+    if (slot_.activeVideoId && *slot_.activeVideoId != run->video.id) {
+      stream.yield(failedEvent(PipelineError::busy(*slot_.activeVideoId)));
+      stream.finish();
+      return stream;
+    }
+    for (auto it = runs_.begin(); it != runs_.end();) {
+      if ((*it)->task.isFinished() && *it != currentRun_) {
+        released.push_back(std::move(*it));
+        it = runs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (currentRun_) {
+      currentRun_->task.cancel();
+      run->previous = currentRun_;
+    }
+    run->token = nextToken_++;
+    activeToken_ = run->token;
+    slot_ = Slot{run->video.id, run->resumed ? run->jobId : std::nullopt, std::nullopt};
+    // A resumed run always renders with the stored renderer; process prefers its argument.
+    if (run->resumed || !run->renderer) run->renderer = renderer_;
+    run->llm = std::move(llm);
+    run->emit = Emitter{stream, observer_};
+
+    auto handle = std::make_shared<RunHandle>();
+    handle->token = run->token;
+    handle->task = platform::spawnDetached([this, run] { execute(*run); });
+    currentRun_ = handle;
+    runs_.push_back(std::move(handle));
+  }
+  return stream;
+}
+
+void PipelineOrchestrator::execute(Run& run) {
+  if (run.previous) {
+    // The replaced run was asked to stop; this one starts only once it has recorded its end,
+    // so two runs of one video never write its job, rows or files at the same time.
+    run.previous->task.wait();
+    run.previous.reset();
+  }
+  try {
+    runSteps(run);
+  } catch (...) {
+    endWithError(run, std::current_exception());
+  }
+}
+
+void PipelineOrchestrator::setActiveJob(const Run& run, const JobID& jobId) {
+  std::lock_guard lock(mutex_);
+  if (activeToken_ == run.token) slot_.activeJobId = jobId;
+}
+
+void PipelineOrchestrator::clearActive(const Run& run) {
+  std::lock_guard lock(mutex_);
+  if (activeToken_ != run.token) return;
+  slot_ = Slot{};
+  activeToken_ = 0;
+}
+
+void PipelineOrchestrator::pause(const VideoID& videoId) {
+  {
+    std::lock_guard lock(mutex_);
+    if (slot_.activeVideoId != videoId) return;
+    slot_.pausingVideoId = videoId;
+  }
+  pipelineLog().info("Pause requested for %s", videoId.uuidString());
+}
+
+void PipelineOrchestrator::cancel(const VideoID& videoId) {
+  std::shared_ptr<RunHandle> current;
+  std::uint64_t token = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (slot_.activeVideoId != videoId) return;
+    current = currentRun_;
+    token = activeToken_;
+  }
+  if (current) {
+    current->task.cancel();
+    current->task.wait();
+  }
+  {
+    // Only the run this cancel stopped: a newer run admitted meanwhile keeps its slot.
+    std::lock_guard lock(mutex_);
+    if (activeToken_ == token && slot_.activeVideoId == videoId) {
+      slot_ = Slot{};
+      activeToken_ = 0;
+    }
+  }
+  pipelineLog().info("Cancel requested for %s", videoId.uuidString());
+}
+
+void PipelineOrchestrator::checkPausePoint(Run& run) {
+  {
+    std::lock_guard lock(mutex_);
+    if (activeToken_ != run.token) {
+      // Replaced by a newer run of the video (and so cancelled): the pause, if any, is the
+      // newer run's.
+      platform::checkCancellation();
+      return;
+    }
+    if (slot_.pausingVideoId != run.video.id) return;
+    slot_ = Slot{};
+    activeToken_ = 0;
+  }
+  jobStore_->updateJob(*run.jobId, JobStatus::paused);
+  run.emit(progress::Paused{});
+  run.emit.finish();
+  throw CancellationError();
+}
+
+std::optional<PassType> PipelineOrchestrator::latestCompletedPass(const VideoID& videoId,
+                                                                  const ArtifactStore& artifactStore) {
+  std::optional<PassType> latest;
+  for (const auto& c : kCheckpoints) {
+    const auto version = artifactStore.schemaVersion(c.file, videoId);
+    if (!version || *version != c.version) break;
+    latest = c.pass;
+  }
+  return latest;
+}
+
+std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::mergeEnhancedCandidates(
+    const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated, const std::optional<CloudEnhancePass::Output>& enhanced,
+    std::int64_t limit) {
+  const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+  if (!enhanced) {
+    // Without an enhancement the run keeps Evaluate's clips (stored as localBasic): replacing the
+    // video's candidates and crop tracks with nothing would lose them.
+    std::vector<EvaluatePass::EvaluatedCandidate> out(evaluated.begin(),
+                                                      evaluated.begin() + static_cast<std::ptrdiff_t>(std::min(cap, evaluated.size())));
+    return out;
+  }
+  std::map<std::string, const EvaluatePass::EvaluatedCandidate*> byId;
+  for (const auto& e : evaluated) byId.emplace(e.clipId, &e);
+
+  std::vector<EvaluatePass::EvaluatedCandidate> merged;
+  merged.reserve(enhanced->enhancedCandidates.size());
+  for (const auto& e : enhanced->enhancedCandidates) {
+    const auto found = byId.find(e.clipId);
+    const EvaluatePass::EvaluatedCandidate* source = found != byId.end() ? found->second : nullptr;
+    EvaluatePass::EvaluatedCandidate m;
+    m.clipId = e.clipId;
+    m.startSeconds = e.startSeconds;
+    m.endSeconds = e.endSeconds;
+    m.isComplete = true;
+    m.completenessReason = std::nullopt;
+    m.taglines = !e.improvedTaglines.empty() ? e.improvedTaglines : source ? source->taglines : std::vector<Tagline>{};
+    m.coldOpen = e.coldOpen;
+    m.integrityRisk = e.integrityRisk;
+    m.qualityScore = e.qualityScore;
+    m.rank = source ? source->rank : std::numeric_limits<std::int64_t>::max();
+    m.defects = e.defects;
+    merged.push_back(std::move(m));
+  }
+  std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
+    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
+    return a.startSeconds < b.startSeconds;
+  });
+  if (merged.size() > cap) merged.resize(cap);
+  return merged;
+}
+
+void PipelineOrchestrator::beginStep(Run& run, PassType pass) {
+  platform::checkCancellation();
+  checkPausePoint(run);
+  if (pass == PassType::discover) emitCreditEstimate(run);
+  if (pass != PassType::render) {
+    run.emit(progress::PassStarted{pass, checkpointOf(pass).description});
+    // This pass writes its checkpoint anew: its old one and those of the later passes describe
+    // another chain (an earlier run's clips), which a resumed run must not pick up.
+    for (const auto& c : kCheckpoints) {
+      if (order(c.pass) >= order(pass)) artifactStore_.remove(c.file, run.video.id);
+    }
+  }
+}
+
+void PipelineOrchestrator::emitCreditEstimate(Run& run) {
+  if (!run.llm || !run.llm->isConfigured()) return;
+  try {
+    const std::int64_t credits = run.llm->quote(run.transcript->totalDuration);
+    if (credits > 0) run.emit(progress::CreditEstimate{credits});
+  } catch (const std::exception& e) {
+    pipelineLog().error("quote (pre-flight estimate) failed: %s", platform::localizedDescription(e));
+  }
+}
+
+void PipelineOrchestrator::runSteps(Run& run) {
+  const VideoID& videoId = run.video.id;
+  std::optional<PassType> latest;
+  if (run.resumed) {
+    latest = latestCompletedPass(videoId, artifactStore_);
+    pipelineLog().info("Resume: job %s, latest completed pass: %s", run.jobId->uuidString(),
+                       latest ? std::string(toRaw(*latest)) : std::string("none"));
+    jobStore_->updateJob(*run.jobId, JobStatus::running, PassType::ingest);
+  } else {
+    for (const auto& job : jobStore_->jobs(videoId)) {
+      if (!isUnfinished(job.status)) continue;
+      clearActive(run);
+      run.emit(failedEvent(PipelineError::jobAlreadyExists(videoId)));
+      run.emit.finish();
+      return;
+    }
+    const PipelineJob job = jobStore_->createJob(run.video);
+    run.jobId = job.id;
+    run.enhancementId = job.id.uuidString();
+    setActiveJob(run, job.id);
+    jobStore_->updateJob(job.id, JobStatus::running, PassType::ingest);
+  }
+
+  const Emitter emit = run.emit;
+  auto replayed = [&](PassType pass) { return latest && order(pass) <= order(*latest); };
+  auto record = [&](PassType pass) { jobStore_->updateJob(*run.jobId, JobStatus::running, pass); };
+  auto skip = [&](PassType pass) { emit(progress::PassSkipped{pass, kCheckpointExists}); };
+
+  // Ingest (its running record is made above).
+  if (replayed(PassType::ingest)) {
+    readCheckpoint<IngestPass::Output>(artifactStore_, PassType::ingest, videoId);
+    skip(PassType::ingest);
+  } else {
+    beginStep(run, PassType::ingest);
+    IngestPass::run(run.video, *videoEngine_, artifactStore_, [emit](IngestPass::IngestSubStep step) {
+      emit(progress::PassProgress{PassType::ingest, ingestFraction(step), std::string(IngestPass::progressLabel(step))});
+    });
+    emit(progress::PassCompleted{PassType::ingest});
+  }
+
+  record(PassType::transcribe);
+  if (replayed(PassType::transcribe)) {
+    run.transcript = readCheckpoint<TranscribePass::Output>(artifactStore_, PassType::transcribe, videoId);
+    skip(PassType::transcribe);
+  } else {
+    beginStep(run, PassType::transcribe);
+    run.transcript = TranscribePass{}.run(videoId, run.options.language, run.options.languageConfirmed, *mlEngine_,
+                                          artifactStore_, [emit](double fraction) {
+                                            emit(progress::PassProgress{PassType::transcribe, fraction,
+                                                                        checkpointOf(PassType::transcribe).description});
+                                          });
+    emit(progress::PassCompleted{PassType::transcribe});
+  }
+
+  record(PassType::discover);
+  if (replayed(PassType::discover)) {
+    run.discovered = readCheckpoint<DiscoverPass::Output>(artifactStore_, PassType::discover, videoId);
+    skip(PassType::discover);
+  } else {
+    beginStep(run, PassType::discover);
+    run.discovered = DiscoverPass::run(run.video, *run.transcript, *mlEngine_, artifactStore_, memoryTier_,
+                                       run.options.pipelineConfig, run.llm, run.enhancementId,
+                                       [emit](double fraction, const std::optional<std::string>& detail) {
+                                         emit(progress::PassProgress{PassType::discover, fraction,
+                                                                     detail.value_or(kDiscoverDefaultDetail)});
+                                       });
+    emit(progress::CandidateFound{static_cast<std::int64_t>(run.discovered->candidates.size())});
+    emit(progress::PassCompleted{PassType::discover});
+  }
+
+  record(PassType::evaluate);
+  if (replayed(PassType::evaluate)) {
+    run.evaluated = readCheckpoint<EvaluatePass::Output>(artifactStore_, PassType::evaluate, videoId);
+    skip(PassType::evaluate);
+  } else {
+    beginStep(run, PassType::evaluate);
+    run.evaluated = EvaluatePass::run(run.video, *run.discovered, artifactStore_, [emit](double fraction) {
+      emit(progress::PassProgress{PassType::evaluate, fraction, checkpointOf(PassType::evaluate).description});
+    });
+    emit(progress::PassCompleted{PassType::evaluate});
+  }
+  run.discovered.reset();
+
+  record(PassType::cloudEnhance);
+  if (replayed(PassType::cloudEnhance)) {
+    run.enhanced = readCheckpoint<CloudEnhancePass::Output>(artifactStore_, PassType::cloudEnhance, videoId);
+    skip(PassType::cloudEnhance);
+  } else {
+    beginStep(run, PassType::cloudEnhance);
+    run.enhanced = CloudEnhancePass::run(run.video, run.evaluated->evaluatedCandidates, run.llm, artifactStore_,
+                                         run.enhancementId,
+                                         [emit](const std::string& message) { emit(progress::CloudError{message}); });
+    if (run.enhanced) {
+      emit(progress::PassCompleted{PassType::cloudEnhance});
+    } else {
+      emit(progress::PassSkipped{PassType::cloudEnhance, kServiceUnavailable});
+    }
+  }
+
+  record(PassType::render);
+  beginStep(run, PassType::render);
+  renderStep(run);
+}
+
+void PipelineOrchestrator::renderStep(Run& run) {
+  const VideoID& videoId = run.video.id;
+  const JobID jobId = *run.jobId;
+  const Emitter emit = run.emit;
+
+  const auto merged = mergeEnhancedCandidates(run.evaluated->evaluatedCandidates, run.enhanced,
+                                              run.options.pipelineConfig.targetClipCount);
+  std::vector<CaptionService::ClipWindow> windows;
+  std::set<ClipID> kept;
+  for (const auto& c : merged) {
+    const ClipID id = resolvedClipId(c.clipId);
+    kept.insert(id);
+    windows.push_back({id, c.startSeconds, c.endSeconds});
+  }
+  artifactStore_.pruneCropTracks(kept, videoId);
+  jobStore_->persistCandidates(merged, videoId, run.enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic);
+  const auto cues = CaptionService::buildCaptions(windows, run.transcript->language, run.transcript->segments, run.llm,
+                                                  artifactStore_, videoId, run.enhancementId);
+
+  if (!run.renderer) {
+    if (!run.resumed) pipelineLog().error("No renderer configured, skipping Pass 6");
+    emit(progress::PassSkipped{PassType::render, kRendererMissing});
+    clearActive(run);
+    jobStore_->updateJob(jobId, JobStatus::completed);
+    emit(progress::Completed{jobId});
+    closeRun(run);
+    return;
+  }
+
+  emit(progress::PassStarted{PassType::render, kRenderDescription});
+  const auto results = RenderPass::run(
+      run.video, merged, cues, run.transcript->language, *run.renderer, artifactStore_, run.renderOptions,
+      run.alreadyRendered, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },
+      [this, jobId](const RenderResult& r) {
+        jobStore_->markClipRendered(jobId, r.clipId, r.videoPath, r.thumbnailPath, r.framingIssue);
+      });
+  const auto total = static_cast<std::int64_t>(results.size());
+  std::int64_t succeeded = 0;
+  for (std::int64_t i = 0; i < total; ++i) {
+    const bool success = results[static_cast<std::size_t>(i)].success;
+    if (success) ++succeeded;
+    emit(progress::ClipRendered{i, total, success});
+  }
+  clearActive(run);
+  if (succeeded > 0 && succeeded < total) {
+    jobStore_->updateJob(jobId, JobStatus::degraded);
+    emit(progress::CompletedDegraded{jobId, succeeded, total - succeeded});
+  } else if (total > 0 && succeeded == 0) {
+    jobStore_->updateJob(jobId, JobStatus::failed, std::nullopt, std::string(kAllClipsFailed));
+    emit(failedEvent(PipelineError::allClipsRenderFailed()));
+  } else {
+    emit(progress::PassCompleted{PassType::render});
+    jobStore_->updateJob(jobId, JobStatus::completed);
+    emit(progress::Completed{jobId});
+  }
+  closeRun(run);
+}
+
+void PipelineOrchestrator::closeRun(Run& run) {
+  if (run.llm) run.llm->releaseJob(run.enhancementId);
+  run.emit.finish();
+  if (!run.resumed) pipelineLog().info("Pipeline completed for job %s", run.jobId->uuidString());
+}
+
+void PipelineOrchestrator::endWithError(Run& run, const std::exception_ptr& error) {
+  clearActive(run);
+  // The ending's own record is best effort: a row it cannot write keeps its previous status,
+  // which launch recovery turns into paused.
+  auto record = [&](JobStatus status, std::optional<std::string> message) {
+    try {
+      jobStore_->updateJob(*run.jobId, status, std::nullopt, std::move(message));
+    } catch (const std::exception&) {
+    } catch (const CancellationError&) {
+    }
+  };
+  if (isCancellation(error)) {
+    if (run.jobId) record(JobStatus::paused, std::nullopt);
+    run.emit(progress::Paused{});
+    run.emit.finish();
+    if (!run.resumed) pipelineLog().info("Pipeline cancelled/paused");
+    return;
+  }
+  const std::string description = platform::localizedDescription(error);
+  if (run.jobId) {
+    record(JobStatus::failed, description);
+    if (run.llm) run.llm->releaseJob(run.enhancementId);
+  }
+  run.emit(progress::Failed{error});
+  run.emit.finish();
+  if (!run.resumed) pipelineLog().error("Pipeline failed: %s", description);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,258 @@
+// Resume from checkpoints: which passes are replayed, what is run again, which clips are left
+// out, and the two faults of a naive resume (a skipped enhancement that would delete the clips,
+// and checkpoints of an older run paired with a newer run's).
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/tests/OrchestratorRig.h"
+#include "Platform/Files/Files.h"
+#include "Platform/Log/Log.h"
+#include "SharedModels/Transcript/ClipCaptionArtifact.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+using testing::OrchestratorRig;
+using testing::outline;
+using testing::startedAt;
+using Strings = std::vector<std::string>;
+
+class OrchestratorResume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(testing::fixturesDir() / "slide.mp4")) GTEST_SKIP() << "fixture missing: slide.mp4 (run tests/fixtures/make-fixtures)";
+  }
+
+  // A finished run of a new video: every checkpoint is current.
+  PipelineJob finishedRun(OrchestratorRig& rig, LibraryVideo& video) {
+    video = rig.addVideo();
+    EXPECT_EQ(outline(rig.process(video).collect()).back(), "done");
+    return rig.onlyJob(video);
+  }
+
+  platform::AsyncStream<PipelineProgress> resume(OrchestratorRig& rig, const PipelineJob& job, const LibraryVideo& video,
+                                                 ContentLanguage language = ContentLanguage::english) {
+    return rig.orchestrator->resume(job, video, rig.options(3, language), RenderOptions{});
+  }
+
+  static void rewrite(const fs::path& file, const std::function<void(Json&)>& change) {
+    Json j = platform::json::parse(platform::files::readFile(file));
+    change(j);
+    platform::files::writeFileAtomically(file, platform::json::write(j, true));
+  }
+
+  static std::set<std::string> discoveredIds(const OrchestratorRig& rig, const LibraryVideo& video) {
+    std::set<std::string> ids;
+    for (const auto& c : rig.artifacts.read<DiscoverPass::Output>("pass3_candidates.json", video.id).candidates) ids.insert(c.clipId);
+    return ids;
+  }
+};
+
+// Every checkpoint current: five replays and no pass before Render; Render still merges,
+// persists, builds captions and renders the clips not yet recorded. A restyle (empty completed
+// list) renders every clip again; a job that has them all renders none.
+TEST_F(OrchestratorResume, AllCheckpointsCurrentReplaysEveryAnalysisPass) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  PipelineJob job = finishedRun(rig, video);
+  const auto callsBefore = rig.renderer->clipCalls.size();
+
+  PipelineJob restyle = job;
+  restyle.completedClipIds.clear();
+  platform::LogCapture log;
+  const auto events = outline(resume(rig, restyle, video).collect());
+  const Strings replays{"skipped:ingest:Checkpoint artifact exists", "skipped:transcribe:Checkpoint artifact exists",
+                        "skipped:discover:Checkpoint artifact exists", "skipped:evaluate:Checkpoint artifact exists",
+                        "skipped:cloudEnhance:Checkpoint artifact exists", "started:render"};
+  ASSERT_GE(events.size(), replays.size());
+  EXPECT_EQ(Strings(events.begin(), events.begin() + 6), replays);
+  EXPECT_EQ(events.back(), "done");
+  EXPECT_EQ(rig.renderer->clipCalls.size(), callsBefore + 3);
+  EXPECT_EQ(rig.service->quotes().size(), 1u);  // the first run's only
+  EXPECT_EQ(rig.service->releases(), (Strings{job.id.uuidString(), job.id.uuidString()}));
+  EXPECT_EQ(rig.candidateRows(video).size(), 3u);
+  rig.orchestrator->waitForIdle();
+  EXPECT_TRUE(log.contains("Resume: job " + job.id.uuidString() + ", latest completed pass: cloudEnhance"));
+  EXPECT_FALSE(log.contains("Pipeline completed"));  // a resumed run writes no ending line
+
+  // Everything recorded: nothing to render.
+  const auto nothing = outline(resume(rig, rig.onlyJob(video), video).collect());
+  EXPECT_EQ(Strings(nothing.end() - 3, nothing.end()), (Strings{"started:render", "completed:render", "done"}));
+  EXPECT_EQ(rig.renderer->clipCalls.size(), callsBefore + 3);
+
+  // Two of three recorded: one clip, index 2 of 3 in clipProcessing, 0 of 1 in clipRendered.
+  PipelineJob partial = rig.onlyJob(video);
+  partial.completedClipIds.resize(2);
+  const auto one = outline(resume(rig, partial, video).collect());
+  EXPECT_EQ(Strings(one.end() - 5, one.end()), (Strings{"started:render", "clip:2/3", "rendered:0/1:ok", "completed:render", "done"}));
+}
+
+// A checkpoint that is outdated or unreadable stops the scan there: its pass and every later one
+// run again; a current checkpoint that does not decode fails the run without running its pass.
+TEST_F(OrchestratorResume, TheScanStopsAtTheFirstCheckpointThatIsNotCurrent) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  const PipelineJob job = finishedRun(rig, video);
+  const fs::path folder = rig.artifacts.directory(video.id);
+
+  rewrite(folder / "pass3_candidates.json", [](Json& j) { j["schemaVersion"] = 12; });
+  EXPECT_EQ(PipelineOrchestrator::latestCompletedPass(video.id, rig.artifacts), PassType::transcribe);
+  const auto events = outline(resume(rig, job, video).collect());
+  EXPECT_EQ(Strings(events.begin(), events.begin() + 6),
+            (Strings{"skipped:ingest:Checkpoint artifact exists", "skipped:transcribe:Checkpoint artifact exists", "credits:3",
+                     "started:discover", "found:3", "completed:discover"}));
+  EXPECT_NE(std::find(events.begin(), events.end(), "started:evaluate"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "started:cloudEnhance"), events.end());
+  EXPECT_EQ(events.back(), "done");
+
+  // The scan, file by file: text or fractional versions and non-object documents count as missing.
+  const struct {
+    const char* file;
+    Json schemaVersion;
+    std::optional<PassType> latest;
+  } cases[] = {
+      {"pass2_transcript.json", "3", PassType::ingest},
+      {"pass2_transcript.json", 3.5, PassType::ingest},
+      {"pass4_evaluated.json", 4, PassType::discover},
+      {"pass5_cloud_enhanced.json", 10, PassType::evaluate},
+      {"pass1_metadata.json", nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string original = platform::files::readFile(folder / c.file);
+    rewrite(folder / c.file, [&](Json& j) {
+      if (c.schemaVersion.is_null()) j = Json::array();
+      else j["schemaVersion"] = c.schemaVersion;
+    });
+    EXPECT_EQ(PipelineOrchestrator::latestCompletedPass(video.id, rig.artifacts), c.latest) << c.file;
+    platform::files::writeFileAtomically(folder / c.file, original);
+  }
+  EXPECT_EQ(PipelineOrchestrator::latestCompletedPass(video.id, rig.artifacts), PassType::cloudEnhance);
+
+  // A current transcript whose segments do not decode: the run fails, Transcribe is not run.
+  const int transcriptions = rig.transcriptions;
+  rewrite(folder / "pass2_transcript.json", [](Json& j) { j["segments"] = Json::array({Json{{"text", 3}}}); });
+  const auto failed = resume(rig, rig.onlyJob(video), video).collect();
+  ASSERT_TRUE(isFailed(failed.back()));
+  EXPECT_EQ(rig.transcriptions, transcriptions);
+  EXPECT_EQ(rig.jobRow(job.id).status, "failed");
+  EXPECT_EQ(rig.jobRow(job.id).currentPass, "transcribe");
+}
+
+// The transcript replayed from its checkpoint decides the captions' and the renderer's language,
+// whatever the option says.
+TEST_F(OrchestratorResume, TheReplayedTranscriptDecidesTheLanguage) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  PipelineJob job = finishedRun(rig, video);
+  job.completedClipIds.clear();
+  const auto callsBefore = rig.renderer->clipCalls.size();
+  EXPECT_EQ(outline(resume(rig, job, video, ContentLanguage::japanese).collect()).back(), "done");
+  auto lock = rig.renderer->lock();
+  ASSERT_EQ(rig.renderer->clipCalls.size(), callsBefore + 3);
+  for (std::size_t i = callsBefore; i < rig.renderer->clipCalls.size(); ++i) {
+    EXPECT_EQ(rig.renderer->clipCalls[i].candidate.captionLanguage, ContentLanguage::english);
+  }
+}
+
+// A run paused before the enhancement and resumed without a cloud service: the enhancement is
+// skipped and the video keeps Evaluate's clips (as localBasic) with their crop tracks, instead of
+// losing every candidate while reporting success.
+TEST_F(OrchestratorResume, ASkippedEnhancementKeepsEvaluatesClips) {
+  OrchestratorRig rig;
+  const LibraryVideo video = rig.addVideo();
+  const auto hold = rig.holds.at(startedAt(PassType::evaluate), false);
+  auto stream = rig.process(video);
+  rig.holds.waitReached(hold);
+  rig.orchestrator->pause(video.id);
+  rig.holds.release(hold);
+  EXPECT_EQ(outline(stream.collect()).back(), "paused");
+  const PipelineJob job = rig.onlyJob(video);
+  EXPECT_EQ(job.currentPass, PassType::cloudEnhance);
+
+  rig.mlEngine->service = nullptr;
+  const auto events = outline(resume(rig, job, video).collect());
+  EXPECT_NE(std::find(events.begin(), events.end(), "skipped:cloudEnhance:LLM service unavailable"), events.end());
+  EXPECT_EQ(events.back(), "done");
+  const auto rows = rig.candidateRows(video);
+  ASSERT_EQ(rows.size(), 3u);
+  std::set<std::string> ids;
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.source, "localBasic");
+    EXPECT_EQ(r.stage, "rendered");
+    ids.insert(r.id);
+  }
+  EXPECT_EQ(ids, discoveredIds(rig, video));
+  EXPECT_EQ(rig.filesOf(video, "crop_track_").size(), 3u);
+  EXPECT_FALSE(rig.artifacts.exists("pass5_cloud_enhanced.json", video.id));
+}
+
+// A new analysis of a finished video that stops after Discover: Evaluate's and the enhancement's
+// checkpoints of the earlier run are gone with the earlier clips, so the resume evaluates and
+// enhances the new clips instead of rendering clips whose ids no longer exist.
+TEST_F(OrchestratorResume, ANewChainNeverPicksUpAnOlderRunsLaterCheckpoints) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  finishedRun(rig, video);
+  const auto oldIds = discoveredIds(rig, video);
+
+  const auto hold = rig.holds.at(startedAt(PassType::discover), false);
+  auto stream = rig.process(video);
+  rig.holds.waitReached(hold);
+  rig.orchestrator->pause(video.id);
+  rig.holds.release(hold);
+  EXPECT_EQ(outline(stream.collect()).back(), "paused");
+  EXPECT_FALSE(rig.artifacts.exists("pass4_evaluated.json", video.id));
+  EXPECT_FALSE(rig.artifacts.exists("pass5_cloud_enhanced.json", video.id));
+  const auto newIds = discoveredIds(rig, video);
+  for (const auto& id : newIds) EXPECT_FALSE(oldIds.contains(id));
+
+  PipelineJob job;
+  for (const auto& j : rig.jobsOf(video)) {
+    if (j.status == JobStatus::paused) job = j;
+  }
+  const auto events = outline(resume(rig, job, video).collect());
+  EXPECT_EQ(Strings(events.begin(), events.begin() + 4),
+            (Strings{"skipped:ingest:Checkpoint artifact exists", "skipped:transcribe:Checkpoint artifact exists",
+                     "skipped:discover:Checkpoint artifact exists", "started:evaluate"}));
+  EXPECT_EQ(events.back(), "done");
+  std::set<std::string> rows;
+  for (const auto& r : rig.candidateRows(video)) rows.insert(r.id);
+  EXPECT_EQ(rows, newIds);
+  std::set<std::string> tracks;
+  for (const auto& name : rig.filesOf(video, "crop_track_")) tracks.insert(name.substr(11, 36));
+  EXPECT_EQ(tracks, newIds);
+}
+
+// A resume whose job row is gone fails with jobNotFound; one for another video while a run
+// holds the orchestrator is refused as busy and leaves its job alone.
+TEST_F(OrchestratorResume, RefusalsAndAMissingJob) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  const PipelineJob job = finishedRun(rig, video);
+  PipelineJob ghost = job;
+  ghost.id = JobID();
+  const auto missing = resume(rig, ghost, video).collect();
+  ASSERT_EQ(testing::terminalCount(missing), 1);
+  EXPECT_EQ(testing::failure<PipelineError>(missing)->kind(), PipelineError::Kind::jobNotFound);
+  EXPECT_EQ(rig.orchestrator->slot(), PipelineOrchestrator::Slot{});
+
+  const LibraryVideo other = rig.addVideo();
+  const auto hold = rig.holds.at(startedAt(PassType::ingest), false);
+  auto running = rig.process(other);
+  rig.holds.waitReached(hold);
+  const auto busy = resume(rig, job, video).collect();
+  ASSERT_EQ(busy.size(), 1u);
+  EXPECT_EQ(testing::failure<PipelineError>(busy)->videoId(), other.id);
+  EXPECT_EQ(rig.jobRow(job.id).status, "completed");
+  rig.holds.release(hold);
+  EXPECT_EQ(outline(running.collect()).back(), "done");
+}
+
+}  // namespace
+}  // namespace kelvara

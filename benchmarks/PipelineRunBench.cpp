@@ -1,0 +1,179 @@
+// The whole pipeline on an hour of video: `kelvara-tool run` on a 60-minute 1080p talking-head
+// video (the test video repeated, benchmarks/make-pipeline-bench-media.sh) to 10 clips, against
+// a cloud stand-in that answers at once, in a private keyring session (scripts/with-test-session).
+// Reports the wall time of each pass from the run's progress lines, the total, the number of
+// clips and the machine's load before and after. Target: the whole run within 10 minutes on
+// 8 cores. One run (it takes minutes); not a Google Benchmark loop.
+//
+// Recorded 2026-12-26 (release build, 15 hardware threads shared with other builds and tests,
+// load average 33–48 throughout): ingest 22 s, transcribe 604 s, discover 28 s, evaluate and
+// enhance < 0.1 s, render 158 s (10 clips, x264 medium), total 814 s. The transcript dominates:
+// its 20-minute pieces are transcribed one after another on one core.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Json/Json.h"
+#include "benchmarks/BenchFixtures.h"
+#include "tests/support/StandinProcess.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+int spawnShell(const std::string& script, const std::map<std::string, std::string>& extra, int errFd, int outFd, pid_t& pid) {
+  std::vector<std::string> args{"/bin/bash", "-c", script};
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!extra.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  const int rc = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+int main() {
+  const fs::path build = fs::path(KELVARA_BENCH_FIXTURES_DIR).parent_path();
+  const fs::path source = KELVARA_SOURCE_DIR;
+  const fs::path tool = build / "tools" / "kelvara-tool" / "kelvara-tool";
+  const fs::path talkingHead = kelvara::bench::fixture("talking-head.mp4");
+  // Made once into the build folder (not the shared fixtures folder): 60 minutes of video.
+  const fs::path media = build / "bench-media" / "pipeline-60min.mp4";
+  if (!fs::exists(tool) || !fs::exists(talkingHead) || !kelvara::standin::StandinProcess::available()) {
+    std::printf("pipeline_run_bench: skipped (needs kelvara-tool, the stand-in and talking-head.mp4)\n");
+    return 0;
+  }
+  if (std::system((quoted((source / "benchmarks" / "make-pipeline-bench-media.sh").string()) + " " + quoted(talkingHead.string()) +
+                   " " + quoted(media.string()))
+                      .c_str()) != 0) {
+    std::fprintf(stderr, "pipeline_run_bench: could not make the 60-minute video\n");
+    return 1;
+  }
+
+  const std::string code = "135790";
+  kelvara::standin::StandinProcess standin({"--code", code});
+  const std::string service = "com.kelvaraworks.bench." + std::to_string(::getpid());
+  const std::string script =
+      quoted(tool.string()) + " cloud sign-in bench@example.com --code " + code + " --keychain-service " + service +
+      " >/dev/null && exec " + quoted(tool.string()) + " run " + quoted(media.string()) +
+      " --clips 10 --language english --keychain-service " + service;
+  const std::string session = quoted((source / "scripts" / "with-test-session").string()) + " bash -c " + quoted(script);
+
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) return 1;
+  const fs::path summaryFile = fs::temp_directory_path() / ("pipeline-bench-summary-" + std::to_string(::getpid()) + ".json");
+  const int outFd = ::open(summaryFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string loadBefore = loadAverage();
+  const auto started = Clock::now();
+  pid_t pid = 0;
+  if (spawnShell(session, {{"KELVARA_CLOUD_BASE_URL", standin.baseURL()}}, errPipe[1], outFd, pid) != 0) return 1;
+  ::close(errPipe[1]);
+  ::close(outFd);
+
+  // Each progress line, stamped as it arrives.
+  std::map<std::string, double> passStart, passEnd;
+  std::vector<std::string> order;
+  std::string pending, ending = "none";
+  auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+  auto onLine = [&](const std::string& line) {
+    if (line.empty() || line[0] != '{') {
+      if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+      return;
+    }
+    kelvara::platform::Json e;
+    try {
+      e = kelvara::platform::json::parse(line);
+    } catch (const std::exception&) {
+      return;
+    }
+    const std::string kind = e.value("event", "");
+    const std::string pass = e.value("pass", "");
+    if (kind == "passStarted") {
+      passStart[pass] = seconds();
+      order.push_back(pass);
+      std::fprintf(stderr, "%8.1f s  %s started\n", seconds(), pass.c_str());
+    } else if (kind == "passCompleted" || kind == "passSkipped") {
+      passEnd[pass] = seconds();
+    } else if (kind == "completed" || kind == "completedDegraded" || kind == "failed" || kind == "paused") {
+      ending = kind;
+      if (passStart.contains("render") && !passEnd.contains("render")) passEnd["render"] = seconds();
+      if (kind == "failed") std::fprintf(stderr, "failed: %s\n", e.value("error", "").c_str());
+    }
+  };
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(errPipe[0], buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      onLine(pending.substr(0, nl));
+      pending.erase(0, nl + 1);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double total = seconds();
+  const std::string loadAfter = loadAverage();
+
+  std::size_t clips = 0;
+  try {
+    std::ifstream in(summaryFile);
+    const auto summary = kelvara::platform::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    clips = summary.at("clips").size();
+  } catch (const std::exception&) {
+  }
+  fs::remove(summaryFile);
+
+  std::printf("pipeline_run_bench: kelvara-tool run, 60-minute 1080p talking-head video, --clips 10, stand-in answers at once\n");
+  std::printf("  machine: %u hardware threads; load average before %s, after %s\n", std::thread::hardware_concurrency(),
+              loadBefore.c_str(), loadAfter.c_str());
+  for (const auto& pass : order) {
+    const double end = passEnd.contains(pass) ? passEnd[pass] : total;
+    std::printf("  %-13s %8.1f s\n", pass.c_str(), end - passStart[pass]);
+  }
+  std::printf("  %-13s %8.1f s  (target 600 s on 8 cores)\n", "total", total);
+  std::printf("  ending: %s, %zu clips, exit status %d\n", ending.c_str(), clips, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return ending == "completed" || ending == "completedDegraded" ? 0 : 1;
+}

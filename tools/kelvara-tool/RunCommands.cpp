@@ -1,0 +1,503 @@
+// The whole pipeline from the command line through the real orchestrator: a run of one video
+// from import to its rendered clips, its resume from checkpoints, launch recovery and the job
+// rows.
+//
+// Output: stdout keeps the tool's one JSON value (the run's summary); the run's progress events
+// go to stderr, one compact JSON object per line ({"event": "passStarted", …}), as they happen.
+//
+// Hold points (tests of killed runs): with KELVARA_TOOL_HOLD_AT=<event>[:<pass or clip index>]
+// (e.g. "passProgress:transcribe", "clipProcessing:1") the run stops inside the producing thread
+// at the first such event, creates the file KELVARA_TOOL_HOLD_FILE and waits there until the
+// process is killed.
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "PipelineKit/Analysis/AnalyzeVideo.h"
+#include "PipelineKit/Analysis/FinishVideo.h"
+#include "PipelineKit/Orchestration/LaunchRecovery.h"
+#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobStore.h"
+#include "Platform/Files/Files.h"
+#include "Platform/Json/Json.h"
+#include "RenderEngine/Adapter/RenderEngineAdapter.h"
+#include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/PipelineJobRecord.h"
+#include "tools/kelvara-tool/CloudOptions.h"
+#include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/FinishingOptions.h"
+#include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/ToolError.h"
+#include "tools/kelvara-tool/UsageError.h"
+
+namespace kelvara::tool {
+namespace {
+
+using platform::Json;
+namespace fs = std::filesystem;
+
+// The options a run was started with, kept beside its artifacts so that a resume continues
+// with them.
+constexpr const char* kRunOptionsFile = "tool_run_options.json";
+
+struct RunSettings {
+  ContentLanguage language = ContentLanguage::english;
+  bool languageConfirmed = false;
+  double maxClipDuration = 90;
+  std::int64_t clips = 10;
+  CaptionStylePreset style = CaptionStylePreset::boldWord;
+
+  Json toJson() const {
+    return Json{{"language", std::string(toRaw(language))},
+                {"languageConfirmed", languageConfirmed},
+                {"maxClipDuration", maxClipDuration},
+                {"clips", clips},
+                {"style", std::string(toRaw(style))}};
+  }
+  static RunSettings fromJson(const Json& j) {
+    RunSettings s;
+    s.language = fromRaw<ContentLanguage>(j.at("language").get<std::string>()).value_or(s.language);
+    s.languageConfirmed = j.at("languageConfirmed").get<bool>();
+    s.maxClipDuration = j.at("maxClipDuration").get<double>();
+    s.clips = j.at("clips").get<std::int64_t>();
+    s.style = fromRaw<CaptionStylePreset>(j.at("style").get<std::string>()).value_or(s.style);
+    return s;
+  }
+
+  ProcessingOptions processing() const {
+    try {
+      return ProcessingOptions{language, languageConfirmed, PipelineConfig(maxClipDuration, clips)};
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+  }
+  RenderOptions render() const {
+    RenderOptions options;
+    options.outputWidth = 1080;
+    options.outputHeight = 1920;
+    options.fps = 30;
+    options.captionStyle = style;
+    options.taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
+    options.accentPalette = AccentPalette::gold();
+    options.coldOpenEnabled = true;
+    return options;
+  }
+};
+
+// Applies the command line's options over `base`.
+RunSettings withOptions(RunSettings base, const Invocation& in) {
+  if (const auto l = in.find<ContentLanguage>("--language")) {
+    base.language = *l;
+    base.languageConfirmed = true;
+  }
+  if (const auto c = in.find<std::int64_t>("--clips")) base.clips = *c;
+  if (const auto d = in.find<double>("--max-clip-duration")) base.maxClipDuration = *d;
+  if (const auto s = in.find<CaptionStylePreset>("--style")) base.style = *s;
+  return base;
+}
+
+std::string holdKey(const PipelineProgress& event) {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, progress::PassStarted>) return "passStarted:" + std::string(toRaw(e.pass));
+        if constexpr (std::is_same_v<E, progress::PassProgress>) return "passProgress:" + std::string(toRaw(e.pass));
+        if constexpr (std::is_same_v<E, progress::PassCompleted>) return "passCompleted:" + std::string(toRaw(e.pass));
+        if constexpr (std::is_same_v<E, progress::PassSkipped>) return "passSkipped:" + std::string(toRaw(e.pass));
+        if constexpr (std::is_same_v<E, progress::ClipProcessing>) return "clipProcessing:" + std::to_string(e.clipIndex);
+        if constexpr (std::is_same_v<E, progress::ClipRendered>) return "clipRendered:" + std::to_string(e.clipIndex);
+        return "";
+      },
+      event);
+}
+
+Json eventJson(const PipelineProgress& event) {
+  return std::visit(
+      [](const auto& e) -> Json {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, progress::PassStarted>) {
+          return {{"event", "passStarted"}, {"pass", std::string(toRaw(e.pass))}, {"description", e.description}};
+        } else if constexpr (std::is_same_v<E, progress::PassProgress>) {
+          Json j{{"event", "passProgress"}, {"pass", std::string(toRaw(e.pass))}, {"fraction", e.fraction}};
+          j["detail"] = e.detail ? Json(*e.detail) : Json(nullptr);
+          return j;
+        } else if constexpr (std::is_same_v<E, progress::PassCompleted>) {
+          return {{"event", "passCompleted"}, {"pass", std::string(toRaw(e.pass))}};
+        } else if constexpr (std::is_same_v<E, progress::PassSkipped>) {
+          return {{"event", "passSkipped"}, {"pass", std::string(toRaw(e.pass))}, {"reason", e.reason}};
+        } else if constexpr (std::is_same_v<E, progress::CandidateFound>) {
+          return {{"event", "candidateFound"}, {"count", e.count}};
+        } else if constexpr (std::is_same_v<E, progress::CreditEstimate>) {
+          return {{"event", "creditEstimate"}, {"credits", e.estCredits}};
+        } else if constexpr (std::is_same_v<E, progress::ClipProcessing>) {
+          return {{"event", "clipProcessing"}, {"clipIndex", e.clipIndex}, {"total", e.total}};
+        } else if constexpr (std::is_same_v<E, progress::ClipRendered>) {
+          return {{"event", "clipRendered"}, {"clipIndex", e.clipIndex}, {"total", e.total}, {"success", e.success}};
+        } else if constexpr (std::is_same_v<E, progress::Completed>) {
+          return {{"event", "completed"}, {"jobId", e.jobId.uuidString()}};
+        } else if constexpr (std::is_same_v<E, progress::CompletedDegraded>) {
+          return {{"event", "completedDegraded"}, {"jobId", e.jobId.uuidString()}, {"succeeded", e.succeeded}, {"failed", e.failed}};
+        } else if constexpr (std::is_same_v<E, progress::Failed>) {
+          return {{"event", "failed"}, {"error", e.description()}};
+        } else if constexpr (std::is_same_v<E, progress::CloudError>) {
+          return {{"event", "cloudError"}, {"message", e.message}};
+        } else {
+          return {{"event", "paused"}};
+        }
+      },
+      event);
+}
+
+void printEventLine(const PipelineProgress& event) {
+  std::string line;
+  try {
+    line = platform::json::write(eventJson(event), /*pretty=*/false);
+  } catch (const std::exception&) {
+    line = R"({"event":"unprintable"})";
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The test hook described at the top of the file.
+PipelineOrchestrator::EventObserver holdObserver() {
+  const char* at = std::getenv("KELVARA_TOOL_HOLD_AT");
+  if (at == nullptr || *at == '\0') return nullptr;
+  const std::string key = at;
+  const char* file = std::getenv("KELVARA_TOOL_HOLD_FILE");
+  const std::string marker = file != nullptr ? file : "";
+  return [key, marker](const PipelineProgress& event) {
+    if (holdKey(event) != key) return;
+    if (!marker.empty()) std::ofstream(marker) << key << "\n";
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  };
+}
+
+struct Pipeline {
+  AnalysisServices services;
+  std::shared_ptr<JobStore> jobStore;
+  std::unique_ptr<PipelineOrchestrator> orchestrator;
+};
+
+Pipeline pipeline(const Invocation& in) {
+  Pipeline p{AnalysisServices::application(deviceRegistration(in)), nullptr, nullptr};
+  p.jobStore = std::make_shared<JobStore>(p.services.database);
+  p.orchestrator = std::make_unique<PipelineOrchestrator>(p.jobStore, p.services.artifactStore, p.services.videoEngine,
+                                                          p.services.mlEngine, std::make_shared<RenderEngineAdapter>());
+  p.orchestrator->setEventObserver(holdObserver());
+  return p;
+}
+
+// Ctrl-C or a termination request pauses the run (as the processing screen's pause does): the
+// job is recorded paused and the run can be resumed. The signals are blocked before any thread
+// starts, so only the watcher receives them.
+class StopOnSignal {
+ public:
+  StopOnSignal() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  /// From now on a signal calls `stop` (on the watcher thread).
+  void watch(std::function<void()> stop) {
+    watcher_ = std::thread([this, stop = std::move(stop)] {
+      int signal = 0;
+      while (sigwait(&set_, &signal) == 0) {
+        if (signal == SIGUSR2) return;  // the command is done
+        std::fputs("Stopping: the job will be paused.\n", stderr);
+        stop();
+      }
+    });
+  }
+  /// Stops the watcher (before what `stop` uses goes away). Idempotent.
+  void end() {
+    if (watcher_.joinable()) {
+      pthread_kill(watcher_.native_handle(), SIGUSR2);
+      watcher_.join();
+    }
+  }
+  ~StopOnSignal() { end(); }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
+  std::thread watcher_;
+};
+
+// Prints the events as they come and returns the terminal one.
+PipelineProgress follow(const platform::AsyncStream<PipelineProgress>& stream) {
+  PipelineProgress last = progress::Paused{};
+  while (auto event = stream.next()) {
+    printEventLine(*event);
+    last = std::move(*event);
+  }
+  return last;
+}
+
+Json clipList(const Pipeline& p, const VideoID& videoId, const std::optional<PipelineJob>& job) {
+  std::map<std::string, CandidateRecord> rows;
+  for (auto& r : p.services.database->read([](platform::Database& db) { return CandidateRecord::fetchAll(db); })) {
+    if (r.videoId == videoId.uuidString()) rows.emplace(r.id, std::move(r));
+  }
+  Json clips = Json::array();
+  if (!job) return clips;
+  for (const auto& clipId : job->completedClipIds) {
+    const auto found = rows.find(clipId.uuidString());
+    const fs::path video = p.services.artifactStore.url(ArtifactStore::FileName::render(clipId), videoId);
+    if (!fs::is_regular_file(video)) continue;
+    Json clip{{"clipId", clipId.uuidString()}, {"videoPath", video.string()}};
+    clip["start"] = found != rows.end() ? Json(found->second.startSeconds) : Json(nullptr);
+    clip["end"] = found != rows.end() ? Json(found->second.endSeconds) : Json(nullptr);
+    Json tagline = nullptr;
+    if (found != rows.end() && found->second.taglinesJson) {
+      const Json list = platform::json::parse(*found->second.taglinesJson);
+      if (list.is_array() && !list.empty()) tagline = list[0].at("text");
+    }
+    clip["tagline"] = tagline;
+    const fs::path still = p.services.artifactStore.url(ArtifactStore::FileName::vstill(clipId), videoId);
+    clip["still"] = fs::is_regular_file(still) ? Json(still.string()) : Json(nullptr);
+    clips.push_back(std::move(clip));
+  }
+  return clips;
+}
+
+std::set<JobID> jobIdsOf(JobStore& store, const VideoID& videoId) {
+  std::set<JobID> ids;
+  for (const auto& j : store.jobs(videoId)) ids.insert(j.id);
+  return ids;
+}
+
+// Prints the summary of the run's job (`jobId`, else the video's job not among `before`) and
+// gives the exit status of the run's ending.
+int finish(Pipeline& p, const LibraryVideo& video, const PipelineProgress& ending, std::optional<JobID> jobId,
+           const std::set<JobID>& before) {
+  p.orchestrator->waitForIdle();
+  if (!jobId) {
+    for (const auto& id : jobIdsOf(*p.jobStore, video.id)) {
+      if (!before.contains(id)) jobId = id;
+    }
+  }
+  const auto* failed = std::get_if<progress::Failed>(&ending);
+  // Refused before the run began (busy, an unfinished job): nothing to summarise.
+  if (failed && !jobId) {
+    std::string hint;
+    try {
+      std::rethrow_exception(failed->error);
+    } catch (const PipelineError& e) {
+      if (e.kind() == PipelineError::Kind::jobAlreadyExists) {
+        hint = " Continue it with `kelvara-tool resume " + video.id.uuidString() + "` (after `kelvara-tool recover` if "
+               "the process that ran it was killed).";
+      }
+    } catch (const std::exception&) {
+    }
+    throw ToolError(failed->description() + hint);
+  }
+  const std::optional<PipelineJob> job = jobId ? p.jobStore->fetchJob(*jobId) : std::nullopt;
+  Json summary{{"videoId", video.id.uuidString()},
+               {"artifactFolder", p.services.artifactStore.directory(video.id).string()},
+               {"clips", clipList(p, video.id, job)}};
+  summary["jobId"] = job ? Json(job->id.uuidString()) : Json(nullptr);
+  summary["status"] = job ? Json(std::string(toRaw(job->status))) : Json(nullptr);
+  summary["error"] = failed ? Json(failed->description()) : Json(nullptr);
+  printJson(summary);
+  if (std::holds_alternative<progress::Completed>(ending)) return 0;
+  if (const auto* d = std::get_if<progress::CompletedDegraded>(&ending)) {
+    std::fprintf(stderr, "%lld of %lld clips failed to render\n", static_cast<long long>(d->failed),
+                 static_cast<long long>(d->succeeded + d->failed));
+    return 1;
+  }
+  if (failed) {
+    std::fprintf(stderr, "%s\n", failed->description().c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "The run was paused; continue it with `kelvara-tool resume %s`.\n", video.id.uuidString().c_str());
+  return 3;
+}
+
+std::optional<RunSettings> storedSettings(const ArtifactStore& store, const VideoID& videoId) {
+  const fs::path file = store.directory(videoId) / kRunOptionsFile;
+  try {
+    return RunSettings::fromJson(platform::json::parse(platform::files::readFile(file)));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void storeSettings(const ArtifactStore& store, const VideoID& videoId, const RunSettings& settings) {
+  const fs::path folder = store.directory(videoId);
+  fs::create_directories(folder);
+  platform::files::writeFileAtomically(folder / kRunOptionsFile, platform::json::write(settings.toJson(), true));
+}
+
+int runCommand(const Invocation& in) {
+  const RunSettings settings = withOptions(RunSettings{}, in);
+  const ProcessingOptions processing = settings.processing();
+  configuredBaseURL();  // Discover talks to the cloud: refuse before anything is imported.
+  StopOnSignal stop;
+  Pipeline p = pipeline(in);
+  const LibraryVideo video = addVideoToLibrary(in.get<std::string>("video"), settings.language, p.services);
+  storeSettings(p.services.artifactStore, video.id, settings);
+  const auto before = jobIdsOf(*p.jobStore, video.id);
+  const struct EndWatch {
+    StopOnSignal& stop;
+    ~EndWatch() { stop.end(); }
+  } endWatch{stop};  // before `p` goes away
+  stop.watch([&p, id = video.id] { p.orchestrator->cancel(id); });
+  const PipelineProgress ending = follow(p.orchestrator->process(video, processing, settings.render(), nullptr));
+  stop.end();
+  return finish(p, video, ending, std::nullopt, before);
+}
+
+int resumeCommand(const Invocation& in) {
+  StopOnSignal stop;
+  Pipeline p = pipeline(in);
+  const std::string text = in.get<std::string>("videoId");
+  const auto video = findLibraryVideo(*VideoID::parse(text), *p.services.database);
+  if (!video) throw ToolError("No video with the id " + text + " in the library (start it with `kelvara-tool run`).");
+  // The paused job (a video has at most one unfinished job), else a failed one.
+  std::optional<PipelineJob> job;
+  for (const auto& j : p.jobStore->jobs(video->id)) {
+    if (j.status == JobStatus::paused || j.status == JobStatus::pending) job = j;
+    if (j.status == JobStatus::failed && (!job || job->status == JobStatus::failed)) job = j;
+    if (j.status == JobStatus::running || j.status == JobStatus::pausing) {
+      throw ToolError("The job " + j.id.uuidString() + " of this video is recorded as running; if no run is going on, "
+                      "`kelvara-tool recover` makes it resumable.");
+    }
+  }
+  if (!job) throw ToolError("The video " + text + " has no paused or failed job to resume.");
+  RunSettings base = storedSettings(p.services.artifactStore, video->id).value_or(RunSettings{video->contentLanguage.value_or(ContentLanguage::english), false});
+  const RunSettings settings = withOptions(base, in);
+  const ProcessingOptions processing = settings.processing();
+  configuredBaseURL();
+  storeSettings(p.services.artifactStore, video->id, settings);
+  const struct EndWatch {
+    StopOnSignal& stop;
+    ~EndWatch() { stop.end(); }
+  } endWatch{stop};  // before `p` goes away
+  stop.watch([&p, id = video->id] { p.orchestrator->cancel(id); });
+  const PipelineProgress ending = follow(p.orchestrator->resume(*job, *video, processing, settings.render()));
+  stop.end();
+  return finish(p, *video, ending, job->id, {});
+}
+
+Json jobJson(const PipelineJobRecord& r) {
+  Json j{{"id", r.id}, {"videoId", r.videoId}, {"currentPass", r.currentPass}, {"status", r.status},
+         {"startedAt", r.startedAt}, {"updatedAt", r.updatedAt}};
+  Json clips = Json::array();
+  if (r.completedClipIdsJson) {
+    try {
+      clips = platform::json::parse(*r.completedClipIdsJson);
+    } catch (const std::exception&) {
+      clips = nullptr;
+    }
+  }
+  j["completedClipIds"] = clips;
+  j["errorMessage"] = r.errorMessage ? Json(*r.errorMessage) : Json(nullptr);
+  return j;
+}
+
+int recoverCommand(const Invocation& in) {
+  const auto services = AnalysisServices::application(deviceRegistration(in));
+  JobStore store(services.database);
+  Json list = Json::array();
+  for (const auto& job : recoverInterruptedJobsAtLaunch(store)) list.push_back(job.id.uuidString());
+  printJson(Json{{"recovered", list}});
+  return 0;
+}
+
+int jobsCommand(const Invocation& in) {
+  const auto services = AnalysisServices::application(deviceRegistration(in));
+  const auto filter = in.find<std::string>("--video");
+  auto rows = services.database->read([](platform::Database& db) { return PipelineJobRecord::fetchAll(db); });
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.startedAt < b.startedAt; });
+  Json list = Json::array();
+  for (const auto& r : rows) {
+    if (filter && VideoID::parse(r.videoId) != VideoID::parse(*filter)) continue;
+    list.push_back(jobJson(r));
+  }
+  printJson(Json{{"jobs", list}});
+  return 0;
+}
+
+std::vector<Parameter> runOptions(bool withDefaults) {
+  return {option("--clips", integer(1), "N", withDefaults ? "how many clips to aim for (default 10)"
+                                                          : "how many clips to aim for (default: the run's)"),
+          option("--language", choice<ContentLanguage>(), "LANGUAGE",
+                 "the spoken language, taken as confirmed; without it the run is in English and the language probe checks that"),
+          option("--max-clip-duration", positiveSeconds(), "SECONDS",
+                 withDefaults ? "the longest clip, 30 to 600 seconds (default 90)" : "the longest clip (default: the run's)"),
+          option("--style", choice<CaptionStylePreset>(), "STYLE",
+                 withDefaults ? "caption style (default boldWord)" : "caption style (default: the run's)"),
+          keychainServiceOption()};
+}
+
+std::vector<Parameter> withArgument(Parameter first, std::vector<Parameter> rest) {
+  rest.insert(rest.begin(), std::move(first));
+  return rest;
+}
+
+constexpr const char* kRunOutput =
+    R"({"videoId": ID, "jobId": ID, "status": STATUS, "artifactFolder": PATH, "error": TEXT or null, )"
+    R"("clips": [{"clipId", "videoPath", "start", "end", "tagline", "still"}, …]}. )"
+    R"(Progress goes to stderr as it happens, one JSON object per line: {"event": "passStarted", "pass", )"
+    R"("description"}, {"event": "passProgress", "pass", "fraction", "detail"}, {"event": "passCompleted" | )"
+    R"("passSkipped", "pass"[, "reason"]}, {"event": "candidateFound", "count"}, {"event": "creditEstimate", )"
+    R"("credits"}, {"event": "cloudError", "message"}, {"event": "clipProcessing" | "clipRendered", "clipIndex", )"
+    R"("total"[, "success"]}, then exactly one of {"event": "completed" | "completedDegraded" | "failed" | )"
+    R"("paused", …}. Status 0 completed, 1 failed or some clips failed, 3 paused (Ctrl-C pauses the run; )"
+    R"(`kelvara-tool resume` continues it).)";
+
+KELVARA_TOOL_COMMAND({
+    .name = "run",
+    .summary = "Turn a video into rendered vertical clips: add it to the library and run all six passes (the cloud "
+               "service is needed)",
+    .parameters = withArgument(argument("video", "the video file"), runOptions(true)),
+    .output = kRunOutput,
+    .run = runCommand,
+});
+
+KELVARA_TOOL_COMMAND({
+    .name = "resume",
+    .summary = "Continue a video's paused or failed job from its checkpoints, with the options of its run unless "
+               "given again; finished passes and rendered clips are not repeated",
+    .parameters = withArgument(videoIdArgument(), runOptions(false)),
+    .output = kRunOutput,
+    .run = resumeCommand,
+});
+
+KELVARA_TOOL_COMMAND({
+    .name = "recover",
+    .summary = "What the application does at launch: jobs left running or pausing by a process that ended become "
+               "paused, so they can be resumed (run it only while no run is going on)",
+    .parameters = {keychainServiceOption()},
+    .output = R"({"recovered": [JOB ID, …]})",
+    .run = recoverCommand,
+});
+
+KELVARA_TOOL_COMMAND({
+    .name = "jobs",
+    .summary = "The library's pipeline jobs, oldest first",
+    .parameters = {option("--video", uuid(), "ID", "only this video's jobs"), keychainServiceOption()},
+    .output = R"({"jobs": [{"id", "videoId", "status", "currentPass", "completedClipIds", "errorMessage", )"
+              R"("startedAt", "updatedAt"}, …]})",
+    .run = jobsCommand,
+});
+
+}  // namespace
+}  // namespace kelvara::tool
