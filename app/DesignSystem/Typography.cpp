@@ -1,7 +1,7 @@
 #include "app/DesignSystem/Typography.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 #include "app/DesignSystem/FontCatalog.h"
 
@@ -11,9 +11,7 @@ namespace {
 QFont make(const QStringList& families, double size, QFont::Weight weight, double tracking) {
   QFont f(families.front());
   f.setFamilies(families);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-  f.setPointSizeF(size * 72.0 / dpi);
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   f.setWeight(weight);
   if (tracking != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   f.setKerning(true);

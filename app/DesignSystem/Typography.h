@@ -2,12 +2,12 @@
 // Font tokens and the one way the design system makes fonts.
 //
 // Sizes are logical pixels: the design's "points" are device-independent pixels, and Qt lays
-// text out in the same units. Qt's pixel sizes are whole numbers, so a fractional size (10.5,
-// 13.5) is set as the point size that the screen's logical DPI turns into exactly that many
-// pixels. Tracking is absolute letter spacing in logical pixels. Families come from
+// text out in the same units. Qt sizes fonts in whole pixels only (it rounds any fractional
+// size), so a fractional size is rounded here, half away from zero: 10.5 → 11, 13.5 → 14.
+// Tracking is absolute letter spacing in logical pixels, kept fractional. Families come from
 // FontCatalog (the UI family with CJK fallbacks, or the monospaced family).
 //
-// Call on the GUI thread once the QGuiApplication exists (the DPI comes from its primary screen).
+// Call on the GUI thread once the QGuiApplication exists.
 
 #include <QFont>
 
