@@ -11,6 +11,14 @@
 
 namespace kelvara::testing {
 
+/// `top` composited over an opaque `bottom` (8-bit, as the painter blends).
+inline QColor over(const QColor& top, const QColor& bottom) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                          static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                          static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
 inline std::filesystem::path scene(const char* name) { return std::filesystem::path(KELVARA_DS_SCENES_DIR) / name; }
 
 /// A JPEG still of `size` in the scratch area: left half `left`, right half `right`.
