@@ -188,6 +188,24 @@ QColor ViewHarness::pixel(QPointF windowPoint) { return pixelOf(grab(), windowPo
 
 QColor ViewHarness::pixelAt(QQuickItem* item, QPointF local) { return pixel(toWindow(item, local)); }
 
+QColor ViewHarness::closestIn(QQuickItem* item, const QRectF& area, const QColor& target) {
+  const QImage frame = grab();
+  QColor best;
+  int bestDistance = 1 << 30;
+  for (double y = area.top(); y < area.bottom(); y += 1) {
+    for (double x = area.left(); x < area.right(); x += 1) {
+      const QColor c = pixelOf(frame, toWindow(item, QPointF(x, y)));
+      const int d = std::abs(c.red() - target.red()) + std::abs(c.green() - target.green()) +
+                    std::abs(c.blue() - target.blue());
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = c;
+      }
+    }
+  }
+  return best;
+}
+
 std::filesystem::path ViewHarness::saveCloseUp(QQuickItem* item, const QString& suffix, int zoom, double margin) {
   if (!item) return {};
   const QImage frame = grab();

@@ -96,6 +96,9 @@ class ViewHarness {
   QColor pixelAt(QQuickItem* item, QPointF local);
   /// The colour at a window point of `frame` (a grab), honouring its device pixel ratio.
   static QColor pixelOf(const QImage& frame, QPointF windowPoint);
+  /// The pixel of `area` (in `item`'s coordinates, 1-pt steps) closest to `target` in a fresh
+  /// frame: a text's colour is read where a glyph stem covers a whole pixel.
+  QColor closestIn(QQuickItem* item, const QRectF& area, const QColor& target);
 
   /// Saves a fresh frame as <shots>/<backend>/<Suite>.<Test>[-suffix].png; returns the path.
   std::filesystem::path saveScreenshot(const QString& suffix = {});

@@ -12,26 +12,6 @@
 namespace kelvara::testing {
 namespace {
 
-// The pixel of `area` (item coordinates) closest to `target`, in a fresh frame: text colour is
-// read where a glyph stem covers a whole pixel.
-QColor closestIn(ViewHarness& view, QQuickItem* item, const QRectF& area, const QColor& target) {
-  const QImage frame = view.grab();
-  QColor best;
-  int bestDistance = 1 << 30;
-  for (double y = area.top(); y < area.bottom(); y += 1) {
-    for (double x = area.left(); x < area.right(); x += 1) {
-      const QColor c = ViewHarness::pixelOf(frame, view.toWindow(item, QPointF(x, y)));
-      const int d = std::abs(c.red() - target.red()) + std::abs(c.green() - target.green()) +
-                    std::abs(c.blue() - target.blue());
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = c;
-      }
-    }
-  }
-  return best;
-}
-
 TEST(LabelViews, EachPillShowsItsCapitalisedLabelInItsColours) {
   ViewHarness view({260, 260});
   ASSERT_NE(view.loadFile(scene("Pills.qml")), nullptr);
@@ -50,7 +30,7 @@ TEST(LabelViews, EachPillShowsItsCapitalisedLabelInItsColours) {
     const QColor fill = view.pixelAt(pill, {4, 9});
     EXPECT_TRUE(colorNear(fill, over(expected.fill.toQColor(), DSColor::bg1.toQColor()), 3)) << describe(fill);
     const QRectF labelArea(label->x(), 0, label->width(), 18);
-    const QColor ink = closestIn(view, pill, labelArea, expected.foreground.toQColor());
+    const QColor ink = view.closestIn(pill, labelArea, expected.foreground.toQColor());
     EXPECT_TRUE(colorNear(ink, expected.foreground.toQColor(), 8)) << describe(ink);
     // The border is a 1-pt line in the border colour inside the capsule's edge, over its fill.
     const QColor edge = view.pixelAt(pill, {pill->width() / 2, 0.5});
