@@ -13,7 +13,7 @@
 //   the shared worker pool inside the calling task's context (platform::orderedParallelMap); the
 //   samples, their order and the log lines are exactly those of one frame at a time.
 // - Frames are decoded scaled down to what the detector scans (by default the video-sampling
-//   settings of FaceDetectorOptions: faces from 8 % of the shorter side); boxes are normalised,
+//   settings of FaceDetectorOptions: faces from 5 % of the shorter side); boxes are normalised,
 //   so they do not depend on that size.
 // - A sample's `time` is the requested time in seconds (not the delivered frame's), its faces
 //   are the detector's boxes in the detector's order (left to right), normalised to the upright

@@ -93,11 +93,11 @@ std::vector<CurateClip> decodeTrimResponse(std::string_view body) {
   const auto raws = decodeResponseArray<Raw>(body, "clips", [](const Json& j) {
     Raw r;
     r.clip.clipId = json::require<std::string>(j, "clip_id");
-    const Json range = json::require<Json>(j, "envelope_seg_range");
+    const Json& range = json::require<Json>(j, "envelope_seg_range");
     json::requireObject(range, "envelope_seg_range");
     r.clip.envelopeSegStart = json::require<std::int64_t>(range, "start");
     r.clip.envelopeSegEnd = json::require<std::int64_t>(range, "end");
-    const Json anchors = json::require<Json>(j, "anchors");
+    const Json& anchors = json::require<Json>(j, "anchors");
     json::requireObject(anchors, "anchors");
     r.clip.startAnchor = json::require<std::string>(anchors, "start_anchor");
     r.clip.endAnchor = json::require<std::string>(anchors, "end_anchor");

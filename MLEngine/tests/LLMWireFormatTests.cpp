@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "MLEngine/Cloud/CurateWireFormat.h"
@@ -199,6 +200,28 @@ TEST(EnhancementDecoding, PunctuationResultsPerClip) {
   for (const char* body : {R"({"results":[]})", R"({"request_id":null,"results":[]})", R"({"request_id":"r"})",
                            R"({"request_id":"r","results":[{"status":"ok","clip_id":"a","lines":[{"source":"x"}]}]})"}) {
     EXPECT_NE(failureOf([&] { decodeRestorePunctResponse(body); }), "") << body;
+  }
+}
+
+// Answers nested 10,000 arrays deep (20 KB) where each decoder reads a member as JSON: refused
+// as a body that does not decode, never a stack overflow.
+TEST(WireDecoding, DeeplyNestedAnswersAreDecodingErrors) {
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> decode;
+    std::string body;
+  } cases[] = {
+      {"scan", [](const std::string& b) { decodeScanResponse(b); }, R"({"envelopes":)" + deep + "}"},
+      {"reduce", [](const std::string& b) { decodeReduceResponse(b); }, R"({"kept":)" + deep + "}"},
+      {"rank", [](const std::string& b) { decodeRankResponse(b); }, R"({"ranked":[{"clip_id":)" + deep + "}]}"},
+      {"trim", [](const std::string& b) { decodeTrimResponse(b); }, R"({"clips":[{"clip_id":"c","envelope_seg_range":)" + deep + "}]}"},
+      {"hooks", [](const std::string& b) { decodeHooksResponse(b); }, R"({"results":[{"status":"ok","clip_id":"a","hooks":)" + deep + "}]}"},
+      {"punctuation", [](const std::string& b) { decodeRestorePunctResponse(b); },
+       R"({"request_id":"r","results":[{"status":"ok","clip_id":"a","lines":)" + deep + "}]}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(c.decode(c.body), platform::JsonError) << c.name;
   }
 }
 

@@ -240,6 +240,7 @@ inline DecodedBeeps findBeeps(const fs::path& path) {
 /// True when the error is CancellationError itself (not an engine's own "cancelled" error, which
 /// the passes must translate).
 inline bool isCancellationError(const std::exception_ptr& error) {
+  if (!error) return false;
   try {
     std::rethrow_exception(error);
   } catch (const CancellationError&) {

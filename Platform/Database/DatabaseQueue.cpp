@@ -100,21 +100,27 @@ void ObservationCore::refresh(Database& db, std::set<std::string>*& regionSlot, 
   }
   std::set<std::string> region;
   regionSlot = &region;
+  std::exception_ptr error;
   try {
     auto delivery = fetch_(db);
     regionSlot = nullptr;
     region_ = std::move(region);
     push(std::move(delivery));
+    return;
   } catch (...) {
     regionSlot = nullptr;
     if (initial) throw;
-    auto error = std::current_exception();
+    error = std::current_exception();
+  }
+  // Handed over only after the catch block has let go of the exception, and moved, so the
+  // delivering thread holds the last reference and nothing here touches the object again.
+  {
     auto handler = onError_;
     {
       std::lock_guard lock(mutex_);
       ended_ = true;
       if (!cancelled_) {
-        deliveries_.async([handler, error] {
+        deliveries_.async([handler, error = std::move(error)] {
           if (handler) {
             runCallback([&] { handler(error); });
             return;

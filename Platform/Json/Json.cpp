@@ -25,7 +25,41 @@ std::string_view typeName(const Json& value) {
 
 }  // namespace detail
 
+namespace {
+
+// nlohmann's parser keeps its own stack, but copying, comparing and writing a value recurse
+// once per level: a hostile document of a few kilobytes of "[" would exhaust the stack there.
+// One pass over the text (strings skipped) finds the depth before anything is built.
+void refuseDeepNesting(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > maxNestingDepth)
+          throw JsonError("invalid JSON: nested deeper than " + std::to_string(maxNestingDepth) + " levels");
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;  // unbalanced text is the parser's to refuse
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
 Json parse(std::string_view text) {
+  refuseDeepNesting(text);
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {

@@ -12,6 +12,7 @@
 // Enumerations use RawEnumTraits (RawEnum.h) and read/write their raw text.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -41,7 +42,13 @@ class JsonError : public DescribedError {
 
 namespace json {
 
-/// Parses text. Throws JsonError on bad syntax, trailing garbage or ill-formed UTF-8.
+/// Deepest nesting of arrays and objects that parse() accepts. Far beyond anything this system
+/// writes or reads (its documents nest a few levels), and shallow enough that the recursive
+/// operations on a parsed value (copying, comparing, writing) stay well within a thread's stack.
+inline constexpr std::size_t maxNestingDepth = 128;
+
+/// Parses text. Throws JsonError on bad syntax, trailing garbage, ill-formed UTF-8, or arrays
+/// and objects nested more than maxNestingDepth levels deep (refused before any value is built).
 Json parse(std::string_view text);
 
 /// Serialises. pretty = two-space indentation. Keys are sorted. Throws JsonError when the value
@@ -161,23 +168,48 @@ T as(const Json& value, std::string_view what) {
 /// Requires an object (throws otherwise); returns it for chaining.
 const Json& requireObject(const Json& value, std::string_view what = "value");
 
-/// A required member: missing, null or ill-typed throws.
+namespace detail {
+// A member read as Json is not copied: require gives a reference and optional a pointer into
+// the object (valid as long as the object is), so a large or deep member costs nothing to read.
 template <class T>
-T require(const Json& object, std::string_view key) {
+using RequireResult = std::conditional_t<std::is_same_v<T, Json>, const Json&, T>;
+template <class T>
+using OptionalResult = std::conditional_t<std::is_same_v<T, Json>, const Json*, std::optional<T>>;
+}  // namespace detail
+
+/// A required member: missing, null or ill-typed throws. require<Json> returns a reference into
+/// `object` (never pass a temporary object and keep the reference).
+template <class T>
+detail::RequireResult<T> require(const Json& object, std::string_view key) {
   requireObject(object, key);
   auto it = object.find(key);
   if (it == object.end()) detail::fail(key, "missing required key");
   if (it->is_null()) detail::fail(key, "required key is null");
-  return as<T>(*it, key);
+  if constexpr (std::is_same_v<T, Json>) {
+    return *it;
+  } else {
+    return as<T>(*it, key);
+  }
 }
 
 /// An optional member: missing or null gives nullopt; present but ill-typed throws.
+/// optional<Json> returns a pointer into `object` instead, nullptr when missing or null.
 template <class T>
-std::optional<T> optional(const Json& object, std::string_view key) {
+detail::OptionalResult<T> optional(const Json& object, std::string_view key) {
   requireObject(object, key);
   auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  return as<T>(*it, key);
+  if (it == object.end() || it->is_null()) {
+    if constexpr (std::is_same_v<T, Json>) {
+      return nullptr;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if constexpr (std::is_same_v<T, Json>) {
+    return &*it;
+  } else {
+    return as<T>(*it, key);
+  }
 }
 
 /// Converts a value to JSON: types with toJson(), raw enums, vectors, string maps, optionals

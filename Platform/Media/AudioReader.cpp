@@ -8,6 +8,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/internal/FFmpeg.h"
+#include "Platform/Media/internal/Int128.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -33,6 +34,29 @@ std::span<const float> AudioChunk::f32() const {
 
 namespace {
 
+// A hole longer than this is taken for a damaged timestamp and not filled. The file's duration
+// is no bound of its own here: demuxers derive it from the same timestamps (a fragment time
+// that jumps by 2^47 ticks makes a file of four kilobytes "last" half a millennium).
+constexpr std::int64_t kMaxGapSeconds = 600;
+// Silence goes into the graph this many frames at a time, each chunk only when the output asks
+// for more, so a long hole never sits in memory whole.
+constexpr int kSilenceChunkFrames = 4096;
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
+// Frees a list of AVFilterInOut (what avfilter_inout_free does) when it goes out of scope.
+struct InOutList {
+  AVFilterInOut* head = nullptr;
+  InOutList() = default;
+  InOutList(const InOutList&) = delete;
+  InOutList& operator=(const InOutList&) = delete;
+  ~InOutList() { avfilter_inout_free(&head); }
+};
+
 std::string layoutName(int channels) {
   AVChannelLayout layout;
   av_channel_layout_default(&layout, channels);
@@ -50,8 +74,17 @@ struct Track {
   AVFilterContext* source = nullptr;  // owned by the graph
   std::int64_t nextPts = AV_NOPTS_VALUE;  // where the next frame should start (stream ticks)
   std::int64_t fillLimit = std::numeric_limits<std::int64_t>::max();  // no silence beyond this
+  std::int64_t maxGapTicks = 0;  // longest hole that is filled
   bool finished = false;                   // no more input goes to the graph
   std::int64_t endPts = std::numeric_limits<std::int64_t>::max();
+  // A hole being filled: silence still owed (frames at the decoder's rate, starting at
+  // silencePts), then the decoded frame that follows the hole.
+  std::int64_t silenceLeft = 0;
+  std::int64_t silencePts = 0;
+  FramePtr afterGap = makeFrame();
+  bool holdingAfterGap = false;
+
+  bool fillingGap() const { return silenceLeft > 0 || holdingAfterGap; }
 };
 
 }  // namespace
@@ -66,12 +99,14 @@ struct AudioReader::Impl {
   PacketPtr packet = makePacket();
   FramePtr decoded = makeFrame();
   FramePtr filtered = makeFrame();
+  FramePtr silence = makeFrame();
   bool inputEnded = false;
   bool outputEnded = false;
   std::int64_t delivered = 0;
 
   Impl(const std::filesystem::path& path, const Options& opts, std::stop_token st) : options(opts), stop(std::move(st)) {
-    if (options.format.sampleRate <= 0 || options.format.channels <= 0 || options.format.channels > 64 || options.chunkFrames <= 0)
+    if (options.format.sampleRate < AudioReader::minSampleRate || options.format.sampleRate > AudioReader::maxSampleRate ||
+        options.format.channels <= 0 || options.format.channels > 64 || options.chunkFrames <= 0)
       throw MediaError(MediaError::Kind::invalidArgument, "AudioReader: bad output format");
     if (options.timeRange && (!options.timeRange->start.isValid() || !options.timeRange->duration.isValid() ||
                               options.timeRange->duration < MediaTime::zero()))
@@ -98,13 +133,22 @@ struct AudioReader::Impl {
       if (options.timeRange) t.nextPts = toStreamTimestampFloor(options.timeRange->start, tb);
       else if (ctx->start_time != AV_NOPTS_VALUE && ctx->start_time > 0) t.nextPts = av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, tb);
       else t.nextPts = 0;
-      if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
-        const std::int64_t start = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
-        t.fillLimit = av_rescale_q(start + ctx->duration + AV_TIME_BASE, AV_TIME_BASE_Q, tb);
-      }
+      if (const auto limit = fillLimitOf(ctx, tb)) t.fillLimit = *limit;
+      t.maxGapTicks = av_rescale_q(kMaxGapSeconds, AVRational{1, 1}, tb);
     }
     buildGraph();
     if (options.timeRange) seekToRangeStart();
+  }
+
+  // The last stream tick silence may reach: the file's end plus a second, in the track's time
+  // base. nullopt when the file states no duration, or one whose end is not representable.
+  static std::optional<std::int64_t> fillLimitOf(const AVFormatContext* ctx, AVRational tb) {
+    if (ctx->duration == AV_NOPTS_VALUE || ctx->duration <= 0 || tb.num <= 0 || tb.den <= 0) return std::nullopt;
+    const std::int64_t start = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
+    const Int128 endMicros = Int128(start) + ctx->duration + AV_TIME_BASE;
+    const Int128 ticks = endMicros * tb.den / (Int128(AV_TIME_BASE) * tb.num);
+    if (ticks > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+    return static_cast<std::int64_t>(ticks);
   }
 
   void buildGraph() {
@@ -119,7 +163,7 @@ struct AudioReader::Impl {
     const std::string outRate = std::to_string(options.format.sampleRate);
     const char* outFmt = options.format.sampleFormat == SampleFormat::s16 ? "s16" : "flt";
 
-    AVFilterInOut* outputs = nullptr;  // the open ends of our sources, linked by label
+    InOutList outputs;  // the open ends of our sources, linked by label
     std::string description;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       Track& t = tracks[i];
@@ -137,6 +181,11 @@ struct AudioReader::Impl {
       const char* fmtName = av_get_sample_fmt_name(dec->sample_fmt);
       if (!fmtName || dec->sample_rate <= 0)
         throw MediaError(MediaError::Kind::unsupported, "AudioReader", 0, "audio track without sample format or rate");
+      // The resampler's tables and output grow with the rate ratio: an absurd rate in a header
+      // would cost gigabytes before a single sample is read.
+      if (dec->sample_rate < AudioReader::minSampleRate || dec->sample_rate > AudioReader::maxSampleRate)
+        throw MediaError(MediaError::Kind::unsupported, "AudioReader", 0,
+                         "audio track with an implausible sample rate (" + std::to_string(dec->sample_rate) + " Hz)");
       const std::string args = "time_base=" + std::to_string(t.stream->time_base.num) + "/" +
                                std::to_string(t.stream->time_base.den) + ":sample_rate=" + std::to_string(dec->sample_rate) +
                                ":sample_fmt=" + fmtName + ":channel_layout=" + layoutText;
@@ -144,15 +193,12 @@ struct AudioReader::Impl {
       check(avfilter_graph_create_filter(&t.source, abuffer, name.c_str(), args.c_str(), nullptr, graph.get()),
             MediaError::Kind::unsupported, "avfilter_graph_create_filter(abuffer)");
       AVFilterInOut* io = avfilter_inout_alloc();
-      if (!io) {
-        avfilter_inout_free(&outputs);
-        throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
-      }
+      if (!io) throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
+      io->next = outputs.head;
+      outputs.head = io;
       io->name = av_strdup(name.c_str());
       io->filter_ctx = t.source;
       io->pad_idx = 0;
-      io->next = outputs;
-      outputs = io;
 
       // Per track: cut to the range on the track's own timestamps, then bring it to the mix
       // format so the sum happens at the output rate and layout, in float.
@@ -175,24 +221,17 @@ struct AudioReader::Impl {
     description += "aformat=sample_fmts=" + std::string(outFmt) + ":sample_rates=" + outRate + ":channel_layouts=" + outLayout +
                    "[out]";
 
-    int rc = avfilter_graph_create_filter(&sink, abuffersink, "out", nullptr, nullptr, graph.get());
-    if (rc < 0) {
-      avfilter_inout_free(&outputs);
-      throw MediaError(MediaError::Kind::unsupported, "avfilter_graph_create_filter(abuffersink)", rc);
-    }
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (!inputs) {
-      avfilter_inout_free(&outputs);
-      throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
-    }
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    inputs->pad_idx = 0;
-    inputs->next = nullptr;
-    rc = avfilter_graph_parse_ptr(graph.get(), description.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    check(rc, MediaError::Kind::unsupported, "avfilter_graph_parse_ptr");
+    check(avfilter_graph_create_filter(&sink, abuffersink, "out", nullptr, nullptr, graph.get()), MediaError::Kind::unsupported,
+          "avfilter_graph_create_filter(abuffersink)");
+    InOutList inputs;
+    inputs.head = avfilter_inout_alloc();
+    if (!inputs.head) throw MediaError(MediaError::Kind::decodeFailed, "avfilter_inout_alloc", AVERROR(ENOMEM));
+    inputs.head->name = av_strdup("out");
+    inputs.head->filter_ctx = sink;
+    inputs.head->pad_idx = 0;
+    inputs.head->next = nullptr;
+    check(avfilter_graph_parse_ptr(graph.get(), description.c_str(), &inputs.head, &outputs.head, nullptr),
+          MediaError::Kind::unsupported, "avfilter_graph_parse_ptr");
     check(avfilter_graph_config(graph.get(), nullptr), MediaError::Kind::unsupported, "avfilter_graph_config");
   }
 
@@ -218,43 +257,76 @@ struct AudioReader::Impl {
   void finishTrack(Track& t) {
     if (t.finished) return;
     t.finished = true;
+    t.silenceLeft = 0;
+    t.holdingAfterGap = false;
+    av_frame_unref(t.afterGap.get());
     int rc = av_buffersrc_add_frame_flags(t.source, nullptr, 0);
     if (rc < 0 && rc != AVERROR_EOF) throw MediaError(MediaError::Kind::decodeFailed, "av_buffersrc_close", rc);
   }
 
-  // A hole in a track's timestamps is played as silence: filled here so that sample positions
-  // stay timeline positions (a transcript's word times must match the picture). Only up to the
-  // file's own duration, so a damaged timestamp cannot ask for hours of silence.
-  void fillGap(Track& t, std::int64_t pts) {
+  // A hole in a track's timestamps is played as silence so that sample positions stay timeline
+  // positions (a transcript's word times must match the picture): the frames of silence owed
+  // before a frame at `pts`, 0 for none. Only up to the file's own duration and for a hole of
+  // at most kMaxGapSeconds, so a damaged timestamp cannot ask for hours of silence.
+  std::int64_t gapFrames(const Track& t, std::int64_t pts) const {
+    if (pts <= t.nextPts || pts > t.fillLimit) return 0;
     const AVRational tb = t.stream->time_base;
-    const int rate = t.decoder->sample_rate;
+    const Int128 ticks = Int128(pts) - t.nextPts;
     const std::int64_t tolerance = av_rescale_q(10, AVRational{1, 1000}, tb);  // 10 ms of jitter is no gap
-    if (pts - t.nextPts <= tolerance || pts > t.fillLimit) return;
-    std::int64_t missing = av_rescale_q(pts - t.nextPts, tb, AVRational{1, rate});
-    std::int64_t at = t.nextPts;
-    FramePtr silence = makeFrame();
-    while (missing > 0) {
-      const int n = static_cast<int>(std::min<std::int64_t>(missing, 4096));
-      av_frame_unref(silence.get());
-      silence->nb_samples = n;
-      silence->format = t.decoder->sample_fmt;
-      silence->sample_rate = rate;
-      check(av_channel_layout_copy(&silence->ch_layout, &decoded->ch_layout), MediaError::Kind::decodeFailed,
-            "av_channel_layout_copy");
-      check(av_frame_get_buffer(silence.get(), 0), MediaError::Kind::decodeFailed, "av_frame_get_buffer");
-      check(av_samples_set_silence(silence->extended_data, 0, n, silence->ch_layout.nb_channels,
-                                   static_cast<AVSampleFormat>(silence->format)),
-            MediaError::Kind::decodeFailed, "av_samples_set_silence");
-      silence->pts = at;
-      sendToGraph(t, silence.get());
-      at += av_rescale_q(n, AVRational{1, rate}, tb);
-      missing -= n;
-    }
+    if (ticks <= tolerance || ticks > t.maxGapTicks) return 0;
+    const std::int64_t frames = av_rescale_q(static_cast<std::int64_t>(ticks), tb, AVRational{1, t.decoder->sample_rate});
+    return std::max<std::int64_t>(frames, 0);
   }
 
-  // Moves every frame the decoder has ready into the graph.
+  // One frame into the track's source; what comes after the range closes the track.
+  void sendFrame(Track& t, AVFrame* frame, std::int64_t pts) {
+    frame->pts = pts;
+    const int rate = frame->sample_rate > 0 ? frame->sample_rate : 1;
+    t.nextPts = saturatingAdd(pts, av_rescale_q(frame->nb_samples, AVRational{1, rate}, t.stream->time_base));
+    sendToGraph(t, frame);
+    if (pts >= t.endPts) finishTrack(t);  // everything after the range is not needed
+  }
+
+  // One chunk of the silence owed to a track, in the format of the frame after the hole.
+  void sendSilenceChunk(Track& t) {
+    const int rate = t.decoder->sample_rate;
+    const int n = static_cast<int>(std::min<std::int64_t>(t.silenceLeft, kSilenceChunkFrames));
+    av_frame_unref(silence.get());
+    silence->nb_samples = n;
+    silence->format = t.decoder->sample_fmt;
+    silence->sample_rate = rate;
+    check(av_channel_layout_copy(&silence->ch_layout, &t.afterGap->ch_layout), MediaError::Kind::decodeFailed,
+          "av_channel_layout_copy");
+    check(av_frame_get_buffer(silence.get(), 0), MediaError::Kind::decodeFailed, "av_frame_get_buffer");
+    check(av_samples_set_silence(silence->extended_data, 0, n, silence->ch_layout.nb_channels,
+                                 static_cast<AVSampleFormat>(silence->format)),
+          MediaError::Kind::decodeFailed, "av_samples_set_silence");
+    silence->pts = t.silencePts;
+    sendToGraph(t, silence.get());
+    t.silencePts = saturatingAdd(t.silencePts, av_rescale_q(n, AVRational{1, rate}, t.stream->time_base));
+    t.silenceLeft -= n;
+  }
+
+  // Continues filling a track's hole: one chunk of silence, or, once it is all in, the frame
+  // that followed the hole and then whatever else the decoder has ready. False when the track
+  // has no hole to fill.
+  bool continueGap(Track& t) {
+    if (t.silenceLeft > 0) {
+      sendSilenceChunk(t);
+      return true;
+    }
+    if (!t.holdingAfterGap) return false;
+    t.holdingAfterGap = false;
+    sendFrame(t, t.afterGap.get(), t.afterGap->pts);
+    av_frame_unref(t.afterGap.get());
+    drainDecoder(t);
+    return true;
+  }
+
+  // Moves the frames the decoder has ready into the graph, until it needs input or a hole
+  // opens (the frame after the hole is then kept in the track until its silence is in).
   void drainDecoder(Track& t) {
-    while (true) {
+    while (!t.fillingGap()) {
       int rc = avcodec_receive_frame(t.decoder.get(), decoded.get());
       if (rc == AVERROR(EAGAIN)) return;
       if (rc == AVERROR_EOF) {
@@ -265,22 +337,41 @@ struct AudioReader::Impl {
       if (!t.finished) {
         std::int64_t pts = decoded->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = t.nextPts;
-        if (decoded->sample_rate > 0 && decoded->sample_rate == t.decoder->sample_rate) fillGap(t, pts);
-        decoded->pts = pts;
-        t.nextPts = pts + av_rescale_q(decoded->nb_samples, AVRational{1, decoded->sample_rate > 0 ? decoded->sample_rate : 1},
-                                       t.stream->time_base);
-        sendToGraph(t, decoded.get());
-        if (pts >= t.endPts) finishTrack(t);  // everything after the range is not needed
+        const std::int64_t missing =
+            decoded->sample_rate > 0 && decoded->sample_rate == t.decoder->sample_rate ? gapFrames(t, pts) : 0;
+        if (missing > 0) {
+          t.silenceLeft = missing;
+          t.silencePts = t.nextPts;
+          decoded->pts = pts;
+          av_frame_move_ref(t.afterGap.get(), decoded.get());
+          t.holdingAfterGap = true;
+          return;
+        }
+        sendFrame(t, decoded.get(), pts);
       }
       av_frame_unref(decoded.get());
     }
   }
 
-  // Feeds the graph one packet's worth of input. False when nothing more can be fed.
+  // Feeds the graph one step: a chunk of a hole's silence, or one packet's worth of input.
+  // False when nothing more can be fed.
   bool feed() {
-    if (inputEnded) return false;
+    for (auto& t : tracks) {
+      if (continueGap(t)) return true;
+    }
     if (std::all_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.finished; })) {
       inputEnded = true;
+      return false;
+    }
+    if (inputEnded) {
+      // The decoders have been flushed: what they still hold goes in (a hole there is filled
+      // step by step like any other), then each track is closed.
+      for (auto& t : tracks) {
+        if (t.finished) continue;
+        drainDecoder(t);
+        if (t.fillingGap()) return true;
+        finishTrack(t);
+      }
       return false;
     }
     av_packet_unref(packet.get());
@@ -294,18 +385,17 @@ struct AudioReader::Impl {
       inputEnded = true;
       for (auto& t : tracks) {
         if (t.finished) continue;
-        int rc = avcodec_send_packet(t.decoder.get(), nullptr);
-        if (rc >= 0 || rc == AVERROR_EOF) drainDecoder(t);
-        finishTrack(t);
+        const int rc = avcodec_send_packet(t.decoder.get(), nullptr);
+        if (rc < 0 && rc != AVERROR_EOF) finishTrack(t);
       }
-      return false;
+      return true;  // the next step drains the decoders
     }
     for (auto& t : tracks) {
       if (t.streamIndex != packet->stream_index || t.finished) continue;
       int rc = avcodec_send_packet(t.decoder.get(), packet.get());
       if (rc == AVERROR(EAGAIN)) {
         drainDecoder(t);
-        rc = avcodec_send_packet(t.decoder.get(), packet.get());
+        if (!t.fillingGap()) rc = avcodec_send_packet(t.decoder.get(), packet.get());
       }
       // Invalid packets are skipped.
       drainDecoder(t);

@@ -8,8 +8,10 @@
 //   Options::tracks = Tracks::first only the first audio track is read (the renderer's choice). Down-mixing uses
 //   FFmpeg's standard matrices. Integer output saturates instead of wrapping.
 // - Output sample positions are timeline positions: a track that starts late, or has a hole
-//   in its timestamps, is padded with silence there (never beyond the file's own duration),
-//   so frame n of the output is the sound at time n / rate (from the range's start).
+//   in its timestamps, is padded with silence there, so frame n of the output is the sound at
+//   time n / rate (from the range's start). Never beyond the file's own duration, and never
+//   for a hole longer than ten minutes: that is taken for a damaged timestamp, and the sound
+//   after it follows on directly. Silence is made as the output is read, a chunk at a time.
 // - With a time range, only the sound in [start, start + duration) of the file's timeline is
 //   delivered (sample-exact, after one seek); the output still starts at frame 0. Without one,
 //   the whole file is delivered.
@@ -17,9 +19,11 @@
 //   samples are interleaved. Chunk::firstFrame counts frames from the start of the output.
 // - One AudioReader is used by one thread at a time; separate readers are independent.
 // - Errors: the constructor throws MediaError (openFailed; noAudioTrack when the file has no
-//   audio track; unsupported when a track cannot be decoded). read() throws MediaError for
-//   I/O failures and kelvara::CancellationError once the stop token is triggered (checked
-//   before every chunk and while blocking on I/O). Damaged packets are skipped.
+//   audio track; unsupported when a track cannot be decoded or states a sample rate outside
+//   [minSampleRate, maxSampleRate]; invalidArgument for an output format outside it). read()
+//   throws MediaError for I/O failures and kelvara::CancellationError once the stop token is
+//   triggered (checked before every chunk and while blocking on I/O). Damaged packets are
+//   skipped.
 //
 // Example (PocketSphinx input):
 //   AudioReader reader(path, {.format = {16000, 1, SampleFormat::s16}, .chunkFrames = 4096});
@@ -65,6 +69,12 @@ struct AudioChunk {
 
 class AudioReader {
  public:
+  /// The sample rates read or produced (Hz): every rate real recordings use. Resampling from
+  /// or to a rate outside them costs memory out of all proportion to the file (a rate of 6 Hz
+  /// turns each sample into 7,350 at 44.1 kHz; 845 MHz needs gigabytes of filter tables).
+  static constexpr int minSampleRate = 1000;
+  static constexpr int maxSampleRate = 768000;
+
   /// Which audio tracks make the sound.
   enum class Tracks {
     all,    ///< every audio track, mixed

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Log/Log.h"
@@ -21,8 +23,25 @@ using namespace detail;
 
 namespace {
 
+// The stored value of an FFmpeg enumeration field. Decoders copy colour descriptions from the
+// bitstream unchecked (MPEG-4 Part 2 takes any 8-bit value), so the field may hold a number
+// that is no enumerator; reading it as the enum type would be undefined.
+template <class E>
+int rawEnumValue(const E& field) {
+  static_assert(sizeof(E) == sizeof(int));
+  int value = 0;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
 int swsColorspace(const AVFrame* f) {
-  switch (f->colorspace) {
+  switch (rawEnumValue(f->colorspace)) {
     case AVCOL_SPC_BT709: return SWS_CS_ITU709;
     case AVCOL_SPC_BT470BG:
     case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
@@ -35,7 +54,7 @@ int swsColorspace(const AVFrame* f) {
 }
 
 bool isFullRange(const AVFrame* f) {
-  if (f->color_range == AVCOL_RANGE_JPEG) return true;
+  if (rawEnumValue(f->color_range) == AVCOL_RANGE_JPEG) return true;
   switch (f->format) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
@@ -105,7 +124,8 @@ const Logger& logger() {
 void noteDeepColour(const AVStream* st, const std::filesystem::path& path) {
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(st->codecpar->format));
   const int bits = d ? d->comp[0].depth : 8;
-  const bool hdr = st->codecpar->color_trc == AVCOL_TRC_SMPTE2084 || st->codecpar->color_trc == AVCOL_TRC_ARIB_STD_B67;
+  const int transfer = rawEnumValue(st->codecpar->color_trc);
+  const bool hdr = transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
   if (bits > 8 || hdr)
     logger().info("FrameSampler: %s has %d-bit%{public}s video; frames are converted to 8-bit without tone mapping",
                   path.filename().string(), bits, hdr ? " HDR" : "");
@@ -307,7 +327,7 @@ struct FrameSampler::Impl {
     if (ts == AV_NOPTS_VALUE) ts = f->pts;
     if (ts == AV_NOPTS_VALUE) {
       const std::int64_t step = f->pkt_duration > 0 ? f->pkt_duration : std::max<std::int64_t>(nominalFrameTicks, 1);
-      ts = lastTs == std::numeric_limits<std::int64_t>::min() ? 0 : lastTs + step;
+      ts = lastTs == std::numeric_limits<std::int64_t>::min() ? 0 : saturatingAdd(lastTs, step);
     }
     lastTs = ts;
     return ts;
@@ -330,15 +350,26 @@ struct FrameSampler::Impl {
     return convertFrame(f, ts, geometry(), sws);
   }
 
-  // The frame displayed at t (held or, before the first frame, pending), or nullptr.
+  // select, with time arithmetic that a damaged file's timestamps push out of range reported as
+  // the MediaError this class documents (a fragment time near 2^63 does that).
   const AVFrame* select(const MediaTime& t, const MediaTime& tolerance, std::int64_t& ts) {
+    try {
+      return selectFrame(t, tolerance, ts);
+    } catch (const std::overflow_error& e) {
+      positioned = false;
+      throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler", 0, std::string("timestamp out of range: ") + e.what());
+    }
+  }
+
+  // The frame displayed at t (held or, before the first frame, pending), or nullptr.
+  const AVFrame* selectFrame(const MediaTime& t, const MediaTime& tolerance, std::int64_t& ts) {
     if (tolerance < MediaTime::zero()) throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: negative tolerance");
     if (stop.stop_requested()) throw CancellationError();
     const MediaTime limit = t + tolerance;
     bool reseek = !positioned || (lastRequest && t < *lastRequest);
     if (!reseek && haveHeld && options.reseekDistance > 0) {
-      const MediaTime heldTime = streamTime(heldTs, stream->time_base);
-      reseek = (t - heldTime).seconds() > options.reseekDistance;
+      // In seconds: a damaged timestamp far from t must not make the difference overflow.
+      reseek = t.seconds() - streamTime(heldTs, stream->time_base).seconds() > options.reseekDistance;
     }
     lastRequest = t;
     if (reseek) {
@@ -369,8 +400,8 @@ struct FrameSampler::Impl {
     }
     if (!havePending && decoderEnded) {
       std::int64_t dur = held->pkt_duration > 0 ? held->pkt_duration : nominalFrameTicks;
-      const MediaTime end = streamTime(heldTs + std::max<std::int64_t>(dur, 0), stream->time_base);
-      if (dur > 0 && t >= end + tolerance) return nullptr;
+      const MediaTime end = streamTime(saturatingAdd(heldTs, std::max<std::int64_t>(dur, 0)), stream->time_base);
+      if (dur > 0 && t - tolerance >= end) return nullptr;
     }
     ts = heldTs;
     return held.get();

@@ -114,7 +114,8 @@ struct Header {
 void checkPcm16(const std::filesystem::path& path, double rate, std::uint32_t channels, std::uint32_t bits) {
   if (bits != 16) fail(Kind::unsupportedFormat, path, "audio file is not 16-bit PCM");
   if (channels < 1 || channels > 16) fail(Kind::unsupportedFormat, path, "unsupported channel count in audio file");
-  if (!(rate > 0) || !std::isfinite(rate) || rate > 1e6) fail(Kind::unsupportedFormat, path, "invalid sample rate in audio file");
+  // From 1 Hz to 1 MHz: a CAF rate is a double, and one near zero would make every duration infinite.
+  if (!(rate >= 1) || !std::isfinite(rate) || rate > 1e6) fail(Kind::unsupportedFormat, path, "invalid sample rate in audio file");
 }
 
 Header parseWav(int fd, const std::filesystem::path& path, std::int64_t fileSize) {

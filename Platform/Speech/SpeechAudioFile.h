@@ -2,8 +2,9 @@
 // Uncompressed 16-bit PCM audio files as the speech recogniser reads them.
 //
 // The reader opens RIFF/WAVE files (PCM or WAVE_FORMAT_EXTENSIBLE PCM) and Core Audio Format
-// (CAF) files whose audio is 16-bit integer linear PCM, interleaved, little- or big-endian.
-// Anything else — compressed audio, other sample sizes, a truncated header — is refused with
+// (CAF) files whose audio is 16-bit integer linear PCM, interleaved, little- or big-endian, at
+// 1 Hz to 1 MHz. Anything else — compressed audio, other sample sizes or rates, a truncated
+// header — is refused with
 // SpeechAudioFileError, so callers can fall back to a general decoder.
 //
 // The writer creates a CAF file of 16-bit little-endian interleaved PCM. It creates the file
@@ -80,7 +81,7 @@ class SpeechAudioFileReader {
 class SpeechAudioFileWriter {
  public:
   /// Creates a new CAF file at path (which must not exist) for the given format; the format must
-  /// be pcmInt16, interleaved, with a positive rate and 1–16 channels. Throws SpeechAudioFileError.
+  /// be pcmInt16, interleaved, with a rate from 1 Hz to 1 MHz and 1–16 channels. Throws SpeechAudioFileError.
   SpeechAudioFileWriter(const std::filesystem::path& path, const SpeechAudioFormat& format);
   ~SpeechAudioFileWriter();
   SpeechAudioFileWriter(SpeechAudioFileWriter&& other) noexcept;

@@ -12,39 +12,6 @@ namespace kelvara::render_test {
 
 using namespace platform::graphics;
 
-std::optional<PixelBox> inkBounds(const Canvas& canvas, int alphaAbove, std::optional<PixelBox> within) {
-  const PixelBox area = within.value_or(PixelBox{0, 0, canvas.width(), canvas.height()});
-  PixelBox box{area.right, area.bottom, -1, -1};
-  for (int row = std::max(0, area.top); row < std::min(canvas.height(), area.bottom); ++row)
-    for (int x = std::max(0, area.left); x < std::min(canvas.width(), area.right); ++x)
-      if (canvas.pixel(x, row).alpha > alphaAbove) {
-        box.left = std::min(box.left, x);
-        box.top = std::min(box.top, row);
-        box.right = std::max(box.right, x + 1);
-        box.bottom = std::max(box.bottom, row + 1);
-      }
-  if (box.right < 0) return std::nullopt;
-  return box;
-}
-
-int countPixels(const Canvas& canvas, const std::function<bool(Pixel)>& predicate, std::optional<PixelBox> within) {
-  const PixelBox area = within.value_or(PixelBox{0, 0, canvas.width(), canvas.height()});
-  int n = 0;
-  for (int row = std::max(0, area.top); row < std::min(canvas.height(), area.bottom); ++row)
-    for (int x = std::max(0, area.left); x < std::min(canvas.width(), area.right); ++x)
-      if (predicate(canvas.pixel(x, row))) ++n;
-  return n;
-}
-
-int differingPixels(const Canvas& a, const Canvas& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return -1;
-  int n = 0;
-  for (int row = 0; row < a.height(); ++row)
-    for (int x = 0; x < a.width(); ++x)
-      if (!(a.pixel(x, row) == b.pixel(x, row))) ++n;
-  return n;
-}
-
 bool identical(const Canvas& a, const Canvas& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;
   for (int row = 0; row < a.height(); ++row)

@@ -13,6 +13,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Media/MediaTime.h"
 #include "RenderEngine/Overlays/OverlayRenderable.h"
+#include "tests/support/CanvasProbes.h"
 
 namespace kelvara::render_test {
 
@@ -28,20 +29,11 @@ constexpr int kFrameHeight = 1920;
 inline MediaTime frameTime(std::int64_t n) { return MediaTime(20 * n, 600); }
 inline MediaTime seconds(double s) { return MediaTime::fromSeconds(s, 600); }
 
-/// Raster rectangle [left, right) × [top, bottom).
-struct PixelBox {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  double centerX() const { return (left + right) / 2.0; }
-  /// Distance of the box's bottom edge from the frame's bottom edge (frame coordinates).
-  int bottomMargin(int frameHeight) const { return frameHeight - bottom; }
-};
+using test::countPixels;
+using test::differingPixels;
+using test::inkBounds;
+using test::PixelBox;
 
-/// Bounding box of pixels whose alpha exceeds the threshold, optionally inside a region.
-std::optional<PixelBox> inkBounds(const Canvas& canvas, int alphaAbove = 0, std::optional<PixelBox> within = std::nullopt);
-int countPixels(const Canvas& canvas, const std::function<bool(Pixel)>& predicate, std::optional<PixelBox> within = std::nullopt);
-int differingPixels(const Canvas& a, const Canvas& b);
 /// True when every byte of the two canvases is equal.
 bool identical(const Canvas& a, const Canvas& b);
 

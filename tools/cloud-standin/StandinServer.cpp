@@ -142,6 +142,7 @@ struct Fault {
   std::int64_t dripMs = 0;                // > 0: send the body one byte at a time, this far apart
   std::optional<std::int64_t> truncateAt;  // announce the full length, send this many bytes, close
   std::optional<std::string> raw;          // these bytes instead of any HTTP answer, then close
+  std::optional<std::string> whenBodyContains;  // only for a request whose body holds this text
 };
 
 Fault parseFault(const Json& j) {
@@ -165,6 +166,7 @@ Fault parseFault(const Json& j) {
   f.dripMs = json::optional<std::int64_t>(j, "drip_ms").value_or(0);
   f.truncateAt = json::optional<std::int64_t>(j, "truncate_at");
   if (auto r = json::optional<std::string>(j, "raw")) f.raw = *r;
+  f.whenBodyContains = json::optional<std::string>(j, "when_body_contains");
   return f;
 }
 
@@ -270,12 +272,19 @@ struct StandinServer::Impl {
   }
 
   // The next scripted fault of a path (mutex held), with the generation it was taken in.
-  std::optional<Fault> takeFaultLocked(const std::string& path) {
+  // The first scripted fault of the path that applies to this body (one without a condition
+  // applies to any), taken off the queue.
+  std::optional<Fault> takeFaultLocked(const std::string& path, const std::string& body) {
     auto it = scripts.find(path);
-    if (it == scripts.end() || it->second.empty()) return std::nullopt;
-    Fault f = std::move(it->second.front());
-    it->second.pop_front();
-    return f;
+    if (it == scripts.end()) return std::nullopt;
+    auto& queue = it->second;
+    for (auto f = queue.begin(); f != queue.end(); ++f) {
+      if (f->whenBodyContains && body.find(*f->whenBodyContains) == std::string::npos) continue;
+      Fault taken = std::move(*f);
+      queue.erase(f);
+      return taken;
+    }
+    return std::nullopt;
   }
 
   void handle(const httplib::Request& hreq, httplib::Response& hres);
@@ -579,7 +588,7 @@ void StandinServer::Impl::handle(const httplib::Request& hreq, httplib::Response
   std::uint64_t claimedIn = 0;
   {
     std::lock_guard lock(mutex);
-    fault = takeFaultLocked(req.path);
+    fault = takeFaultLocked(req.path, req.body);
     claimedIn = generation;
     seq = nextSeq++;
     log.push_back(LogRecord{seq, req, elapsedMs(), std::nullopt, 0});

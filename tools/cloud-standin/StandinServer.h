@@ -18,7 +18,10 @@
 //      handler's answer: {"status", "headers":{…}, "body" | "body_b64", "content_type",
 //      "pad_bytes" (blanks appended), "delay_ms", "hang":true (until the client goes away, a
 //      reset or shutdown), "drop":true (close unanswered), "drip_ms" (the body one byte at a time),
-//      "truncate_at" (close after that many body bytes), "raw" (these bytes, not HTTP, then close)} (the handler still ran, so validation still applies: a scripted fault
+//      "truncate_at" (close after that many body bytes), "raw" (these bytes, not HTTP, then close),
+//      "when_body_contains" (this fault waits for a request whose body holds that text; the
+//      first fault in the queue that applies is taken, so requests sent side by side can be
+//      aimed at)} (the handler still ran, so validation still applies: a scripted fault
 //      never hides a malformed request, which is answered 400 as usual).
 // Control routes ("_control/…") skip logging, validation and faults. "/_control/echo" (any
 // method) answers the request as received: {"method","path","query","headers","body_b64"}.

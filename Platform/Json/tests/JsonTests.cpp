@@ -108,6 +108,61 @@ TEST(JsonRead, NestedErrorsNameTheKey) {
   }
 }
 
+// n levels of arrays (or objects {"k": …}) around one number.
+std::string nested(std::size_t n, bool objects) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += objects ? "{\"k\":" : "[";
+  text += "1";
+  for (std::size_t i = 0; i < n; ++i) text += objects ? "}" : "]";
+  return text;
+}
+
+TEST(JsonRead, DeepNestingIsRefusedBeforeAnythingIsBuilt) {
+  const std::size_t max = json::maxNestingDepth;
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {nested(max, false), true},
+      {nested(max, true), true},
+      {nested(max + 1, false), false},
+      {nested(max + 1, true), false},
+      {"[" + nested(max, true) + "]", false},  // arrays and objects count together
+      {nested(10000, false), false},           // 20 KB that used to exhaust the stack when copied
+      {std::string(50000, '['), false},        // unterminated too: refused by depth, not parsed
+      // Brackets inside strings (escaped quotes included) are text, not nesting.
+      {"[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]", true},
+      // Closing brackets end levels: many shallow siblings are fine.
+      {"[" + [] { std::string s; for (int i = 0; i < 1000; ++i) s += (i ? "," : "") + nested(10, false); return s; }() + "]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + "… (" + std::to_string(c.text.size()) + " bytes)");
+    if (c.ok) {
+      const Json j = json::parse(c.text);
+      const Json copy = j;  // the recursive operations stay within the stack
+      EXPECT_EQ(copy, j);
+      EXPECT_EQ(json::parse(json::write(j)), j);
+    } else {
+      try {
+        (void)json::parse(c.text);
+        ADD_FAILURE() << "parsed";
+      } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST(JsonRead, MembersReadAsJsonAreNotCopied) {
+  const Json j = json::parse(R"({"a": [1, 2], "n": null})");
+  EXPECT_EQ(&json::require<Json>(j, "a"), &j.at("a"));
+  EXPECT_EQ(json::optional<Json>(j, "a"), &j.at("a"));
+  EXPECT_EQ(json::optional<Json>(j, "n"), nullptr);
+  EXPECT_EQ(json::optional<Json>(j, "absent"), nullptr);
+  EXPECT_THROW(json::require<Json>(j, "n"), JsonError);
+  EXPECT_THROW(json::optional<Json>(Json::array(), "a"), JsonError);
+}
+
 TEST(JsonRead, SyntaxAndEncodingErrors) {
   for (const char* bad : {"", "{", "{\"a\":1} x", "[1,]", "{'a':1}", "\"\xff\""}) {
     EXPECT_THROW(json::parse(bad), JsonError) << bad;

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 }
 
 namespace kelvara::platform::detail {
@@ -26,6 +27,11 @@ void initialize() {
       else if (!std::strcmp(env, "debug")) level = AV_LOG_DEBUG;
     }
     av_log_set_level(level);
+    // Demuxers size some tables from counts in a file's header before reading them: a 48-byte
+    // MP4 'trun' box can claim 2 GB of index entries. Real media never needs anything near
+    // this at once (an 8K frame of 16-bit 4:4:4 is 200 MB), so a larger request is a damaged
+    // file and fails as out of memory.
+    av_max_alloc(kMaxAllocationBytes);
   });
 }
 

@@ -2,6 +2,7 @@
 // Internal to Platform/Media (and the render engine's readers/writers built on it): owning
 // wrappers for FFmpeg objects and the checked calls every media operation goes through.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,8 +53,12 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 
+/// The largest single allocation FFmpeg may make (bytes); set by initialize().
+inline constexpr std::size_t kMaxAllocationBytes = std::size_t{512} << 20;
+
 /// Silences FFmpeg's own stderr logging (KELVARA_FFMPEG_LOG=<level> turns it back on:
-/// error, warning, info, debug). Idempotent; called by every entry point.
+/// error, warning, info, debug) and caps FFmpeg's single allocations at kMaxAllocationBytes.
+/// Idempotent; called by every entry point.
 void initialize();
 
 /// Throws MediaError(kind, operation, rc) when rc < 0; returns rc otherwise.

@@ -184,6 +184,67 @@ TEST(AudioReader, StopTokenCancels) {
   EXPECT_THROW(reader.read(), kelvara::CancellationError);
 }
 
+// Damaged files found by fuzzing (fuzz/corpus/audio-reader; fuzz/make-media-corpus.sh says how
+// each was made).
+namespace {
+
+std::filesystem::path damagedFile(const char* name) { return kelvara::testing::sourceDir() / "fuzz/corpus/audio-reader" / name; }
+
+MediaError::Kind openingErrorOf(const std::filesystem::path& path, const AudioReader::Options& options) {
+  try {
+    AudioReader reader(path, options);
+  } catch (const MediaError& e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << path << " opened";
+  return MediaError::Kind::openFailed;
+}
+
+}  // namespace
+
+TEST(AudioReader, ImplausibleSampleRatesAreRefusedBeforeAnythingIsAllocated) {
+  // A 483-byte WAV claiming 845 MHz: building its resampler took 1.75 GB. A 5 KB Matroska file
+  // with a track at 6 Hz: each of its samples became 7,350 at 44.1 kHz (400 MB at once).
+  for (const char* name : {"repro-wav-845mhz.wav", "repro-mkv-track-at-6hz.mkv"}) {
+    EXPECT_EQ(openingErrorOf(damagedFile(name), {.format = {44100, 1, SampleFormat::s16}}), MediaError::Kind::unsupported) << name;
+  }
+  const auto tone = damagedFile("tone.wav");
+  for (const int rate : {AudioReader::minSampleRate - 1, AudioReader::maxSampleRate + 1}) {
+    EXPECT_EQ(openingErrorOf(tone, {.format = {rate, 1, SampleFormat::s16}}), MediaError::Kind::invalidArgument) << rate;
+  }
+  for (const int rate : {AudioReader::minSampleRate, AudioReader::maxSampleRate}) {
+    const auto s = readAll(tone, {.format = {rate, 1, SampleFormat::s16}});
+    EXPECT_NEAR(s.size() / double(rate), 0.2, 0.01) << rate;
+  }
+}
+
+TEST(AudioReader, HolesAreFilledButDamagedTimestampsAskForNoEndlessSilence) {
+  const AudioFormat format{8000, 1, SampleFormat::s16};
+  struct Case {
+    const char* name;
+    double seconds;  // of output
+  } cases[] = {
+      {"fragmented.m4a", 1.13},                        // as recorded
+      {"gap-30s.m4a", 31.13},                          // a real 30 s hole after 0.51 s is silence
+      {"repro-fragment-time-jump.m4a", 1.13},          // a jump of 2^47 ticks is no hole
+      {"repro-mkv-duration-near-int64-max.mkv", 1.0},  // a duration of 2^63 µs bounds nothing
+  };
+  for (const auto& c : cases) {
+    const auto s = readAll(damagedFile(c.name), {.format = format});
+    EXPECT_NEAR(s.size() / 8000.0, c.seconds, 0.05) << c.name;
+    if (std::string(c.name) == "gap-30s.m4a" && s.size() > 8000u * 31) {
+      EXPECT_GT(rms(s, 0, 4000), 1000);                // the tone before the hole
+      EXPECT_EQ(rms(s, 8000, 8000 * 30), 0);           // silence inside it
+      EXPECT_GT(rms(s, 8000 * 30 + 4500, 8000 * 31), 1000);  // the tone after it
+    }
+  }
+}
+
+TEST(AudioReader, ATrackWithoutARateFailsWithoutLeakingTheGraph) {
+  // The second track's SamplingFrequency is 0; LeakSanitizer checks the half-built graph.
+  EXPECT_EQ(openingErrorOf(damagedFile("repro-mkv-second-track-rate-zero.mkv"), {}), MediaError::Kind::unsupported);
+}
+
 namespace {
 
 std::vector<std::int16_t> tone(double hz, double seconds, int rate, int channels) {

@@ -145,6 +145,37 @@ TEST(FrameSampler, DamagedFilesYieldFramesOrNothing) {
   }
 }
 
+// Files found by fuzzing (fuzz/corpus/frame-sampler; fuzz/make-media-corpus.sh says how each
+// was made). Only frames, nothing, or MediaError may come out, whatever the timestamps say.
+TEST(FrameSampler, TimestampsNear2To63AreMediaErrorsAtWorst) {
+  // Fragment times of 2^63 + a little read as timestamps near -2^63: the time arithmetic of a
+  // request after such a frame overflowed (std::overflow_error, which face detection let
+  // escape).
+  const auto path = kelvara::testing::sourceDir() / "fuzz/corpus/frame-sampler/repro-fragment-time-near-2p63.mp4";
+  FrameSampler sampler(path);
+  for (const MediaTime t : {MediaTime(0, 600), MediaTime(20, 600), MediaTime(300, 600), MediaTime(9000, 600), MediaTime(120, 600),
+                            MediaTime(1, 1)}) {
+    for (const bool decoded : {false, true}) {
+      try {
+        if (decoded) (void)sampler.decodedFrameAt(t, kTolerance);
+        else (void)sampler.frameAt(t, kTolerance);
+      } catch (const MediaError&) {
+      }
+    }
+  }
+}
+
+TEST(FrameSampler, ColourDescriptionsOutsideTheKnownValuesStillConvert) {
+  // MPEG-4 Part 2 stores any 8-bit matrix; this one says 200 (no such matrix): the usual
+  // guess for untagged video applies.
+  const auto path = kelvara::testing::sourceDir() / "fuzz/corpus/frame-sampler/repro-mpeg4-colour-matrix-200.m4v";
+  FrameSampler sampler(path);
+  const auto frame = sampler.frameAt(MediaTime::zero());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width, 64);
+  EXPECT_EQ(frame->height, 48);
+}
+
 TEST(FrameSampler, StopTokenCancelsSampling) {
   KELVARA_REQUIRE_FIXTURE(path, "frame-counter.mp4");
   std::stop_source stop;

@@ -135,6 +135,20 @@ TEST(MediaAsset, UnreadableFilesFailToOpen) {
   }
 }
 
+// A 1 KB MP4 (found by fuzzing) whose 48-byte 'trun' box claims 83,886,080 samples: the demuxer
+// allocated 2 GB of index entries for it while opening. Such a request now fails at once, and
+// the file with it.
+TEST(MediaAsset, AHeaderClaimingGigabytesOfIndexFailsToOpen) {
+  const auto path = kelvara::testing::sourceDir() / "fuzz/corpus/probe-asset/repro-trun-claims-2gb-of-entries.mp4";
+  try {
+    probeAsset(path);
+    ADD_FAILURE() << "probed";
+  } catch (const MediaError& e) {
+    EXPECT_EQ(e.kind(), MediaError::Kind::openFailed) << e.what();
+  }
+  EXPECT_THROW(FrameSampler{path}, MediaError);
+}
+
 // Random damage anywhere in a file must end in data or a MediaError, never a crash (run
 // under AddressSanitizer). Deterministic seeds keep failures reproducible.
 TEST(MediaAsset, RandomlyDamagedFilesNeverCrashAnyReader) {

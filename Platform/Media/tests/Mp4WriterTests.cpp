@@ -18,6 +18,7 @@
 #include "Platform/Media/Mp4Writer.h"
 #include "Platform/Media/tests/MediaTestSupport.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/media/MediaFileFacts.h"
 #include "tests/support/TestEnvironment.h"
 
 extern "C" {
@@ -32,92 +33,9 @@ using kelvara::platform::testing::meanChannel;
 
 namespace {
 
-// What libav reads back from a written file.
-struct StreamFacts {
-  bool present = false;
-  std::string codec;
-  int profile = FF_PROFILE_UNKNOWN;
-  std::string pixelFormat;
-  int width = 0, height = 0;
-  AVRational frameRate{0, 1};
-  AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
-  AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
-  AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-  int sampleRate = 0, channels = 0;
-  std::int64_t packets = 0;
-  double startSeconds = 0;
-  double durationSeconds = 0;
-};
-
-struct FileFacts {
-  StreamFacts video, audio;
-  int streams = 0;
-};
-
-FileFacts readFacts(const std::filesystem::path& path) {
-  FileFacts facts;
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return facts;
-  avformat_find_stream_info(ctx, nullptr);
-  facts.streams = static_cast<int>(ctx->nb_streams);
-  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-    const AVStream* st = ctx->streams[i];
-    const AVCodecParameters* par = st->codecpar;
-    StreamFacts& s = par->codec_type == AVMEDIA_TYPE_VIDEO ? facts.video : facts.audio;
-    s.present = true;
-    s.codec = avcodec_get_name(par->codec_id);
-    s.profile = par->profile;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-      const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
-      s.pixelFormat = name ? name : "";
-    }
-    s.width = par->width;
-    s.height = par->height;
-    s.frameRate = st->avg_frame_rate;
-    s.primaries = par->color_primaries;
-    s.transfer = par->color_trc;
-    s.matrix = par->color_space;
-    s.range = par->color_range;
-    s.sampleRate = par->sample_rate;
-    s.channels = par->ch_layout.nb_channels;
-    s.startSeconds = st->start_time == AV_NOPTS_VALUE ? NAN : st->start_time * av_q2d(st->time_base);
-    s.durationSeconds = st->duration == AV_NOPTS_VALUE ? NAN : st->duration * av_q2d(st->time_base);
-  }
-  AVPacket* pkt = av_packet_alloc();
-  while (av_read_frame(ctx, pkt) >= 0) {
-    const auto type = ctx->streams[pkt->stream_index]->codecpar->codec_type;
-    (type == AVMEDIA_TYPE_VIDEO ? facts.video : facts.audio).packets++;
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&ctx);
-  return facts;
-}
-
-// The top-level boxes of an MP4 file, in order.
-std::vector<std::string> topLevelBoxes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> boxes;
-  while (in) {
-    unsigned char header[8];
-    if (!in.read(reinterpret_cast<char*>(header), 8)) break;
-    std::uint64_t size = (std::uint64_t(header[0]) << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
-    boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
-    std::uint64_t headerSize = 8;
-    if (size == 1) {
-      unsigned char large[8];
-      if (!in.read(reinterpret_cast<char*>(large), 8)) break;
-      size = 0;
-      for (unsigned char b : large) size = (size << 8) | b;
-      headerSize = 16;
-    }
-    if (size == 0) break;  // to the end of the file
-    if (size < headerSize) break;
-    in.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
-  }
-  return boxes;
-}
+using kelvara::test::FileFacts;
+using kelvara::test::readFileFacts;
+using kelvara::test::topLevelBoxes;
 
 std::vector<std::filesystem::path> entries(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> out;
@@ -191,14 +109,15 @@ TEST(Mp4Writer, WritesTheClipFormat) {
     writer.finish();
     EXPECT_EQ(writer.framesWritten(), kFrames);
   }
-  const FileFacts facts = readFacts(dest);
+  const FileFacts facts = readFileFacts(dest);
   EXPECT_EQ(facts.streams, 2);
   EXPECT_EQ(facts.video.codec, "h264");
   EXPECT_EQ(facts.video.profile, FF_PROFILE_H264_HIGH);
   EXPECT_EQ(facts.video.pixelFormat, "yuv420p");
   EXPECT_EQ(facts.video.width, 1080);
   EXPECT_EQ(facts.video.height, 1920);
-  EXPECT_EQ(av_cmp_q(facts.video.frameRate, AVRational{30, 1}), 0) << facts.video.frameRate.num << "/" << facts.video.frameRate.den;
+  EXPECT_EQ(facts.video.frameRateNum, 30);
+  EXPECT_EQ(facts.video.frameRateDen, 1);
   EXPECT_EQ(facts.video.packets, kFrames);
   EXPECT_DOUBLE_EQ(facts.video.startSeconds, 0.0);
   EXPECT_NEAR(facts.video.durationSeconds, 32.5, 1e-6);
@@ -238,7 +157,7 @@ TEST(Mp4Writer, VideoOnlyFilesHaveNoAudioTrack) {
   for (int n = 0; n < 45; ++n) writer.append(frame);
   EXPECT_THROW(writer.appendAudio(std::vector<float>(100)), MediaError);  // no audio track to write
   writer.finish();
-  const FileFacts facts = readFacts(dest);
+  const FileFacts facts = readFileFacts(dest);
   EXPECT_EQ(facts.streams, 1);
   EXPECT_FALSE(facts.audio.present);
   EXPECT_EQ(facts.video.packets, 45);
@@ -346,7 +265,7 @@ TEST(Mp4Writer, AFinishedWriteReplacesTheDestination) {
   Mp4Writer writer(dest, smallSettings());
   for (int n = 0; n < 10; ++n) writer.append(blankFrame(320, 240, 0, 0, 0));
   writer.finish();
-  EXPECT_EQ(readFacts(dest).video.packets, 10);
+  EXPECT_EQ(readFileFacts(dest).video.packets, 10);
   EXPECT_EQ(entries(dir), std::vector<std::filesystem::path>{"clip.mp4"});
 }
 
@@ -409,7 +328,7 @@ TEST(Mp4Writer, EveryPresetGivesHighProfile) {
     Mp4Writer writer(dir / "clip.mp4", settings);
     for (int n = 0; n < 5; ++n) writer.append(blankFrame(320, 240, 0, 128, 255));
     writer.finish();
-    EXPECT_EQ(readFacts(dir / "clip.mp4").video.profile, FF_PROFILE_H264_HIGH) << preset;
+    EXPECT_EQ(readFileFacts(dir / "clip.mp4").video.profile, FF_PROFILE_H264_HIGH) << preset;
   }
 }
 
@@ -503,7 +422,7 @@ TEST(Mp4Writer, AudioStartsWithTheFirstFrame) {
       EXPECT_EQ(writer.audioFramesAppended(), 60 * 1470);
       writer.finish();
     }
-    const FileFacts facts = readFacts(dest);
+    const FileFacts facts = readFileFacts(dest);
     EXPECT_EQ(facts.audio.channels, channels);
     EXPECT_EQ(facts.audio.sampleRate, 44100);
 
@@ -558,5 +477,5 @@ TEST(Mp4Writer, FramesPreparedOnWorkersAreWrittenInOrder) {
     ASSERT_TRUE(f);
     EXPECT_EQ(decodeFrameCounter(*f), n);
   }
-  EXPECT_EQ(readFacts(dest).video.packets, kFrames);
+  EXPECT_EQ(readFileFacts(dest).video.packets, kFrames);
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -171,6 +172,29 @@ TEST(SpeechAudioFile, WavHeaderCases) {
       EXPECT_EQ(reader.length(), *c.frames) << c.name;
     } else {
       EXPECT_EQ(errorKindOpening(path), Kind::unsupportedFormat) << c.name;
+    }
+  }
+}
+
+// CAF stores its rate as a double: only rates from 1 Hz to 1 MHz are audio. A rate of
+// 1.8e-307 Hz (found by fuzzing) made the duration infinite.
+TEST(SpeechAudioFile, CafRatesOutsideAudioAreRefused) {
+  const fs::path dir = testing::makeTempDir();
+  struct Case {
+    double rate;
+    bool ok;
+  } cases[] = {{16000, true}, {1, true}, {1e6, true}, {0.5, false}, {1.8082e-307, false}, {0, false}, {-16000, false},
+               {1e6 + 1, false}, {std::numeric_limits<double>::infinity(), false}, {std::numeric_limits<double>::quiet_NaN(), false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    const fs::path path = dir / ("rate-" + std::to_string(i++) + ".caf");
+    writeBytes(path, bigEndianCafFile(c.rate, 1, std::vector<std::int16_t>(16, 7)));
+    if (c.ok) {
+      SpeechAudioFileReader reader(path);
+      EXPECT_EQ(reader.length(), 16) << c.rate;
+      EXPECT_DOUBLE_EQ(reader.durationSeconds(), 16 / c.rate) << c.rate;
+    } else {
+      EXPECT_EQ(errorKindOpening(path), Kind::unsupportedFormat) << c.rate;
     }
   }
 }

@@ -53,5 +53,24 @@ TEST(StandinStats, ARequestInFlightAcrossAResetLeavesThePathCountsOfTheNextRunEx
   EXPECT_EQ(server.stats().at("paths").at("t/hang"), (Json{{"count", 1}, {"in_flight", 0}, {"max_in_flight", 1}}));
 }
 
+// A fault that names a text waits for the request whose body holds it: requests sent side by side
+// can be aimed at one by one, whatever order they arrive in.
+TEST(StandinFaults, AFaultWithABodyConditionIsTakenOnlyByARequestThatMatches) {
+  if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+  StandinProcess server;
+  server.script("t/aimed", Json::array({Json{{"status", 502}, {"when_body_contains", "clip-b"}}, Json{{"status", 201}}}));
+  auto send = [&](const std::string& body) {
+    platform::http::Request r;
+    r.method = "POST";
+    r.url = server.baseURL() + "t/aimed";
+    r.body = body;
+    return platform::http::send(r).status;
+  };
+  EXPECT_EQ(send(R"({"id":"clip-a"})"), 201);  // the unconditional fault, second in the queue
+  EXPECT_EQ(send(R"({"id":"clip-a"})"), 400);  // nothing applies: the plain answer
+  EXPECT_EQ(send(R"({"id":"clip-b"})"), 502);
+  EXPECT_EQ(send(R"({"id":"clip-b"})"), 400);
+}
+
 }  // namespace
 }  // namespace kelvara::standin

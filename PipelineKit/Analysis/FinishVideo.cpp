@@ -1,0 +1,183 @@
+#include "PipelineKit/Analysis/FinishVideo.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Cloud/LLMServiceClient.h"
+#include "PipelineKit/Passes/RenderPass.h"
+#include "PipelineKit/Passes/TranscribePass.h"
+#include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Services/CaptionService.h"
+#include "PipelineKit/Services/ClipRenderService.h"
+#include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+
+namespace kelvara {
+
+using platform::Json;
+namespace json = platform::json;
+using FileName = ArtifactStore::FileName;
+
+FinishingServices FinishingServices::application(std::shared_ptr<DeviceRegistration> registration) {
+  return {DatabaseManager::openDatabase(), ArtifactStore(),
+          std::make_shared<LLMServiceClient>(cloud::serviceBaseURL(), std::move(registration))};
+}
+
+std::optional<LibraryVideo> findLibraryVideo(const VideoID& videoId, platform::DatabaseQueue& database) {
+  const auto record = database.read([&](platform::Database& db) { return LibraryVideoRecord::fetchOne(db, videoId.uuidString()); });
+  if (!record) return std::nullopt;
+  return record->toLibraryVideo();
+}
+
+std::vector<EvaluatePass::EvaluatedCandidate> clipsOfTheRun(const VideoID& videoId, const ArtifactStore& artifactStore) {
+  const auto evaluated = artifactStore.readVersioned<EvaluatePass::Output>(FileName::pass4Evaluated, videoId,
+                                                                           EvaluatePass::Output::currentSchemaVersion);
+  if (!artifactStore.exists(FileName::pass5CloudEnhanced, videoId)) return evaluated.evaluatedCandidates;
+  const auto enhanced = artifactStore.readVersioned<CloudEnhancePass::Output>(FileName::pass5CloudEnhanced, videoId,
+                                                                             CloudEnhancePass::Output::currentSchemaVersion);
+  std::map<std::string, const EvaluatePass::EvaluatedCandidate*> byId;
+  for (const auto& e : evaluated.evaluatedCandidates) byId.emplace(e.clipId, &e);
+  std::vector<EvaluatePass::EvaluatedCandidate> merged;
+  for (const auto& record : enhanced.enhancedCandidates) {
+    const auto found = byId.find(record.clipId);
+    const EvaluatePass::EvaluatedCandidate* evaluatedRecord = found != byId.end() ? found->second : nullptr;
+    EvaluatePass::EvaluatedCandidate m;
+    m.clipId = record.clipId;
+    m.startSeconds = record.startSeconds;
+    m.endSeconds = record.endSeconds;
+    m.isComplete = true;
+    m.taglines = !record.improvedTaglines.empty() ? record.improvedTaglines
+                 : evaluatedRecord                ? evaluatedRecord->taglines
+                                                  : std::vector<Tagline>{};
+    m.coldOpen = record.coldOpen;
+    m.integrityRisk = record.integrityRisk;
+    m.qualityScore = record.qualityScore;
+    m.rank = evaluatedRecord ? evaluatedRecord->rank : std::numeric_limits<std::int64_t>::max();
+    m.defects = record.defects;
+    merged.push_back(std::move(m));
+  }
+  std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
+    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
+    return a.startSeconds < b.startSeconds;
+  });
+  return merged;
+}
+
+Json EnhancementOutcome::toJson() const {
+  Json records = Json::array();
+  if (output) records = json::from(output->enhancedCandidates);
+  return Json{{"skipped", !output.has_value()}, {"cloudErrors", cloudErrors}, {"enhancedCandidates", records}};
+}
+
+EnhancementOutcome enhanceVideo(const LibraryVideo& video, const FinishingServices& services, const std::string& enhancementId) {
+  const auto evaluated = services.artifactStore.readVersioned<EvaluatePass::Output>(
+      FileName::pass4Evaluated, video.id, EvaluatePass::Output::currentSchemaVersion);
+  EnhancementOutcome outcome;
+  std::mutex mutex;
+  outcome.output = CloudEnhancePass::run(video, evaluated.evaluatedCandidates, services.llmService, services.artifactStore,
+                                         enhancementId, [&](const std::string& message) {
+                                           std::lock_guard lock(mutex);
+                                           outcome.cloudErrors.push_back(message);
+                                         });
+  return outcome;
+}
+
+namespace {
+
+TranscribePass::Output transcriptOf(const VideoID& videoId, const ArtifactStore& store) {
+  return store.readVersioned<TranscribePass::Output>(FileName::pass2Transcript, videoId,
+                                                     TranscribePass::Output::currentSchemaVersion);
+}
+
+std::vector<CaptionService::ClipWindow> windowsOf(const std::vector<EvaluatePass::EvaluatedCandidate>& clips) {
+  std::vector<CaptionService::ClipWindow> windows;
+  for (const auto& c : clips) {
+    if (const auto id = ClipID::parse(c.clipId)) windows.push_back({*id, c.startSeconds, c.endSeconds});
+  }
+  return windows;
+}
+
+}  // namespace
+
+std::vector<ClipCaptionArtifact> buildVideoCaptions(const LibraryVideo& video, const FinishingServices& services,
+                                                    const std::string& enhancementId) {
+  const auto transcript = transcriptOf(video.id, services.artifactStore);
+  const auto windows = windowsOf(clipsOfTheRun(video.id, services.artifactStore));
+  CaptionService::buildCaptions(windows, transcript.language, transcript.segments, services.llmService,
+                                services.artifactStore, video.id, enhancementId);
+  std::vector<ClipCaptionArtifact> documents;
+  for (const auto& w : windows) {
+    documents.push_back(services.artifactStore.read<ClipCaptionArtifact>(FileName::captions(w.clipId), video.id));
+  }
+  return documents;
+}
+
+std::vector<RenderResult> renderVideoClips(const LibraryVideo& video, const FinishingServices& services,
+                                           RenderProviding& renderer, const RenderOptions& options,
+                                           const std::string& enhancementId) {
+  const auto transcript = transcriptOf(video.id, services.artifactStore);
+  const auto clips = clipsOfTheRun(video.id, services.artifactStore);
+  const auto cues = CaptionService::buildCaptions(windowsOf(clips), transcript.language, transcript.segments,
+                                                  services.llmService, services.artifactStore, video.id, enhancementId);
+  return RenderPass::run(video, clips, cues, transcript.language, renderer, services.artifactStore, options, {}, nullptr,
+                         nullptr);
+}
+
+RenderResult rerenderVideoClip(const LibraryVideo& video, const ClipID& clipId, const ClipEdit& edit,
+                               const FinishingServices& services, RenderProviding& renderer) {
+  std::optional<Candidate> candidate = services.database->read([&](platform::Database& db) -> std::optional<Candidate> {
+    const auto row = CandidateRecord::fetchOne(db, clipId.uuidString());
+    if (!row || row->videoId != video.id.uuidString()) return std::nullopt;
+    return row->toCandidate(video.id);
+  });
+  if (!candidate) {
+    const bool enhanced = services.artifactStore.exists(FileName::pass5CloudEnhanced, video.id);
+    for (const auto& c : clipsOfTheRun(video.id, services.artifactStore)) {
+      if (ClipID::parse(c.clipId) != clipId) continue;
+      Candidate found;
+      found.id = clipId;
+      found.videoId = video.id;
+      found.startSeconds = c.startSeconds;
+      found.endSeconds = c.endSeconds;
+      found.qualityScore = c.qualityScore;
+      found.rank = c.rank;
+      found.integrityRisk = c.integrityRisk;
+      found.defects = c.defects;
+      found.taglines = c.taglines;
+      found.coldOpen = c.coldOpen;
+      found.source = enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic;
+      candidate = found;
+      break;
+    }
+  }
+  if (!candidate) {
+    throw PipelineError::corruptedData("No clip " + clipId.uuidString() + " in video " + video.id.uuidString());
+  }
+  return ClipRenderService::rerender(video, *candidate, edit, renderer, services.llmService, services.artifactStore);
+}
+
+Json renderResultJson(const RenderResult& r) {
+  auto pathOrNull = [](const std::optional<std::filesystem::path>& p) { return p ? Json(p->string()) : Json(nullptr); };
+  return Json{{"clipId", r.clipId.uuidString()},
+              {"success", r.success},
+              {"videoPath", pathOrNull(r.videoPath)},
+              {"thumbnailPath", pathOrNull(r.thumbnailPath)},
+              {"framingIssue", r.framingIssue ? Json(std::string(toRaw(*r.framingIssue))) : Json(nullptr)},
+              {"error", r.error ? Json(*r.error) : Json(nullptr)}};
+}
+
+Json captionsJson(const ClipCaptionArtifact& c) {
+  Json cues = Json::array();
+  for (const auto& cue : c.cues) cues.push_back(Json{{"startTime", cue.startTime}, {"endTime", cue.endTime}, {"text", cue.text}});
+  return Json{{"clipId", c.clipId},
+              {"timing", std::string(toRaw(c.timing))},
+              {"failureReason", c.failureReason ? Json(*c.failureReason) : Json(nullptr)},
+              {"restoreRequestId", c.restoreRequestId ? Json(*c.restoreRequestId) : Json(nullptr)},
+              {"cues", cues}};
+}
+
+}  // namespace kelvara

@@ -1,0 +1,77 @@
+#include "PipelineKit/Storage/VideoRenderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "PipelineKit/internal/PipelineLog.h"
+#include "Platform/Concurrency/Concurrency.h"
+
+namespace kelvara {
+namespace {
+
+struct Held {
+  int fd = -1;
+  int depth = 0;
+};
+
+// The locks this thread holds, by folder. flock conflicts between two descriptors of one folder
+// even inside one process, so a thread must reuse the descriptor it already locked.
+std::map<std::string, Held>& heldByThisThread() {
+  thread_local std::map<std::string, Held> held;
+  return held;
+}
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+}  // namespace
+
+VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId)
+    : key_(artifactStore.directory(videoId).string()) {
+  auto& held = heldByThisThread();
+  if (auto it = held.find(key_); it != held.end()) {
+    ++it->second.depth;
+    return;
+  }
+  const std::filesystem::path folder = key_;
+  std::filesystem::create_directories(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the artifact folder " + key_);
+  bool logged = false;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      ::close(fd);
+      throw std::system_error(err, std::generic_category(), "cannot lock the artifact folder " + key_);
+    }
+    if (!logged) {
+      pipelineLog().info("Render of video %s waits for another render of it to finish", videoId.uuidString());
+      logged = true;
+    }
+    try {
+      platform::sleepFor(kPollInterval);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  held.emplace(key_, Held{fd, 1});
+}
+
+VideoRenderLock::~VideoRenderLock() {
+  auto& held = heldByThisThread();
+  const auto it = held.find(key_);
+  if (it == held.end()) return;
+  if (--it->second.depth > 0) return;
+  ::close(it->second.fd);  // closing the last descriptor releases the flock
+  held.erase(it);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,41 @@
+#pragma once
+// One render of a video at a time: the Render pass, the single-clip re-render and the caption
+// writes hold this lock while they write a video's clip files ("render_<clip>…", "vstill_<clip>…",
+// "normalized_audio.m4a", "captions_<clip>.json" and their temporary names), so two renders
+// never write over each other's files or share a temporary name.
+//
+// The lock is an exclusive flock(2) on the video's artifact folder (created when missing; a
+// folder that is a symbolic link is refused with std::system_error, ELOOP). It therefore also
+// keeps apart renders of the same video in different processes (the application and
+// `kelvara-tool`), and it goes away with the process that held it, so a killed render never
+// blocks the next one.
+//
+// Contract
+// - The constructor blocks until the calling thread holds the lock. It is re-entrant on one
+//   thread: a re-render that holds it runs the caption service and the Render pass, which take
+//   it again without waiting. Other threads (and processes) wait.
+// - The wait checks the calling task's cancellation every 50 ms and leaves with
+//   CancellationError. The first time it has to wait it logs (info) "Render of video %s waits
+//   for another render of it to finish".
+// - The destructor releases it (when the outermost holder on this thread ends). Not movable;
+//   release it on the thread that took it.
+
+#include <string>
+
+#include "PipelineKit/Storage/ArtifactStore.h"
+#include "SharedModels/Identifiers.h"
+
+namespace kelvara {
+
+class VideoRenderLock {
+ public:
+  VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId);
+  ~VideoRenderLock();
+  VideoRenderLock(const VideoRenderLock&) = delete;
+  VideoRenderLock& operator=(const VideoRenderLock&) = delete;
+
+ private:
+  std::string key_;
+};
+
+}  // namespace kelvara

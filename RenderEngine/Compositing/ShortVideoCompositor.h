@@ -1,0 +1,48 @@
+#pragma once
+// The frame compositor of every rendered clip: for one output frame it takes the single source
+// frame, applies the instruction's filter chain (crop to the output size, then the cold-open
+// push-in and colour ramp) and lays every overlay active at the frame's time on top, in entry
+// order (later entries cover earlier ones).
+//
+// Contract
+// - compose() checks, in this order: the instruction is a CompositorInstruction (else
+//   CompositorError -1 "Invalid instruction type"); its first required track id is a 32-bit id
+//   with a source frame (else -2 "Missing source frame"; only the first id is ever used); the
+//   render context gives an output buffer (else -3 "Failed to create output buffer"). Each
+//   error is logged first (category "RenderEngine", error level). A failed request affects no
+//   other request.
+// - Overlays draw straight onto the filtered frame (OverlayRenderable::composite), which is
+//   what laying each overlay's full-frame image over it gives. Without a crop transform the
+//   filtered frame keeps the source's display size, overlays are drawn at that size, and the
+//   result is placed at the bottom-left of the output buffer (CompositeBlender).
+// - Pixels: BGRA in and out; blending in sRGB-encoded values (Platform/Graphics).
+// - Threads: compose() is const and keeps no state, so the exporter's workers call it for
+//   different frames at once; frames come out in whatever order they are asked for, and each is
+//   a pure function of its request. Errors from converting the source picture (MediaError) pass
+//   through unchanged.
+
+#include "Platform/Media/VideoFrame.h"
+#include "RenderEngine/Compositing/VideoCompositionRequest.h"
+
+namespace kelvara {
+
+/// Composes frames for an exporter.
+class VideoCompositing {
+ public:
+  virtual ~VideoCompositing() = default;
+  /// The composed frame of the request, or throws (CompositorError or the conversion's error).
+  virtual platform::VideoFrame compose(const VideoCompositionRequest& request) const = 0;
+};
+
+class ShortVideoCompositor final : public VideoCompositing {
+ public:
+  platform::VideoFrame compose(const VideoCompositionRequest& request) const override;
+};
+
+/// Renders a composed image into an output buffer: the image's bottom-left corner at the
+/// buffer's, the rest of the buffer transparent black.
+namespace CompositeBlender {
+void render(const platform::VideoFrame& image, platform::VideoFrame& buffer);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,146 @@
+// The frame compositor on real decoded frames: its three failures, the filtered frame without
+// overlays, the pass-through size without a crop, and the overlay order and windows.
+
+#include <gtest/gtest.h>
+
+#include "Platform/Log/Log.h"
+#include "Platform/Media/FrameSampler.h"
+#include "RenderEngine/Compositing/CompositorError.h"
+#include "RenderEngine/Compositing/CompositorInstruction.h"
+#include "RenderEngine/Compositing/ShortVideoCompositor.h"
+#include "RenderEngine/tests/RenderTestSupport.h"
+
+namespace kelvara {
+namespace {
+
+using platform::FrameSampler;
+using platform::MediaTime;
+using platform::VideoFrame;
+using Pixel = platform::graphics::Pixel;
+
+class Context final : public VideoCompositionRenderContext {
+ public:
+  Context(int w, int h, bool works = true) : w_(w), h_(h), works_(works) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  bool newPixelBuffer(VideoFrame& buffer) override {
+    if (!works_) return false;
+    buffer.width = w_;
+    buffer.height = h_;
+    buffer.bytesPerRow = w_ * 4;
+    buffer.pixels.assign(static_cast<std::size_t>(w_) * h_ * 4, 77);  // stale content
+    return true;
+  }
+
+ private:
+  int w_, h_;
+  bool works_;
+};
+
+class OtherInstruction final : public VideoCompositionInstruction {
+ public:
+  platform::MediaTimeRange timeRange() const override { return {MediaTime(0, 600), MediaTime(600, 600)}; }
+  std::optional<std::vector<std::int64_t>> requiredSourceTrackIDs() const override { return std::vector<std::int64_t>{1}; }
+};
+
+class CompositorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    render_test::SourceSpec spec;
+    spec.seconds = 1;
+    spec.channels = 0;
+    FrameSampler sampler(render_test::source("counter1", spec));
+    frame_ = std::make_unique<FrameSampler::DecodedFrame>(std::move(*sampler.decodedFrameAt(MediaTime(10, 30))));
+  }
+
+  VideoCompositionRequest request(const VideoCompositionInstruction& instruction, VideoCompositionRenderContext& context,
+                                  MediaTime t = MediaTime(10, 30), std::int32_t track = 1) {
+    VideoCompositionRequest r;
+    r.videoCompositionInstruction = &instruction;
+    r.compositionTime = t;
+    r.sourceFrameByTrackID = [this, track](std::int32_t id) { return id == track ? frame_.get() : nullptr; };
+    r.renderContext = &context;
+    return r;
+  }
+
+  static CompositorInstruction instruction(std::optional<CropTransform> crop,
+                                           std::vector<CompositorInstruction::OverlayEntry> entries = {},
+                                           std::int32_t track = 1) {
+    return CompositorInstruction({MediaTime(0, 600), MediaTime(600, 600)}, track, FrameFilterChain(crop, std::nullopt),
+                                 std::move(entries));
+  }
+
+  std::unique_ptr<FrameSampler::DecodedFrame> frame_;
+  ShortVideoCompositor compositor_;
+};
+
+TEST_F(CompositorTest, FailuresCarryTheirCodeAndTextAndAreLogged) {
+  platform::LogCapture logs;
+  Context context(1080, 1920), broken(1080, 1920, false);
+  const OtherInstruction other;
+  const auto ours = instruction(CropTransform::centered(640, 360));
+  const auto elsewhere = instruction(CropTransform::centered(640, 360), {}, 9);
+  struct Case {
+    const VideoCompositionInstruction* instruction;
+    Context* context;
+    int code;
+    const char* text;
+    const char* log;
+  } cases[] = {
+      {&other, &context, -1, "Invalid instruction type", "ShortVideoCompositor: invalid instruction type"},
+      {&elsewhere, &context, -2, "Missing source frame", "ShortVideoCompositor: missing source frame"},
+      {&ours, &broken, -3, "Failed to create output buffer", "ShortVideoCompositor: failed to create output buffer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      compositor_.compose(request(*c.instruction, *c.context));
+      ADD_FAILURE() << "composed";
+    } catch (const CompositorError& e) {
+      EXPECT_EQ(e.codeValue(), c.code);
+      EXPECT_EQ(e.localizedDescription(), c.text);
+      EXPECT_NE(std::string(e.what()).find("com.kelvaraworks.compositor"), std::string::npos);
+    }
+    EXPECT_TRUE(logs.contains(c.log));
+  }
+  // A failed request leaves the compositor working.
+  EXPECT_EQ(compositor_.compose(request(ours, context)).width, 1080);
+}
+
+TEST_F(CompositorTest, WithoutOverlaysTheFilteredFrameAlone) {
+  Context context(1080, 1920);
+  const VideoFrame out = compositor_.compose(request(instruction(CropTransform::centered(640, 360)), context));
+  EXPECT_EQ(render_test::readCounter(out, render_test::centredWindow(640, 360), 640, 360), 10);
+}
+
+TEST_F(CompositorTest, WithoutACropTheSourceKeepsItsSizeAndOverlaysDrawAtIt) {
+  Context context(1080, 1920);
+  // A box at the frame's bottom-left corner (frame coordinates: y up).
+  const auto box = std::make_shared<render_test::BoxOverlay>(0, 0, 20, 20, Pixel{0, 255, 0, 255});
+  const VideoFrame out =
+      compositor_.compose(request(instruction(std::nullopt, {{box, MediaTime(0, 600), MediaTime(600, 600)}}), context));
+  ASSERT_EQ(out.width, 1080);
+  // The 640×360 picture lies at the buffer's bottom-left, the box at its own bottom-left corner.
+  EXPECT_EQ(out.pixel(5, 1920 - 5)[1], 255);
+  EXPECT_EQ(out.pixel(5, 1920 - 5)[2], 0);
+  const render_test::Rgb backdrop = render_test::meanColor(out, 600, 1920 - 20, 10, 10);
+  EXPECT_NEAR(backdrop.r, 200, 10);
+  EXPECT_EQ(out.pixel(700, 100)[3], 0);  // beyond the picture: transparent black
+}
+
+TEST_F(CompositorTest, ActiveOverlaysStartInclusiveEndExclusiveInListOrder) {
+  const auto a = std::make_shared<render_test::BoxOverlay>(0, 0, 10, 10, Pixel{0, 0, 255, 255});
+  const auto b = std::make_shared<render_test::BoxOverlay>(0, 0, 10, 10, Pixel{255, 0, 0, 255});
+  const auto ins = instruction(std::nullopt, {{a, MediaTime(300, 600), MediaTime(600, 600)},
+                                              {b, MediaTime(0, 600), MediaTime(300, 600)},
+                                              {a, MediaTime(0, 600), MediaTime(600, 600)}});
+  EXPECT_EQ(ins.activeOverlays(MediaTime(299, 600)), (std::vector<const OverlayRenderable*>{b.get(), a.get()}));
+  EXPECT_EQ(ins.activeOverlays(MediaTime(300, 600)), (std::vector<const OverlayRenderable*>{a.get(), a.get()}));
+  EXPECT_TRUE(ins.activeOverlays(MediaTime(600, 600)).empty());
+  EXPECT_EQ(ins.requiredSourceTrackIDs(), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(ins.passthroughTrackID(), 0);
+  EXPECT_FALSE(ins.enablePostProcessing());
+}
+
+}  // namespace
+}  // namespace kelvara

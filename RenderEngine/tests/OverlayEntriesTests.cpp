@@ -1,0 +1,194 @@
+// The clip's overlay timeline: which overlays, in which order, with which values and windows.
+
+#include <gtest/gtest.h>
+
+#include "RenderEngine/Overlays/ColdOpenCaptionOverlay.h"
+#include "RenderEngine/Overlays/ContextLabelOverlay.h"
+#include "RenderEngine/Overlays/FlashTransitionOverlay.h"
+#include "RenderEngine/Overlays/LetterboxBarsOverlay.h"
+#include "RenderEngine/Overlays/SubtitleOverlay.h"
+#include "RenderEngine/Overlays/TaglineCardOverlay.h"
+#include "RenderEngine/Overlays/TitleCardOverlay.h"
+#include "RenderEngine/Overlays/VignetteOverlay.h"
+#include "RenderEngine/Overlays/WatermarkOverlay.h"
+#include "RenderEngine/RenderEngineService.h"
+#include "RenderEngine/Styles/HexColor.h"
+
+namespace kelvara {
+namespace {
+
+using platform::MediaTime;
+
+MediaTime s600(double s) { return MediaTime::fromSeconds(s, 600); }
+
+template <class T>
+const T* as(const OverlayTimelineEntry& e) {
+  return dynamic_cast<const T*>(e.overlay.get());
+}
+
+std::string kinds(const std::vector<OverlayTimelineEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) {
+    const char* k = as<VignetteOverlay>(e)          ? "vignette"
+                    : as<LetterboxBarsOverlay>(e)   ? "bars"
+                    : as<ColdOpenCaptionOverlay>(e) ? "quote"
+                    : as<ContextLabelOverlay>(e)    ? "label"
+                    : as<TitleCardOverlay>(e)       ? "title"
+                    : as<TaglineCardOverlay>(e)     ? "card"
+                    : as<SubtitleOverlay>(e)        ? "caption"
+                    : as<WatermarkOverlay>(e)       ? "watermark"
+                    : as<FlashTransitionOverlay>(e) ? "flash"
+                                                    : "?";
+    out += out.empty() ? k : std::string(" ") + k;
+  }
+  return out;
+}
+
+TranscriptSegment segment(double start, double end, std::string text, std::vector<TranscriptToken> tokens = {}) {
+  TranscriptSegment s;
+  s.startTime = start;
+  s.endTime = end;
+  s.text = std::move(text);
+  s.tokens = std::move(tokens);
+  return s;
+}
+
+RenderClipOptions options(TaglineCardStylePreset card = TaglineCardStylePreset::stickerBouncy) {
+  RenderClipOptions o;
+  o.taglineCardStyle = card;
+  o.accentPalette = AccentPalette::blue();
+  return o;
+}
+
+TEST(OverlayEntries, AColdOpenOfTwoSeconds) {
+  // Clip 10–30 s with a 2 s cold open: composition 22 s.
+  auto o = options();
+  o.watermarkText = "@me";
+  const auto entries = RenderEngineService::makeOverlayEntries(
+      {Tagline{"The hook", true}}, ColdOpen{"q", 15, 17}, {segment(11, 13, "First line"), segment(29, 31, "Last line")},
+      10, s600(22), o);
+  EXPECT_EQ(kinds(entries), "vignette bars quote label card caption caption watermark flash");
+  const auto window = [&](std::size_t i) { return std::pair{entries[i].startTime, entries[i].endTime}; };
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(window(i), (std::pair{s600(0), s600(2)})) << i;
+  EXPECT_EQ(window(4), (std::pair{s600(2), s600(7)}));     // the card for 5 s after the cold open
+  EXPECT_EQ(window(5), (std::pair{s600(3), s600(5)}));     // captions shifted by 2 s
+  EXPECT_EQ(window(6), (std::pair{s600(21), s600(22)}));   // cut at the clip's end (20 s + 2)
+  EXPECT_EQ(window(7), (std::pair{s600(0), s600(22)}));
+  EXPECT_EQ(window(8), (std::pair{s600(1.7), s600(2.3)}));  // the flash around the boundary
+
+  const auto& accent = as<ColdOpenCaptionOverlay>(entries[2])->fields().accentColor;
+  EXPECT_EQ(accent, cgColor(AccentPalette::blue().primary));
+  EXPECT_EQ(as<ColdOpenCaptionOverlay>(entries[2])->fields().text, "The hook");
+  EXPECT_EQ(as<ContextLabelOverlay>(entries[3])->fields().text, "Coming up");
+  EXPECT_EQ(as<VignetteOverlay>(entries[0])->fields().fps, 30);
+  EXPECT_EQ(as<FlashTransitionOverlay>(entries[8])->fields().boundaryTime, s600(2));
+  const auto& card = as<TaglineCardOverlay>(entries[4])->fields();
+  EXPECT_DOUBLE_EQ(card.fontSize, 42);  // the sticker template's size, scale 1
+  EXPECT_EQ(card.backgroundColor, cgColor(AccentPalette::blue().primary));
+  EXPECT_EQ(card.fontName, "Helvetica-Bold");
+  const auto& mark = as<WatermarkOverlay>(entries[7])->fields();
+  EXPECT_EQ(mark.text, "@me");
+  EXPECT_DOUBLE_EQ(mark.fontSize, 24);
+  EXPECT_DOUBLE_EQ(mark.opacity, 0.6);
+  EXPECT_EQ(mark.textColor, cgColor(AccentPalette::blue().text));
+  EXPECT_EQ(mark.position, WatermarkOverlay::WatermarkPosition::bottomRight);
+  EXPECT_DOUBLE_EQ(as<SubtitleOverlay>(entries[5])->fields().segmentStart, 3);
+}
+
+TEST(OverlayEntries, WithoutAColdOpenOrTaglines) {
+  // No cold open: no dressing, the card from zero, captions unshifted; a short clip ends the card.
+  auto entries = RenderEngineService::makeOverlayEntries({Tagline{"Hook", false}}, std::nullopt,
+                                                         {segment(10.5, 11.5, "One")}, 10, s600(3), options());
+  EXPECT_EQ(kinds(entries), "card caption");
+  EXPECT_EQ(entries[0].startTime, s600(0));
+  EXPECT_EQ(entries[0].endTime, s600(3));
+  EXPECT_EQ(entries[1].startTime, s600(0.5));
+  // The title card lasts to the end; no tagline: no card and no quote, the label stays.
+  entries = RenderEngineService::makeOverlayEntries({Tagline{"Hook", false}}, std::nullopt, {}, 10, s600(30),
+                                                    options(TaglineCardStylePreset::titleCardWhite));
+  EXPECT_EQ(kinds(entries), "title");
+  EXPECT_EQ(entries[0].endTime, s600(30));
+  entries = RenderEngineService::makeOverlayEntries({}, ColdOpen{"q", 12, 12.2}, {}, 10, s600(20.2), options());
+  EXPECT_EQ(kinds(entries), "vignette bars label flash");
+  EXPECT_EQ(entries[3].startTime, s600(0));  // a cold open shorter than 0.3 s starts its flash at zero
+  EXPECT_EQ(entries[3].endTime, s600(0.5));
+  // Style none: no card; an empty watermark still draws one.
+  auto o = options(TaglineCardStylePreset::none);
+  o.watermarkText = "";
+  entries = RenderEngineService::makeOverlayEntries({Tagline{"Hook", false}}, std::nullopt, {}, 10, s600(30), o);
+  EXPECT_EQ(kinds(entries), "watermark");
+}
+
+TEST(OverlayEntries, SizeScalesAreClamped) {
+  struct Case {
+    double tagline, caption;
+    double titleScale, captionSize;  ///< boldWord is 52 pt
+  } cases[] = {{0.5, 0.5, 0.7, 52 * 0.7}, {2.0, 2.0, 1.4, 52 * 1.4}, {1.1, 0.7, 1.1, 52 * 0.7}, {0.7, 0.71, 0.7, 52 * 0.71}};
+  for (const auto& c : cases) {
+    auto o = options(TaglineCardStylePreset::titleCardWhite);
+    o.taglineCardFontScale = c.tagline;
+    o.captionFontScale = c.caption;
+    const auto entries = RenderEngineService::makeOverlayEntries({Tagline{"Hook", false}}, std::nullopt,
+                                                                 {segment(0, 1, "Hi")}, 0, s600(5), o);
+    ASSERT_EQ(kinds(entries), "title caption");
+    EXPECT_DOUBLE_EQ(as<TitleCardOverlay>(entries[0])->fields().fontScale, c.titleScale);
+    const auto& caption = as<SubtitleOverlay>(entries[1])->fields();
+    EXPECT_DOUBLE_EQ(caption.fontSize, c.captionSize);
+  }
+}
+
+TEST(OverlayEntries, CaptionWindowsAndWordWindows) {
+  const std::vector<TranscriptSegment> segments{
+      segment(5, 9.5, "before"),                         // ends before the clip: none
+      segment(9, 11, "straddles the start", {{"straddles", 9, 10.2}, {"the", 10.2, 10.5}, {"start", 10.5, 11}}),
+      segment(12, 13, "no tokens here"),                 // words spread by their letters
+      segment(40, 41, "after"),                          // starts at the clip's end: none
+  };
+  auto o = options(TaglineCardStylePreset::none);
+  auto entries = RenderEngineService::makeOverlayEntries({}, std::nullopt, segments, 10, s600(30), o);
+  ASSERT_EQ(kinds(entries), "caption caption");
+  EXPECT_EQ(entries[0].startTime, s600(0));
+  EXPECT_EQ(entries[0].endTime, s600(1));
+  const auto& first = as<SubtitleOverlay>(entries[0])->fields();
+  ASSERT_EQ(first.wordWindows.size(), 3u);
+  EXPECT_EQ(first.wordWindows[0].text, "straddles");
+  EXPECT_NEAR(first.wordWindows[0].start, 0, 1e-12);  // clamped into the line
+  EXPECT_NEAR(first.wordWindows[0].end, 0.2, 1e-12);
+  EXPECT_NEAR(first.wordWindows[2].start, 0.5, 1e-12);
+  EXPECT_NEAR(first.wordWindows[2].end, 1, 1e-12);
+  EXPECT_DOUBLE_EQ(first.segmentStart, 0);
+  const auto& second = as<SubtitleOverlay>(entries[1])->fields();
+  ASSERT_EQ(second.wordWindows.size(), 3u);  // "no"(2) "tokens"(6) "here"(4) of 12 letters over 1 s
+  EXPECT_NEAR(second.wordWindows[0].end, 2 + 2.0 / 12, 1e-12);
+  EXPECT_NEAR(second.wordWindows[1].start, 2 + 2.0 / 12, 1e-12);
+  EXPECT_NEAR(second.wordWindows[1].end, 2 + 8.0 / 12, 1e-12);
+  EXPECT_NEAR(second.wordWindows[2].end, 3, 1e-12);
+  EXPECT_DOUBLE_EQ(second.entranceDuration, 0.2);
+  EXPECT_DOUBLE_EQ(second.karaokeLeadSeconds, 0.07);
+  // Plain styles get no word windows.
+  o.captionStyle = CaptionStylePreset::minimalBottom;
+  entries = RenderEngineService::makeOverlayEntries({}, std::nullopt, segments, 10, s600(30), o);
+  EXPECT_TRUE(as<SubtitleOverlay>(entries[0])->fields().wordWindows.empty());
+  EXPECT_EQ(as<SubtitleOverlay>(entries[0])->fields().renderMode, CaptionRenderMode::plain);
+}
+
+TEST(OverlayEntries, FontsAndTextsFollowTheLanguage) {
+  auto o = options(TaglineCardStylePreset::titleCardWhite);
+  o.captionLanguage = ContentLanguage::japanese;
+  const auto entries = RenderEngineService::makeOverlayEntries({Tagline{"見出し", true}}, ColdOpen{"q", 3, 5},
+                                                               {segment(2, 3, "こんにちは")}, 1, s600(12), o);
+  ASSERT_EQ(kinds(entries), "vignette bars quote label title caption flash");
+  EXPECT_EQ(as<ColdOpenCaptionOverlay>(entries[2])->fields().fontName, "HiraginoSans-W7");
+  const auto& label = as<ContextLabelOverlay>(entries[3])->fields();
+  EXPECT_EQ(label.text, "この後すぐ");
+  EXPECT_EQ(label.fontName, "HiraginoSans-W6");
+  EXPECT_EQ(label.fallbackFontName, "HiraginoSans-W7");
+  EXPECT_EQ(as<TitleCardOverlay>(entries[4])->fields().fontName, "HiraginoSans-W7");
+  const auto& caption = as<SubtitleOverlay>(entries[5])->fields();
+  EXPECT_EQ(caption.languageTag, "ja");
+  EXPECT_EQ(caption.fallbackFontName, "HiraginoSans-W7");
+  EXPECT_EQ(caption.wordWindows.size(), 5u);  // one per character
+}
+
+}  // namespace
+}  // namespace kelvara

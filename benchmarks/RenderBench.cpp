@@ -1,0 +1,184 @@
+// The clip renderer against a bare encode: a 60 s clip of a 1080p source (with a 3 s cold open,
+// captions every two seconds with word marking, a title card and a watermark) rendered by the render
+// engine, and in the same run the same 60 s of the source encoded by the ffmpeg command doing
+// only crop + scale to 1080×1920 with the same x264 preset and quality (CRF 18) and the same
+// sound format (AAC 48 kHz mono). Each runs in a child process of its own, so the peak memory
+// (maximum resident set) is that run's alone; a 20 s clip is rendered too, to show that memory
+// does not grow with the clip's length.
+//
+//   render_bench            presets from KELVARA_BENCH_PRESETS (default "medium,veryfast")
+//
+// Reported per preset: seconds (the better of two alternating runs each), output frames per
+// second, the ratio renderer / ffmpeg (target ≥ 0.9) and the peak memory in MB. The renderer's
+// time includes normalising the source's sound, which the pipeline does once per video.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Media/MediaAsset.h"
+#include "RenderEngine/RenderEngineService.h"
+#include "benchmarks/BenchFixtures.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace kelvara;
+using platform::MediaTime;
+
+const char* kLines[] = {"And that is exactly why nobody ever tells you this", "The first thing you notice is the silence",
+                        "We tried it three times before it finally worked", "Most people give up right before it pays off",
+                        "So here is what I actually do every single morning"};
+
+// Caption lines every two seconds from the clip's start, one token per word.
+std::vector<TranscriptSegment> captions(double clipStart, double length) {
+  std::vector<TranscriptSegment> out;
+  for (int i = 0; i * 2.0 < length; ++i) {
+    TranscriptSegment s;
+    s.startTime = clipStart + i * 2.0;
+    s.endTime = s.startTime + 1.9;
+    s.text = kLines[i % 5];
+    std::istringstream words(s.text);
+    std::vector<std::string> list;
+    for (std::string w; words >> w;) list.push_back(w);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const double a = s.startTime + 1.9 * k / list.size(), b = s.startTime + 1.9 * (k + 1) / list.size();
+      s.tokens.push_back(TranscriptToken{list[k], a, b});
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+
+struct RunResult {
+  bool ok = false;
+  double seconds = 0;
+  double peakMB = 0;
+};
+
+// Runs fn in a child process; its wall time and maximum resident set.
+template <class F>
+RunResult inChild(F&& fn) {
+  std::fflush(nullptr);  // the child must not print the parent's buffered output again
+  const auto began = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "render_bench: %s\n", e.what());
+      status = 1;
+    } catch (...) {
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  RunResult r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return r;
+}
+
+RunResult ffmpegEncode(const std::filesystem::path& source, double start, double length, const std::string& preset,
+                       const std::filesystem::path& out) {
+  // The centred 9:16 window of a 1920×1080 source at the renderer's extra scale: 578×1028.
+  std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                "-ss", std::to_string(start), "-t", std::to_string(length), "-i", source.string(),
+                                "-vf", "crop=578:1028,scale=1080:1920:flags=bicubic",
+                                "-c:v", "libx264", "-preset", preset, "-crf", "18", "-profile:v", "high",
+                                "-pix_fmt", "yuv420p", "-r", "30",
+                                "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "1",
+                                "-movflags", "+faststart", out.string()};
+  return inChild([&] {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+      throw std::runtime_error("cannot run ffmpeg");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ffmpeg failed");
+  });
+}
+
+RunResult render(const std::filesystem::path& source, double start, double length, const std::string& preset,
+                 const std::filesystem::path& out) {
+  return inChild([&] {
+    RenderEngineService::Options options;
+    options.exportOptions.x264Preset = preset;
+    RenderClipOptions look;
+    look.enableColdOpen = true;
+    look.watermarkText = "@kelvara";
+    // A 3 s cold open from inside the clip, in front of it.
+    const double quote = start + length / 2;
+    RenderEngineService(options).renderClip(source, start, start + length - 3,
+                                            {Tagline{"The one habit that changed how I work", true}},
+                                            ColdOpen{"", quote, quote + 3}, captions(start, length - 3), std::nullopt,
+                                            std::nullopt, look, out);
+  });
+}
+
+}  // namespace
+
+int main() {
+  const auto source = kelvara::bench::fixture("bench-talking-head-60s.mp4");
+  if (!std::filesystem::exists(source)) {
+    std::fprintf(stderr, "render_bench: fixture missing: %s (run tests/fixtures/make-fixtures)\n", source.c_str());
+    return 0;
+  }
+  const char* env = std::getenv("KELVARA_BENCH_PRESETS");
+  std::vector<std::string> presets;
+  std::istringstream list(env && *env ? env : "medium,veryfast");
+  for (std::string p; std::getline(list, p, ',');) presets.push_back(p);
+  const auto dir = std::filesystem::temp_directory_path() / ("kelvara-render-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::printf("render: 57 s clip + 3 s cold open, boldWord captions every 2 s, title card, watermark\n");
+  std::printf("%-9s %-26s %8s %8s %8s %9s\n", "preset", "run", "seconds", "fps", "ratio", "peak MB");
+  bool allOk = true;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const auto& preset = presets[i];
+    // The two alternate, twice, and each keeps its best time: other work on the machine then
+    // weighs on both alike.
+    RunResult bare, ours;
+    for (int round = 0; round < 2; ++round) {
+      const RunResult b = ffmpegEncode(source, 0, 60, preset, dir / "ffmpeg.mp4");
+      const RunResult r = render(source, 0, 60, preset, dir / "render60.mp4");
+      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b;
+      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r;
+    }
+    const double bareFps = 1800 / bare.seconds, ourFps = 1800 / ours.seconds;
+    std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds, bareFps, "",
+                bare.peakMB, bare.ok ? "" : "  FAILED");
+    std::printf("%-9s %-26s %8.1f %8.1f %8.2f %9.0f%s\n", preset.c_str(), "renderer, 60 s clip", ours.seconds, ourFps,
+                ourFps / bareFps, ours.peakMB, ours.ok ? "" : "  FAILED");
+    allOk = allOk && bare.ok && ours.ok;
+    if (i == 0) {
+      const RunResult shorter = render(source, 0, 20, preset, dir / "render20.mp4");
+      std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "renderer, 20 s clip", shorter.seconds,
+                  600 / shorter.seconds, "", shorter.peakMB, shorter.ok ? "" : "  FAILED");
+      allOk = allOk && shorter.ok;
+    }
+    std::fflush(stdout);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return allOk ? 0 : 1;
+}
