@@ -169,10 +169,12 @@ std::optional<CloudEnhancePass::Output> CloudEnhancePass::run(const LibraryVideo
   const ContentLanguage hookLanguage = discovered.language;
   const auto transcript = artifactStore.read<TranscribePass::Output>(ArtifactStore::FileName::pass2Transcript, video.id);
 
-  // Fine segments: the clips' caption lines.
+  // Fine segments: the clips' caption lines. A clip whose id is not UUID text is not captioned:
+  // its file would have a random name nobody finds again (the Render pass refuses such a clip),
+  // so it would only cost a request; its transcript segments are sent instead.
   std::vector<CaptionService::ClipWindow> windows;
   for (const auto& c : evaluated) {
-    windows.push_back({ClipID::parse(c.clipId).value_or(ClipID()), c.startSeconds, c.endSeconds});
+    if (const auto id = ClipID::parse(c.clipId)) windows.push_back({*id, c.startSeconds, c.endSeconds});
   }
   std::map<std::string, std::vector<LLMSegment>> fineSegments;
   try {

@@ -11,7 +11,8 @@
 //      "pass2_transcript.json" (coarse segments, caption language) with plain reads;
 //   3. builds every clip's captions through the caption service (Services/CaptionService.h);
 //      their lines are the clip's timed text for the hook requests ("fine segments"); a clip
-//      without caption cues, or a failed caption build, sends its transcript segments instead;
+//      without caption cues, a clip whose id is not UUID text (never captioned) or a failed
+//      caption build sends its transcript segments instead;
 //   4. first attempt: the hook inputs in chunks of 2 clips, at most 2 requests in flight
 //      (boundedConcurrentMap); a failed request degrades its clips with "chunk_failed: <error>"
 //      and reports "Pass 5 (hooks) chunk failed (N clips): <error>" through onCloudError;
@@ -31,9 +32,10 @@
 //   called from them (for failed first-attempt chunks, possibly two at once) and from the
 //   calling thread (degraded clips), so it must be safe to call from any thread.
 // - Cloud trouble never fails the pass: time-outs, HTTP errors, malformed or partial answers and
-//   answers for clips never sent degrade the clips concerned. The pass fails only when an input
-//   document cannot be read or decoded (the read's error, unchanged), the caption files or the
-//   output cannot be written (the store's error), or the run is cancelled.
+//   answers for clips never sent degrade the clips concerned. A failed caption build (a caption
+//   file that cannot be written) is logged and every clip sends its transcript segments. The
+//   pass fails only when an input document cannot be read or decoded (the read's error,
+//   unchanged), the output cannot be written (the store's error), or the run is cancelled.
 // - Cancellation: checked after the caption build, after each attempt and before the write. A
 //   request ended by the cancellation is not a failed chunk (it is neither reported nor
 //   retried); the pass leaves with CancellationError and writes no document, so a checkpoint

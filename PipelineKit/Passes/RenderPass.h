@@ -32,8 +32,9 @@
 //   error's localized description) when its render, the move into place or onClipRendered fails
 //   with anything but a cancellation, or when its clipId is not UUID text (it is refused: its
 //   files would have a random name nobody could find again, and it could never be recorded as
-//   rendered; logged at error level; its result carries a new random id). A clip whose onClipRendered fails has only the failed
-//   result: its file is in place, but it was not recorded. The next clip follows either way.
+//   rendered; logged at error level; its result carries a new random id). A clip whose
+//   onClipRendered fails has only the failed result: its file is in place, but it was not
+//   recorded. The next clip follows either way.
 // - Cancellation (checked at each clip's start; seen inside the renderer and the callbacks): the
 //   pass ends with CancellationError; clips already reported stay reported. An engine's own
 //   "cancelled" error, or any failure while the task is cancelled, counts as a cancellation.

@@ -1,8 +1,13 @@
 // TranscribePass's segmented path: 1200-second pieces, one after another, each moved into
 // source time and checkpointed.
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 #include "MLEngine/Speech/ASRError.h"
 #include "PipelineKit/PipelineError.h"
@@ -15,12 +20,12 @@ namespace kelvara {
 namespace {
 
 // The checkpoint to resume from, when there is one that belongs to this audio and language.
-// Besides the schema and the language, its piece layout must be this audio's: a checkpoint left
-// by audio of another length (a replaced source re-ingested into the same folder) describes
-// other sound, and its segments must not be merged into this transcript.
+// Besides the schema and the language, it must have been made from these very bytes and have
+// this audio's piece layout: a checkpoint left by a replaced source re-ingested into the same
+// folder describes other sound, and its segments must not be merged into this transcript.
 std::optional<TranscribePass::PartialTranscript> usableCheckpoint(const ArtifactStore& store, const VideoID& videoId,
                                                                  ContentLanguage language, std::int64_t pieces,
-                                                                 double duration) {
+                                                                 double duration, const std::string& digest) {
   TranscribePass::PartialTranscript checkpoint;
   try {
     checkpoint = store.read<TranscribePass::PartialTranscript>(ArtifactStore::FileName::pass2TranscriptPartial, videoId);
@@ -29,6 +34,10 @@ std::optional<TranscribePass::PartialTranscript> usableCheckpoint(const Artifact
   }
   if (checkpoint.schemaVersion != TranscribePass::PartialTranscript::currentSchemaVersion) return std::nullopt;
   if (checkpoint.language != language) return std::nullopt;
+  if (checkpoint.audioDigest != digest) {
+    pipelineLog().info("Checkpoint ignored: it was made from other audio");
+    return std::nullopt;
+  }
   if (checkpoint.segmentDurationSeconds != TranscribePass::segmentDurationSeconds) return std::nullopt;
   if (checkpoint.totalSegments != pieces) return std::nullopt;
   if (checkpoint.completedSegments < 0 || checkpoint.completedSegments > pieces) return std::nullopt;
@@ -53,6 +62,27 @@ TranscriptSegment shifted(const TranscriptSegment& s, double offset) {
 
 }  // namespace
 
+std::string TranscribePass::audioDigest(const std::filesystem::path& audio) {
+  std::ifstream in(audio, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + audio.string());
+  std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits
+  std::uint64_t size = 0;
+  std::vector<char> buffer(1 << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const auto n = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < n; ++i) {
+      hash ^= static_cast<unsigned char>(buffer[i]);
+      hash *= 0x100000001b3ULL;
+    }
+    size += n;
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + audio.string());
+  char text[64];
+  std::snprintf(text, sizeof text, "fnv1a64:%016" PRIx64 ":%" PRIu64, hash, size);
+  return text;
+}
+
 std::vector<TranscriptSegment> TranscribePass::transcribeSegmented(const std::filesystem::path& audioURL,
                                                                    const VideoID& videoId, ContentLanguage language,
                                                                    double duration, const MLEngineProviding& mlEngine,
@@ -64,7 +94,8 @@ std::vector<TranscriptSegment> TranscribePass::transcribeSegmented(const std::fi
 
   std::int64_t firstPiece = 0;
   std::vector<TranscriptSegment> collected;
-  if (auto checkpoint = usableCheckpoint(artifactStore, videoId, language, pieces, duration)) {
+  const std::string digest = audioDigest(audioURL);
+  if (auto checkpoint = usableCheckpoint(artifactStore, videoId, language, pieces, duration, digest)) {
     firstPiece = checkpoint->completedSegments;
     collected = std::move(checkpoint->segments);
     log.info("Resuming from checkpoint: %ld/%ld segments (%ld transcript segments so far)", static_cast<long>(firstPiece),
@@ -108,6 +139,7 @@ std::vector<TranscriptSegment> TranscribePass::transcribeSegmented(const std::fi
     checkpoint.totalSegments = pieces;
     checkpoint.language = language;
     checkpoint.segments = collected;
+    checkpoint.audioDigest = digest;
     artifactStore.write(checkpoint, ArtifactStore::FileName::pass2TranscriptPartial, videoId);
     log.info("Checkpoint saved: %ld/%ld segments, %ld transcript segments", static_cast<long>(i + 1),
              static_cast<long>(pieces), static_cast<long>(collected.size()));

@@ -68,7 +68,8 @@ Json TranscribePass::PartialTranscript::toJson() const {
               {"completedSegments", completedSegments},
               {"totalSegments", totalSegments},
               {"language", json::from(language)},
-              {"segments", json::from(segments)}};
+              {"segments", json::from(segments)},
+              {"audioDigest", audioDigest}};
 }
 
 TranscribePass::PartialTranscript TranscribePass::PartialTranscript::fromJson(const Json& j) {
@@ -80,6 +81,7 @@ TranscribePass::PartialTranscript TranscribePass::PartialTranscript::fromJson(co
   p.totalSegments = json::require<std::int64_t>(j, "totalSegments");
   p.language = json::require<ContentLanguage>(j, "language");
   p.segments = json::require<std::vector<TranscriptSegment>>(j, "segments");
+  p.audioDigest = json::optional<std::string>(j, "audioDigest").value_or("");
   return p;
 }
 

@@ -92,9 +92,12 @@ struct TranscribePass {
     std::int64_t totalSegments = 0;      ///< pieces of the whole audio
     ContentLanguage language = ContentLanguage::english;
     std::vector<TranscriptSegment> segments;  ///< of the finished pieces, in source time
+    /// audioDigest() of the audio the pieces were cut from; empty in checkpoints written before
+    /// it was recorded (such a checkpoint is not resumed).
+    std::string audioDigest;
 
     platform::Json toJson() const;
-    /// Every key required; unknown keys ignored. Throws platform::JsonError.
+    /// Every key required except "audioDigest"; unknown keys ignored. Throws platform::JsonError.
     static PartialTranscript fromJson(const platform::Json& j);
     bool operator==(const PartialTranscript&) const = default;
   };
@@ -142,6 +145,10 @@ struct TranscribePass {
                                                      const ProgressHandler& progress = nullptr) const;
   /// ⌈duration / 1200⌉.
   static std::int64_t pieceCount(double duration);
+  /// A digest of the audio file's bytes ("fnv1a64:<hex>:<size>"): a checkpoint is resumed only
+  /// for the audio it was made from, also when a replaced source gives audio of the same length.
+  /// Throws std::runtime_error when the file cannot be read.
+  static std::string audioDigest(const std::filesystem::path& audio);
 };
 
 }  // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,10 +22,11 @@ struct Held {
   int depth = 0;
 };
 
-// The locks this thread holds, by folder. flock conflicts between two descriptors of one folder
-// even inside one process, so a thread must reuse the descriptor it already locked.
-std::map<std::string, Held>& heldByThisThread() {
-  thread_local std::map<std::string, Held> held;
+// The locks this thread holds, by the folder's device and inode (any spelling of its path names
+// the same lock). flock conflicts between two descriptors of one folder even inside one
+// process, so a thread must reuse the descriptor it already locked.
+std::map<VideoRenderLock::FolderKey, Held>& heldByThisThread() {
+  thread_local std::map<VideoRenderLock::FolderKey, Held> held;
   return held;
 }
 
@@ -32,24 +34,31 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId)
-    : key_(artifactStore.directory(videoId).string()) {
+VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId) {
+  const std::filesystem::path folder = artifactStore.directory(videoId);
+  std::filesystem::create_directories(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the artifact folder " + folder.string());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw std::system_error(err, std::generic_category(), "cannot inspect the artifact folder " + folder.string());
+  }
+  key_ = {st.st_dev, st.st_ino};
   auto& held = heldByThisThread();
   if (auto it = held.find(key_); it != held.end()) {
+    ::close(fd);
     ++it->second.depth;
     return;
   }
-  const std::filesystem::path folder = key_;
-  std::filesystem::create_directories(folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the artifact folder " + key_);
   bool logged = false;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EINTR) continue;
     if (err != EWOULDBLOCK) {
       ::close(fd);
-      throw std::system_error(err, std::generic_category(), "cannot lock the artifact folder " + key_);
+      throw std::system_error(err, std::generic_category(), "cannot lock the artifact folder " + folder.string());
     }
     if (!logged) {
       pipelineLog().info("Render of video %s waits for another render of it to finish", videoId.uuidString());

@@ -13,14 +13,17 @@
 // Contract
 // - The constructor blocks until the calling thread holds the lock. It is re-entrant on one
 //   thread: a re-render that holds it runs the caption service and the Render pass, which take
-//   it again without waiting. Other threads (and processes) wait.
+//   it again without waiting, through any store over the same folder (the lock is the folder's
+//   device and inode, not its path's spelling). Other threads (and processes) wait.
 // - The wait checks the calling task's cancellation every 50 ms and leaves with
 //   CancellationError. The first time it has to wait it logs (info) "Render of video %s waits
 //   for another render of it to finish".
 // - The destructor releases it (when the outermost holder on this thread ends). Not movable;
 //   release it on the thread that took it.
 
-#include <string>
+#include <sys/types.h>
+
+#include <utility>
 
 #include "PipelineKit/Storage/ArtifactStore.h"
 #include "SharedModels/Identifiers.h"
@@ -34,8 +37,11 @@ class VideoRenderLock {
   VideoRenderLock(const VideoRenderLock&) = delete;
   VideoRenderLock& operator=(const VideoRenderLock&) = delete;
 
+  /// A locked folder: its device and inode.
+  using FolderKey = std::pair<dev_t, ino_t>;
+
  private:
-  std::string key_;
+  FolderKey key_{};
 };
 
 }  // namespace kelvara

@@ -158,6 +158,15 @@ TEST_F(CloudEnhancePassTest, EnhancesEveryClipFromItsCaptionLines) {
       EXPECT_TRUE(store.exists(FileName::captions(*id), video.id));
     }
   }
+  // The clip without a UUID is not captioned at all: no request carries it and no caption file
+  // under a name nobody could find again is left.
+  std::size_t captioned = 0, captionFiles = 0;
+  for (const auto& body : testing::requestBodies(cloud->server, "v1/restore-punctuation")) captioned += body.at("candidates").size();
+  for (const auto& e : fs::directory_iterator(store.directory(video.id))) {
+    captionFiles += e.path().filename().string().starts_with("captions_");
+  }
+  EXPECT_EQ(captioned, 3u);
+  EXPECT_EQ(captionFiles, 3u);
 
   // The document.
   const Json doc = store.readJson(FileName::pass5CloudEnhanced, video.id);
@@ -200,6 +209,35 @@ TEST_F(CloudEnhancePassTest, AMissingInputDocumentFailsThePassBeforeAnyRequest) 
   EXPECT_THROW(run(evaluated), platform::JsonError);
   EXPECT_TRUE(cloud->server.requests().empty());
   EXPECT_FALSE(store.exists(FileName::pass5CloudEnhanced, video.id));
+}
+
+// A caption file that cannot be written ends the caption build, not the pass: every clip sends
+// its transcript segments and the document is written.
+TEST_F(CloudEnhancePassTest, AFailedCaptionBuildFallsBackToTheTranscriptSegments) {
+  const auto evaluated = analysed({{0, 3}, {1, 2}});
+  // A non-empty folder under the second clip's caption name: the move into place fails.
+  const fs::path blocked = store.url(FileName::captions(*ClipID::parse(evaluated[1].clipId)), video.id);
+  fs::create_directories(blocked / "kept");
+  platform::LogCapture log;
+  const auto out = run(evaluated);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->enhancedCandidates.size(), 2u);
+  for (const auto& r : out->enhancedCandidates) EXPECT_FALSE(r.improvedTaglines.empty()) << r.clipId;
+  EXPECT_TRUE(log.contains("Pass 5: fine-segment (caption) precompute failed: "));
+  EXPECT_TRUE(messages.list.empty());
+
+  std::map<std::string, Json> sent;
+  for (const auto& body : testing::requestBodies(cloud->server, "v1/generate-hooks")) {
+    for (const auto& c : body.at("candidates")) sent[c.at("clip_id").get<std::string>()] = c;
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& s = transcript[i];
+    EXPECT_EQ(sent.at(evaluated[i].clipId).at("segments"),
+              (Json::array({Json{{"end_seconds", s.endTime}, {"start_seconds", s.startTime}, {"text", s.text}}})));
+  }
+  EXPECT_EQ(store.readVersioned<Output>(FileName::pass5CloudEnhanced, video.id, 9), *out);
+  EXPECT_TRUE(fs::is_directory(blocked / "kept"));
 }
 
 TEST_F(CloudEnhancePassTest, NoClipsWriteAnEmptyDocumentWithoutAskingForHooks) {

@@ -497,6 +497,27 @@ TEST_F(RenderPassTest, RendersOfDifferentVideosRunSideBySide) {
   EXPECT_TRUE(overlapped);
 }
 
+// The holder of a video's lock re-enters it through any store over the same folder, however its
+// path is spelled: a re-render never waits for itself.
+TEST_F(RenderPassTest, TheHolderReentersTheLockUnderAnotherSpellingOfTheFolder) {
+  const ArtifactStore sameFolder(store.baseDirectory() / ".");
+  ASSERT_NE(sameFolder.directory(video.id).string(), store.directory(video.id).string());
+  auto holder = platform::spawn([&] {
+    const VideoRenderLock held(store, video.id);
+    return RenderPass::run(video, {clip(1, 2)}, {}, ContentLanguage::english, renderer, sameFolder, options, {}, nullptr,
+                           nullptr);
+  });
+  for (int i = 0; i < 1000 && !holder.isFinished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool finished = holder.isFinished();
+  holder.cancel();  // a holder waiting for itself leaves with CancellationError
+  EXPECT_TRUE(finished) << "the holder waited for its own lock";
+  const auto outcome = holder.result();
+  ASSERT_TRUE(outcome.ok());
+  const auto results = outcome.get();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].success);
+}
+
 // A render waiting for another one of the same video can be cancelled, and writes nothing.
 TEST_F(RenderPassTest, AWaitingRenderCanBeCancelled) {
   std::optional<VideoRenderLock> held(std::in_place, store, video.id);

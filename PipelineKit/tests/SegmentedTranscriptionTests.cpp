@@ -102,8 +102,9 @@ TEST_F(SegmentedTranscriptionTest, PiecesAreShiftedIntoSourceTimeAndCheckpointed
   std::vector<std::string> keys;
   const auto file = store.readJson(ArtifactStore::FileName::pass2TranscriptPartial, videoId);
   for (const auto& [k, v] : file.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"completedSegments", "language", "schemaVersion", "segmentDurationSeconds",
-                                            "segments", "totalSegments", "videoId"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"audioDigest", "completedSegments", "language", "schemaVersion",
+                                            "segmentDurationSeconds", "segments", "totalSegments", "videoId"}));
+  EXPECT_EQ(saved.audioDigest, TranscribePass::audioDigest(audio()));
   EXPECT_TRUE(log.contains("Segmented transcription: 3 segments of 1200.000000s each"));
   EXPECT_TRUE(log.contains("Segment 3/3: 2400.0s\u20133600.0s"));
   EXPECT_TRUE(log.contains("Checkpoint saved: 2/3 segments, 2 transcript segments"));
@@ -130,6 +131,7 @@ TEST_F(SegmentedTranscriptionTest, ResumesAfterTheLastFinishedPiece) {
   saved.completedSegments = 2;
   saved.totalSegments = 3;
   saved.segments = {segment(5, 6, "kept one"), segment(1300, 1301, "kept two")};
+  saved.audioDigest = TranscribePass::audioDigest(audio());
   store.write(saved, ArtifactStore::FileName::pass2TranscriptPartial, videoId);
   platform::LogCapture log;
   const auto segments = run(3600);
@@ -154,6 +156,9 @@ TEST_F(SegmentedTranscriptionTest, CheckpointsThatDoNotBelongToThisAudioAreIgnor
   good.completedSegments = 1;
   good.totalSegments = 3;
   good.segments = {segment(100, 101, "stale")};
+  std::ofstream(audio().string() + ".other") << "other sound";
+  good.audioDigest = TranscribePass::audioDigest(audio());
+  ASSERT_NE(TranscribePass::audioDigest(audio().string() + ".other"), good.audioDigest);
   struct Case {
     const char* name;
     std::function<void(platform::Json&)> change;
@@ -169,6 +174,10 @@ TEST_F(SegmentedTranscriptionTest, CheckpointsThatDoNotBelongToThisAudioAreIgnor
       {"negative progress", [](platform::Json& j) { j["completedSegments"] = -1; }},
       {"another piece length", [](platform::Json& j) { j["segmentDurationSeconds"] = 600.0; }},
       {"segments beyond this audio", [](platform::Json& j) { j["segments"][0]["endTime"] = 9000.0; }},
+      {"other sound of the same length", [this](platform::Json& j) {
+         j["audioDigest"] = TranscribePass::audioDigest(audio().string() + ".other");
+       }},
+      {"no audio digest (an older checkpoint)", [](platform::Json& j) { j.erase("audioDigest"); }},
       {"a missing key", [](platform::Json& j) { j.erase("segments"); }},
       {"not an object", [](platform::Json& j) { j = platform::Json::array(); }},
   };

@@ -19,14 +19,6 @@
 namespace kelvara::tool {
 namespace {
 
-ValueType positiveFactor() {
-  return {"a positive number", [parse = number().parse](const std::string& t) -> std::any {
-            std::any value = parse(t);
-            if (!value.has_value() || !(std::any_cast<double>(value) > 0)) return {};
-            return value;
-          }};
-}
-
 int written(const platform::graphics::Canvas& image, const std::string& path) {
   platform::graphics::writePng(image, path);
   printJson({{"path", std::filesystem::absolute(path).string()}, {"width", image.width()}, {"height", image.height()}});
@@ -73,8 +65,8 @@ KELVARA_TOOL_COMMAND({
                    option("--style", choice<CaptionStylePreset>(), "STYLE", "the caption style").byDefault("boldWord"),
                    option("--language", choice<ContentLanguage>(), "LANGUAGE", "the spoken language (fonts, wrapping)").byDefault("english"),
                    option("--highlight", text(), "WORD", "the word to mark in the accent colour (not in plain styles)"),
-                   option("--font-scale", positiveFactor(), "X", "the caption size scale").byDefault("1"),
-                   option("--scale", positiveFactor(), "X", "device pixels per point of the screen").byDefault("2"),
+                   option("--font-scale", positiveNumber(), "X", "the caption size scale").byDefault("1"),
+                   option("--scale", positiveNumber(), "X", "device pixels per point of the screen").byDefault("2"),
                    option("--accent", text(), "HEX", "the accent colour, #RRGGBB").byDefault("#FFD700"),
                    option("--out", nonEmptyText(), "PATH", "the PNG file to write (replaced when complete)").required()},
     .output = kOutput,
@@ -88,7 +80,7 @@ KELVARA_TOOL_COMMAND({
                    option("--text", text(), "TEXT", "the tagline; without it, the language's sample title (a style swatch)"),
                    option("--language", choice<ContentLanguage>(), "LANGUAGE", "the spoken language (fonts, sample title)").byDefault("english"),
                    option("--accent", text(), "HEX", "the accent colour, #RRGGBB").byDefault("#FFD700"),
-                   option("--font-scale", positiveFactor(), "X", "the tagline size scale; default 1"),
+                   option("--font-scale", positiveNumber(), "X", "the tagline size scale; default 1"),
                    option("--width", integer(1), "PIXELS", "frame width; default 1080, or 540 for a swatch"),
                    option("--height", integer(1), "PIXELS", "frame height; default 1920, or 960 for a swatch"),
                    option("--out", nonEmptyText(), "PATH", "the PNG file to write (replaced when complete)").required()},

@@ -18,6 +18,7 @@
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/StyleOptions.h"
 #include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
@@ -36,24 +37,6 @@ ValueType secondsPair() {
             const auto pair = std::pair{std::any_cast<double>(a), std::any_cast<double>(b)};
             if (!(pair.second > pair.first)) return {};
             return pair;
-          }};
-}
-
-ValueType paletteName() {
-  return {"one of gold, blue, coral or green", [](const std::string& t) -> std::any {
-            if (t == "gold") return AccentPalette::gold();
-            if (t == "blue") return AccentPalette::blue();
-            if (t == "coral") return AccentPalette::coral();
-            if (t == "green") return AccentPalette::green();
-            return {};
-          }};
-}
-
-ValueType scaleFactor() {
-  return {"a number above 0 (the size factor)", [](const std::string& t) -> std::any {
-            const std::any v = number().parse(t);
-            if (!v.has_value() || !(std::any_cast<double>(v) > 0)) return {};
-            return v;
           }};
 }
 
@@ -91,6 +74,9 @@ int renderCommand(const Invocation& in) {
   std::optional<ColdOpen> coldOpen;
   if (const auto range = in.find<std::pair<double, double>>("--cold-open"))
     coldOpen = ColdOpen{"", range->first, range->second};
+  // The same rule the pipeline applies: a teaser that starts with the clip would only repeat it.
+  if (coldOpen && !coldOpen->isPlayable(start))
+    throw UsageError("--cold-open must start at least 0.5 s after --start");
 
   std::vector<TranscriptSegment> captions;
   std::optional<ContentLanguage> language = in.find<ContentLanguage>("--language");
@@ -189,7 +175,7 @@ KELVARA_TOOL_COMMAND({
          option("--end", seconds(), "SECONDS", "end of the clip in the source, after --start").required(),
          option("--out", nonEmptyText(), "FILE", "the clip to write (replaced only by a complete file)").required(),
          option("--tagline", text(), "TEXT", "the clip's tagline, shown on its card"),
-         option("--cold-open", secondsPair(), "START,END", "play this moment of the source first, as a hook teaser"),
+         option("--cold-open", secondsPair(), "START,END", "play this moment of the source first, as a hook teaser (from at least 0.5 s after --start)"),
          option("--captions", text(), "FILE", "caption lines: a captions_<clip>.json file as the pipeline writes it"),
          option("--crop-track", text(), "FILE", "the crop track (crop_track_<clip>.json); without it the crop is centred"),
          option("--audio", text(), "FILE", "sound of the whole source already normalised; without it the source's is normalised"),
@@ -198,9 +184,9 @@ KELVARA_TOOL_COMMAND({
          option("--language", choice<ContentLanguage>(), "LANGUAGE",
                 "spoken language (fonts, label); default: the caption file's, else english"),
          option("--watermark", text(), "TEXT", "watermark text in the bottom-right corner"),
-         option("--accent", paletteName(), "PALETTE", "accent colours").byDefault("gold"),
-         option("--caption-scale", scaleFactor(), "FACTOR", "caption size factor (used within 0.7-1.4)").byDefault("1"),
-         option("--tagline-scale", scaleFactor(), "FACTOR", "card text size factor (used within 0.7-1.4)").byDefault("1"),
+         option("--accent", accentPalette(), "PALETTE", "accent colours").byDefault("gold"),
+         option("--caption-scale", positiveNumber(), "FACTOR", "caption size factor (used within 0.7-1.4)").byDefault("1"),
+         option("--tagline-scale", positiveNumber(), "FACTOR", "card text size factor (used within 0.7-1.4)").byDefault("1"),
          option("--workers", integer(1), "N", "frames composed at once (default: from the processor count)")},
     .output = R"({"output", "bytes", "durationSeconds", "width", "height", "fps", "codec", "audio": {"codec", "sampleRate", "channels"} or null, "elapsedSeconds", "clip": {"start", "end"}, "coldOpen": {"start", "end"} or null, "captionLines", "language"})",
     .run = renderCommand,

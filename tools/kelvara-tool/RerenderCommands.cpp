@@ -12,29 +12,12 @@
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/FinishingOptions.h"
 #include "tools/kelvara-tool/Output.h"
+#include "tools/kelvara-tool/StyleOptions.h"
 
 namespace kelvara::tool {
 namespace {
 
 using platform::Json;
-
-ValueType palette() {
-  return {"one of gold, blue, coral or green", [](const std::string& t) -> std::any {
-            if (t == "gold") return AccentPalette::gold();
-            if (t == "blue") return AccentPalette::blue();
-            if (t == "coral") return AccentPalette::coral();
-            if (t == "green") return AccentPalette::green();
-            return {};
-          }};
-}
-
-ValueType sizeFactor() {
-  return {"a number above 0 (a size factor)", [](const std::string& t) -> std::any {
-            const std::any v = number().parse(t);
-            if (!v.has_value() || !(std::any_cast<double>(v) > 0)) return {};
-            return v;
-          }};
-}
 
 int renderClipsCommand(const Invocation& in) {
   const auto services = FinishingServices::application(deviceRegistration(in));
@@ -99,9 +82,9 @@ KELVARA_TOOL_COMMAND({
                    flag("--no-card", "no tagline card"),
                    flag("--no-hook", "no hook teaser (cold open)"),
                    option("--watermark", nonEmptyText(), "TEXT", "watermark text"),
-                   option("--accent", palette(), "PALETTE", "accent colours").byDefault("gold"),
-                   option("--caption-scale", sizeFactor(), "FACTOR", "caption text size factor").byDefault("1"),
-                   option("--tagline-scale", sizeFactor(), "FACTOR", "tagline card text size factor").byDefault("1"),
+                   option("--accent", accentPalette(), "PALETTE", "accent colours").byDefault("gold"),
+                   option("--caption-scale", positiveNumber(), "FACTOR", "caption text size factor").byDefault("1"),
+                   option("--tagline-scale", positiveNumber(), "FACTOR", "tagline card text size factor").byDefault("1"),
                    runIdOption(), keychainServiceOption()},
     .output = R"({"videoId": ID, "settings": PATH, "clips": [{"clipId", "success", "videoPath", "thumbnailPath", )"
               R"("framingIssue", "error"}, …]} (status 1 when a clip failed))",
@@ -120,8 +103,8 @@ KELVARA_TOOL_COMMAND({
                    flag("--no-card", "no tagline card for this clip"),
                    flag("--no-captions", "no captions for this clip"),
                    flag("--no-hook", "no hook teaser for this clip"),
-                   option("--caption-scale", sizeFactor(), "FACTOR", "the clip's caption text size factor"),
-                   option("--tagline-scale", sizeFactor(), "FACTOR", "the clip's tagline card text size factor"),
+                   option("--caption-scale", positiveNumber(), "FACTOR", "the clip's caption text size factor"),
+                   option("--tagline-scale", positiveNumber(), "FACTOR", "the clip's tagline card text size factor"),
                    keychainServiceOption()},
     .output = R"({"videoId": ID, "clipId": ID, "success": true, "videoPath": PATH, "thumbnailPath": PATH or null, )"
               R"("framingIssue": ISSUE or null, "error": null})",

@@ -57,6 +57,10 @@ ValueType positiveSeconds() {
   return numberWhere("a positive number of seconds", [](double v) { return v > 0; });
 }
 
+ValueType positiveNumber() {
+  return numberWhere("a number above 0", [](double v) { return v > 0; });
+}
+
 ValueType integer(std::int64_t minimum) {
   return {minimum == 0 ? std::string("a whole number ≥ 0") : "a whole number ≥ " + std::to_string(minimum),
           [minimum](const std::string& t) -> std::any {

@@ -32,6 +32,8 @@ ValueType number();
 ValueType seconds();
 /// A finite number > 0, as double.
 ValueType positiveSeconds();
+/// A finite number > 0 (a factor), as double.
+ValueType positiveNumber();
 /// A whole number ≥ minimum, as std::int64_t.
 ValueType integer(std::int64_t minimum);
 /// A UUID in the 8-4-4-4-12 form, hex digits of either case, as its upper-case std::string.

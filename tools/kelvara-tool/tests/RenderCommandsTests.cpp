@@ -67,6 +67,7 @@ TEST(RenderCommands, MistakesAndFailures) {
       {{"render", video.string(), "--start", "5", "--end", "4", "--out", out}, 2, "--end must be after --start"},
       {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--cold-open", "3"}, 2, "START,END"},
       {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--cold-open", "3,2"}, 2, "START,END"},
+      {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--cold-open", "1.2,2"}, 2, "--cold-open must start at least 0.5 s after --start"},
       {{"render", video.string(), "--start", "1", "--end", "4"}, 2, "--out"},
       {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--style", "fancy"}, 2, "boldWord"},
       {{"render", video.string(), "--start", "50", "--end", "54", "--out", out}, 1, "couldn\u2019t be completed"},
