@@ -1,0 +1,55 @@
+#pragma once
+// QML `DSSymbol`: one icon of the icon table (SymbolPainter.h) by its symbol name, `size`
+// logical pixels square, in `color`, weight "regular", "semibold" or "bold". An unknown name
+// draws nothing (`known` is false). GUI thread only.
+
+#include <QColor>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/DesignSystem/PaintedShapeItem.h"
+#include "app/DesignSystem/PillStatus.h"
+
+namespace kelvara {
+
+class DSSymbol : public PaintedShapeItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY appearanceChanged)
+  Q_PROPERTY(double size READ size WRITE setSize NOTIFY appearanceChanged)
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
+  Q_PROPERTY(QString weight READ weight WRITE setWeight NOTIFY appearanceChanged)
+  Q_PROPERTY(bool known READ known NOTIFY appearanceChanged)
+
+ public:
+  explicit DSSymbol(QQuickItem* parent = nullptr);
+
+  QString name() const { return name_; }
+  double size() const { return size_; }
+  QColor color() const { return color_; }
+  QString weight() const;
+  bool known() const;
+
+  void setName(const QString& v);
+  void setSize(double v);
+  void setColor(const QColor& v);
+  void setWeight(const QString& v);
+
+  static SymbolWeight weightFromText(const QString& text);
+  static QString weightText(SymbolWeight weight);
+
+ signals:
+  void appearanceChanged();
+
+ protected:
+  void paintContent(QPainter& painter, const QRectF& box) override;
+
+ private:
+  void changed();
+  QString name_;
+  double size_ = 9;
+  QColor color_ = Qt::white;
+  SymbolWeight weight_ = SymbolWeight::regular;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,62 @@
+#include "app/DesignSystem/PaintedShapeItem.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickPaintedItem>
+
+#include <cmath>
+
+namespace kelvara {
+namespace detail {
+
+class PaintSurface : public QQuickPaintedItem {
+ public:
+  explicit PaintSurface(PaintedShapeItem* owner) : QQuickPaintedItem(owner), owner_(owner) {
+    setAntialiasing(true);
+    setFillColor(Qt::transparent);
+    setAcceptedMouseButtons(Qt::NoButton);
+  }
+
+  void place(double bleed) {
+    bleed_ = bleed;
+    setPosition(QPointF(-bleed, -bleed));
+    setSize(QSizeF(owner_->width() + 2 * bleed, owner_->height() + 2 * bleed));
+    update();
+  }
+
+  void paint(QPainter* painter) override {
+    owner_->paintContent(*painter, QRectF(bleed_, bleed_, owner_->width(), owner_->height()));
+  }
+
+ private:
+  PaintedShapeItem* owner_;
+  double bleed_ = 0;
+};
+
+}  // namespace detail
+
+PaintedShapeItem::PaintedShapeItem(QQuickItem* parent)
+    : QQuickItem(parent), surface_(new detail::PaintSurface(this)) {}
+
+PaintedShapeItem::~PaintedShapeItem() = default;
+
+void PaintedShapeItem::repaint() { surface_->place(std::max(0.0, std::ceil(bleed()))); }
+
+void PaintedShapeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) repaint();
+}
+
+QImage PaintedShapeItem::renderToImage(double devicePixelRatio) {
+  const double b = std::max(0.0, std::ceil(bleed()));
+  QImage image(static_cast<int>(std::ceil((width() + 2 * b) * devicePixelRatio)),
+               static_cast<int>(std::ceil((height() + 2 * b) * devicePixelRatio)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintContent(painter, QRectF(b, b, width(), height()));
+  return image;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,200 @@
+#include "app/DesignSystem/ThumbFrame.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <cmath>
+
+#include "app/DesignSystem/FrameGeometry.h"
+#include "app/DesignSystem/internal/ImageFileLoader.h"
+
+namespace kelvara {
+namespace {
+
+std::optional<QString> optionalText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<double> optionalNumber(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+}  // namespace
+
+ThumbFrame::ThumbFrame(QQuickItem* parent) : PaintedShapeItem(parent) {}
+
+QRectF ThumbFrame::frameRect() const { return ThumbFrameGeometry::aspectFit(size(), ratio_); }
+
+ThumbFrameContent ThumbFrame::content() const {
+  ThumbFrameContent c = content_;
+  c.outerClipBox = QRectF(QPointF(0, 0), size());
+  c.label = optionalText(label_);
+  c.time = optionalText(time_);
+  c.progress = optionalNumber(progress_);
+  if (!loadedImage_.isNull()) {
+    c.picture = ThumbFrameContent::Picture::image;
+    c.image = loadedImage_;
+  } else if (imagePath_.isEmpty() || loadFailed_) {
+    c.picture = ThumbFrameContent::Picture::placeholder;
+  } else {
+    c.picture = ThumbFrameContent::Picture::none;
+  }
+  return c;
+}
+
+void ThumbFrame::changed(bool picture) {
+  repaint();
+  Q_EMIT appearanceChanged();
+  if (picture) Q_EMIT pictureChanged();
+}
+
+void ThumbFrame::setImagePath(const QUrl& v) {
+  if (imagePath_ == v) return;
+  imagePath_ = v;
+  Q_EMIT imagePathChanged();
+  if (onScreen_) startLoad();
+}
+
+void ThumbFrame::setPalette(const QVariantList& v) {
+  paletteList_ = v;
+  content_.palette.clear();
+  for (const QVariant& c : v) content_.palette.push_back(c.value<QColor>());
+  changed(true);
+}
+
+void ThumbFrame::setSeedNumber(double v) {
+  // Out-of-range or non-finite numbers have no integer meaning: they draw seed 0's artwork.
+  if (!std::isfinite(v) || std::abs(v) >= 9.2e18) v = 0;
+  setSeed(static_cast<std::int64_t>(v));
+}
+
+void ThumbFrame::setSeed(std::int64_t v) {
+  if (content_.seed == v) return;
+  content_.seed = v;
+  changed(true);
+}
+
+void ThumbFrame::setLabel(const QVariant& v) {
+  if (label_ == v) return;
+  label_ = v;
+  changed(false);
+}
+
+void ThumbFrame::setTime(const QVariant& v) {
+  if (time_ == v) return;
+  time_ = v;
+  changed(false);
+}
+
+void ThumbFrame::setProgress(const QVariant& v) {
+  if (progress_ == v) return;
+  progress_ = v;
+  changed(false);
+}
+
+void ThumbFrame::setRatio(double v) {
+  if (ratio_ == v) return;
+  ratio_ = v;
+  changed(true);
+}
+
+void ThumbFrame::setCornerRadius(double v) {
+  if (content_.cornerRadius == v) return;
+  content_.cornerRadius = v;
+  changed(true);
+}
+
+void ThumbFrame::setOuterClipRadius(double v) {
+  if (content_.outerClipRadius == v) return;
+  content_.outerClipRadius = v;
+  changed(true);
+}
+
+void ThumbFrame::componentComplete() {
+  PaintedShapeItem::componentComplete();
+  completed_ = true;
+  updateOnScreen();
+}
+
+void ThumbFrame::itemChange(ItemChange change, const ItemChangeData& value) {
+  PaintedShapeItem::itemChange(change, value);
+  if (change == ItemSceneChange || change == ItemVisibleHasChanged) updateOnScreen();
+}
+
+void ThumbFrame::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  PaintedShapeItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) {
+    Q_EMIT appearanceChanged();
+    Q_EMIT pictureChanged();
+  }
+}
+
+void ThumbFrame::updateOnScreen() {
+  const bool now = completed_ && window() != nullptr && isVisible();
+  if (now == onScreen_) return;
+  onScreen_ = now;
+  if (onScreen_) {
+    startLoad();
+  } else if (loading_) {
+    // Leaving the screen cancels the running load: its result will not be applied.
+    ++generation_;
+    loading_ = false;
+    Q_EMIT loadStateChanged();
+  }
+}
+
+void ThumbFrame::startLoad() {
+  const std::uint64_t generation = ++generation_;
+  loadedImage_ = QImage();
+  loadFailed_ = false;
+  loading_ = false;
+  if (!imagePath_.isEmpty()) {
+    if (imagePath_.isLocalFile()) {
+      loading_ = true;
+      detail::ImageFileLoader::load(imagePath_.toLocalFile(), this,
+                                    [this, generation](QImage image) { finishLoad(generation, std::move(image)); });
+    } else {
+      // Only files on this computer are shown; anything else is a failed load.
+      loadFailed_ = true;
+    }
+  }
+  Q_EMIT loadStateChanged();
+  changed(true);
+}
+
+void ThumbFrame::finishLoad(std::uint64_t generation, QImage image) {
+  if (generation != generation_) return;  // superseded by a newer load, or cancelled
+  loading_ = false;
+  if (image.isNull()) {
+    loadFailed_ = true;
+  } else {
+    loadedImage_ = std::move(image);
+  }
+  Q_EMIT loadStateChanged();
+  changed(true);
+}
+
+void ThumbFrame::paintContent(QPainter& painter, const QRectF& box) {
+  const QRectF fit = ThumbFrameGeometry::aspectFit(box.size(), ratio_).translated(box.topLeft());
+  ThumbFrameContent c = content();
+  c.outerClipBox = box;
+  ThumbFramePainter::paint(painter, fit, c);
+}
+
+QImage ThumbFrame::pictureImage(const QRectF& region, double devicePixelRatio) const {
+  QImage image(static_cast<int>(std::ceil(region.width() * devicePixelRatio)),
+               static_cast<int>(std::ceil(region.height() * devicePixelRatio)), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  if (image.isNull()) return image;
+  QPainter painter(&image);
+  painter.translate(-region.topLeft());
+  ThumbFramePainter::paintPicture(painter, frameRect(), content());
+  return image;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,41 @@
+#pragma once
+// Paints the picture tile: backing, picture (image, placeholder or nothing), legibility
+// gradient, label, time badge and progress bar, clipped to the tile's continuous rounded
+// rectangle. Lengths in logical pixels inside the frame rectangle.
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kelvara {
+
+struct ThumbFrameContent {
+  enum class Picture { image, placeholder, none };
+  Picture picture = Picture::placeholder;
+  QImage image;  ///< shown when picture is `image`
+  std::vector<QColor> palette;
+  std::int64_t seed = 0;
+  std::optional<QString> label;
+  std::optional<QString> time;
+  std::optional<double> progress;
+  double cornerRadius = 0;
+  /// > 0: everything is also clipped to the item box rounded with this radius (a tile set into
+  /// a frame with larger corners, whose clip it must follow).
+  double outerClipRadius = 0;
+  QRectF outerClipBox;
+};
+
+struct ThumbFramePainter {
+  /// Every layer, inside `frame` (the aspect-fit rectangle the caller chose).
+  static void paint(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content);
+  /// Layers 1 and 2 only (backing and picture), clipped: what lies behind overlays drawn on the tile.
+  static void paintPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content);
+};
+
+}  // namespace kelvara

@@ -1,0 +1,175 @@
+// The picture tile: placeholder, images read off the GUI thread, failed and slow loads, and
+// loads overtaken by newer ones.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QUrl>
+
+#include "app/DesignSystem/DSColor.h"
+#include "app/DesignSystem/ThumbFrame.h"
+#include "app/DesignSystem/tests/views/SceneFiles.h"
+#include "app/DesignSystem/tests/views/SlowFile.h"
+#include "tests/support/qt/ViewHarness.h"
+
+namespace kelvara::testing {
+namespace {
+
+QByteArray jpegOf(QColor color) {
+  QImage image(64, 36, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 95);
+  return bytes;
+}
+
+std::filesystem::path writeFile(const char* name, const QByteArray& bytes) {
+  const auto path = makeTempDir("tiles") / name;
+  QFile f(QString::fromStdString(path.string()));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+QUrl urlOf(const std::filesystem::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
+
+class ThumbFrameViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(view.loadFile(scene("Thumb.qml")), nullptr);
+    tile = qobject_cast<ThumbFrame*>(view.item("tile"));
+    ASSERT_TRUE(tile);
+    placeholder = view.grab().copy(QRect(view.toWindow(tile, QPointF(0, 0)).toPoint(), QSize(320, 180)));
+  }
+  QColor centre() { return view.pixelAt(tile, {160, 60}); }
+  bool showsPlaceholder() {
+    return view.grab().copy(QRect(view.toWindow(tile, QPointF(0, 0)).toPoint(), QSize(320, 180))) == placeholder;
+  }
+  bool loaded() { return view.waitFor([&] { return tile->imageLoaded(); }); }
+
+  ViewHarness view{{480, 220}};
+  ThumbFrame* tile = nullptr;
+  QImage placeholder;
+};
+
+TEST_F(ThumbFrameViews, WithoutAPathThePlaceholderShowsAtOnce) {
+  EXPECT_FALSE(tile->loading());
+  EXPECT_FALSE(tile->loadFailed());
+  EXPECT_FALSE(tile->imageLoaded());
+  // Artwork, not the bare backing.
+  EXPECT_FALSE(colorNear(centre(), DSColor::bg3.toQColor(), 6)) << describe(centre());
+  // The corners are rounded: the page shows in the very corner.
+  EXPECT_EQ(view.pixelAt(tile, {0.5, 0.5}), DSColor::bg1.toQColor());
+}
+
+TEST_F(ThumbFrameViews, AnImageFillsTheTileAndUnreadableFilesFallBackToThePlaceholder) {
+  tile->setImagePath(urlOf(writeFile("red.jpg", jpegOf(QColor(220, 40, 30)))));
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(colorNear(centre(), QColor(220, 40, 30), 6)) << describe(centre());
+  EXPECT_TRUE(colorNear(view.pixelAt(tile, {2, 90}), QColor(220, 40, 30), 6));
+
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+  };
+  const Case failures[] = {
+      {"missing file", makeTempDir("none") / "missing.jpg"},
+      {"text file", writeFile("notes.jpg", "this is not an image\n")},
+      {"empty file", writeFile("empty.jpg", "")},
+      {"truncated image", writeFile("cut.jpg", jpegOf(Qt::blue).left(40))},
+      {"folder", makeTempDir("folder.jpg")},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.name);
+    tile->setImagePath(urlOf(c.path));
+    ASSERT_TRUE(view.waitFor([&] { return tile->loadFailed(); }));
+    EXPECT_FALSE(tile->imageLoaded());
+    EXPECT_TRUE(showsPlaceholder());
+  }
+  // Only files on this computer are read.
+  tile->setImagePath(QUrl("https://example.com/still.jpg"));
+  EXPECT_TRUE(tile->loadFailed());
+  EXPECT_TRUE(showsPlaceholder());
+  tile->setImagePath(QUrl());
+  EXPECT_FALSE(tile->loadFailed());
+  EXPECT_TRUE(showsPlaceholder());
+}
+
+TEST_F(ThumbFrameViews, ASlowFileShowsTheBackingWithOverlaysUntilItArrives) {
+  SlowFile slow(makeTempDir("slow") / "still.jpg");
+  tile->setProperty("time", "12:34");
+  tile->setImagePath(urlOf(slow.path()));
+  EXPECT_TRUE(tile->loading());
+  view.wait(100);
+  // Only the backing colour under the picture; the time badge is still drawn.
+  EXPECT_TRUE(colorNear(centre(), DSColor::bg3.toQColor(), 1)) << describe(centre());
+  const QColor badge = view.pixelAt(tile, {320 - 8, 180 - 8});
+  EXPECT_LT(badge.red(), DSColor::bg3.red - 8) << describe(badge);
+  view.saveScreenshot("loading");
+
+  ASSERT_TRUE(slow.release(jpegOf(QColor(40, 200, 90))));
+  ASSERT_TRUE(loaded());
+  EXPECT_FALSE(tile->loading());
+  EXPECT_TRUE(colorNear(centre(), QColor(40, 200, 90), 6)) << describe(centre());
+}
+
+TEST_F(ThumbFrameViews, AnOlderLoadFinishingLateNeverReplacesTheNewerPicture) {
+  SlowFile slow(makeTempDir("slow") / "old.jpg");
+  tile->setImagePath(urlOf(slow.path()));
+  tile->setImagePath(urlOf(writeFile("new.jpg", jpegOf(QColor(40, 90, 220)))));
+  ASSERT_TRUE(loaded());
+  ASSERT_TRUE(slow.release(jpegOf(QColor(220, 40, 30))));
+  // Give the old read time to finish and its result time to arrive.
+  view.wait(300);
+  EXPECT_TRUE(colorNear(centre(), QColor(40, 90, 220), 6)) << describe(centre());
+}
+
+TEST_F(ThumbFrameViews, LeavingTheScreenDropsTheLoadAndComingBackLoadsAgain) {
+  SlowFile slow(makeTempDir("slow") / "still.jpg");
+  tile->setImagePath(urlOf(slow.path()));
+  tile->setVisible(false);
+  EXPECT_FALSE(tile->loading());
+  ASSERT_TRUE(slow.release(jpegOf(QColor(220, 40, 30))));
+  view.wait(300);
+  EXPECT_FALSE(tile->imageLoaded());
+
+  tile->setVisible(true);
+  EXPECT_TRUE(tile->loading());
+  ASSERT_TRUE(slow.release(jpegOf(QColor(40, 200, 90))));
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(colorNear(centre(), QColor(40, 200, 90), 6)) << describe(centre());
+}
+
+TEST_F(ThumbFrameViews, LabelAndTimeBringTheLegibilityGradientAndProgressFillsItsShare) {
+  const QColor bottomBefore = view.pixelAt(tile, {160, 176});
+  tile->setProperty("label", "IMPORTED");
+  view.wait(50);
+  const QColor bottomAfter = view.pixelAt(tile, {160, 176});
+  EXPECT_LT(bottomAfter.red() + bottomAfter.green() + bottomAfter.blue(),
+            bottomBefore.red() + bottomBefore.green() + bottomBefore.blue() - 20);
+  // The top half is untouched by it.
+  EXPECT_EQ(view.pixelAt(tile, {160, 60}), placeholder.pixelColor(160, 60));
+
+  tile->setProperty("progress", 0.5);
+  view.wait(50);
+  // The fill runs from 6 to 6 + (320 − 12) · 0.5 = 160, 2 high, 6 above the bottom.
+  EXPECT_TRUE(colorNear(view.pixelAt(tile, {20, 180 - 7}), DSColor::accent.toQColor(), 3));
+  EXPECT_TRUE(colorNear(view.pixelAt(tile, {150, 180 - 7}), DSColor::accent.toQColor(), 3));
+  EXPECT_FALSE(colorNear(view.pixelAt(tile, {170, 180 - 7}), DSColor::accent.toQColor(), 40));
+}
+
+TEST_F(ThumbFrameViews, PortraitTileShowsTheCentreOfALandscapeStill) {
+  auto* portrait = qobject_cast<ThumbFrame*>(view.item("portrait"));
+  const auto still = writeTwoToneStill("two.jpg", QSize(640, 360), QColor(220, 40, 30), QColor(40, 90, 220));
+  portrait->setImagePath(urlOf(still));
+  ASSERT_TRUE(view.waitFor([&] { return portrait->imageLoaded(); }));
+  // 9 : 16 of a 16 : 9 still is its middle third: red on the left of the tile, blue on the right.
+  EXPECT_TRUE(colorNear(view.pixelAt(portrait, {10, 80}), QColor(220, 40, 30), 8));
+  EXPECT_TRUE(colorNear(view.pixelAt(portrait, {80, 80}), QColor(40, 90, 220), 8));
+}
+
+}  // namespace
+}  // namespace kelvara::testing
