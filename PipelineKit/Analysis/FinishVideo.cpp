@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <mutex>
 
 #include "MLEngine/Cloud/CloudConfiguration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
+#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/Passes/RenderPass.h"
 #include "PipelineKit/Passes/TranscribePass.h"
 #include "PipelineKit/PipelineError.h"
@@ -36,35 +36,13 @@ std::optional<LibraryVideo> findLibraryVideo(const VideoID& videoId, platform::D
 std::vector<EvaluatePass::EvaluatedCandidate> clipsOfTheRun(const VideoID& videoId, const ArtifactStore& artifactStore) {
   const auto evaluated = artifactStore.readVersioned<EvaluatePass::Output>(FileName::pass4Evaluated, videoId,
                                                                            EvaluatePass::Output::currentSchemaVersion);
-  if (!artifactStore.exists(FileName::pass5CloudEnhanced, videoId)) return evaluated.evaluatedCandidates;
-  const auto enhanced = artifactStore.readVersioned<CloudEnhancePass::Output>(FileName::pass5CloudEnhanced, videoId,
-                                                                             CloudEnhancePass::Output::currentSchemaVersion);
-  std::map<std::string, const EvaluatePass::EvaluatedCandidate*> byId;
-  for (const auto& e : evaluated.evaluatedCandidates) byId.emplace(e.clipId, &e);
-  std::vector<EvaluatePass::EvaluatedCandidate> merged;
-  for (const auto& record : enhanced.enhancedCandidates) {
-    const auto found = byId.find(record.clipId);
-    const EvaluatePass::EvaluatedCandidate* evaluatedRecord = found != byId.end() ? found->second : nullptr;
-    EvaluatePass::EvaluatedCandidate m;
-    m.clipId = record.clipId;
-    m.startSeconds = record.startSeconds;
-    m.endSeconds = record.endSeconds;
-    m.isComplete = true;
-    m.taglines = !record.improvedTaglines.empty() ? record.improvedTaglines
-                 : evaluatedRecord                ? evaluatedRecord->taglines
-                                                  : std::vector<Tagline>{};
-    m.coldOpen = record.coldOpen;
-    m.integrityRisk = record.integrityRisk;
-    m.qualityScore = record.qualityScore;
-    m.rank = evaluatedRecord ? evaluatedRecord->rank : std::numeric_limits<std::int64_t>::max();
-    m.defects = record.defects;
-    merged.push_back(std::move(m));
-  }
-  std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
-    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
-    return a.startSeconds < b.startSeconds;
-  });
-  return merged;
+  std::optional<CloudEnhancePass::Output> enhanced;
+  if (artifactStore.exists(FileName::pass5CloudEnhanced, videoId))
+    enhanced = artifactStore.readVersioned<CloudEnhancePass::Output>(FileName::pass5CloudEnhanced, videoId,
+                                                                     CloudEnhancePass::Output::currentSchemaVersion);
+  // The same merge as a pipeline run's, without its clip limit.
+  return PipelineOrchestrator::mergeEnhancedCandidates(evaluated.evaluatedCandidates, enhanced,
+                                                       std::numeric_limits<std::int64_t>::max());
 }
 
 Json EnhancementOutcome::toJson() const {

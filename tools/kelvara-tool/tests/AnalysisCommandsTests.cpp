@@ -25,22 +25,14 @@ class AnalysisCommands : public CloudToolTest {
   void SetUp() override {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     startStandin({}, "com.kelvaraworks.session.analyzetest");
-    DeviceRegistration registration(service);
-    const auto token = server->issueToken("analyze@example.com", registration.deviceId());
-    if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-    data = kelvara::testing::makeTempDir("analyze-data");
+    if (!signInWithDataFolder("analyze@example.com", "analyze-data"))
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
   }
 
   kelvara::testing::ProcessResult analyze(std::vector<std::string> args, bool configured = true) const {
     args.insert(args.begin(), "analyze");
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    return kelvara::testing::runProcess(
-        args, {{"KELVARA_CLOUD_BASE_URL", configured ? server->baseURL() : ""}, {"XDG_DATA_HOME", data.string()}});
+    return kelvara::testing::runProcess(toolArguments(std::move(args)), dataEnvironment(configured));
   }
-
-  fs::path data;
 };
 
 // The whole analysis of the talking-head video: every pass's artifact exists, and every clip lies

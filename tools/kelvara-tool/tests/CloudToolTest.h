@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "SharedModels/Identifiers.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace kelvara::tool {
 
@@ -38,8 +40,34 @@ class CloudToolTest : public ::testing::Test {
     return testing::runProcess(args, env);
   }
 
+  /// Stores a session for `email` in this test's keychain service and makes the test's own data
+  /// folder; false when there is no keyring to store the session in.
+  bool signInWithDataFolder(const std::string& email, const std::string& dataFolderName) {
+    DeviceRegistration registration(service);
+    if (!registration.storeSessionToken(server->issueToken(email, registration.deviceId()))) return false;
+    data = testing::makeTempDir(dataFolderName);
+    return true;
+  }
+
+  /// The tool's command line with this test's keychain service.
+  std::vector<std::string> toolArguments(std::vector<std::string> args) const {
+    args.insert(args.begin(), KELVARA_TOOL_PATH);
+    args.push_back("--keychain-service");
+    args.push_back(service);
+    return args;
+  }
+
+  /// The environment of a run over the data folder: the stand-in (none when not `configured`)
+  /// and the fastest encoder preset for rendered clips.
+  std::map<std::string, std::string> dataEnvironment(bool configured = true) const {
+    return {{"KELVARA_CLOUD_BASE_URL", configured ? server->baseURL() : ""},
+            {"XDG_DATA_HOME", data.string()},
+            {"KELVARA_X264_PRESET", "ultrafast"}};
+  }
+
   std::unique_ptr<standin::StandinProcess> server;
   std::string service;
+  std::filesystem::path data;  ///< set by signInWithDataFolder
 };
 
 }  // namespace kelvara::tool

@@ -44,18 +44,12 @@ class FinishingCommands : public CloudToolTest {
   void SetUp() override {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     startStandin({}, "com.kelvaraworks.session.finishtest");
-    DeviceRegistration registration(service);
-    const auto token = server->issueToken("finish@example.com", registration.deviceId());
-    if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-    data = kelvara::testing::makeTempDir("finish-data");
+    if (!signInWithDataFolder("finish@example.com", "finish-data"))
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
   }
 
   kelvara::testing::ProcessResult run(std::vector<std::string> args, bool configured = true) const {
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    return kelvara::testing::runProcess(
-        args, {{"KELVARA_CLOUD_BASE_URL", configured ? server->baseURL() : ""}, {"XDG_DATA_HOME", data.string()}});
+    return kelvara::testing::runProcess(toolArguments(std::move(args)), dataEnvironment(configured));
   }
 
   // analyze's output for the talking-head fixture (three clips at most).
@@ -67,8 +61,6 @@ class FinishingCommands : public CloudToolTest {
   }
 
   static Json readJson(const fs::path& path) { return platform::json::parse(platform::files::readFile(path)); }
-
-  fs::path data;
 };
 
 // Enhance, then captions, over a real analysis: every evaluated clip gets the service's hooks,

@@ -39,21 +39,12 @@ class RerenderCommands : public CloudToolTest {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     if (!fs::exists(kelvara::testing::fixturesDir() / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
     startStandin({}, "com.kelvaraworks.session.rerendertest");
-    DeviceRegistration registration(service);
-    const auto token = server->issueToken("rerender@example.com", registration.deviceId());
-    if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-    data = kelvara::testing::makeTempDir("rerender-data");
+    if (!signInWithDataFolder("rerender@example.com", "rerender-data"))
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
   }
 
-  std::vector<std::string> argv(std::vector<std::string> args) const {
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    return args;
-  }
-  std::map<std::string, std::string> environment() const {
-    return {{"KELVARA_CLOUD_BASE_URL", server->baseURL()}, {"XDG_DATA_HOME", data.string()}, {"KELVARA_X264_PRESET", "ultrafast"}};
-  }
+  std::vector<std::string> argv(std::vector<std::string> args) const { return toolArguments(std::move(args)); }
+  std::map<std::string, std::string> environment() const { return dataEnvironment(); }
   kelvara::testing::ProcessResult run(std::vector<std::string> args) const {
     return kelvara::testing::runProcess(argv(std::move(args)), environment());
   }
@@ -74,8 +65,6 @@ class RerenderCommands : public CloudToolTest {
     ::stat(p.c_str(), &st);
     return {static_cast<std::uint64_t>(st.st_ino), platform::files::readFile(p)};
   }
-
-  fs::path data;
 };
 
 // Render every clip, then re-render one with its own caption style and tagline: only that clip's

@@ -114,21 +114,12 @@ class RunCommands : public CloudToolTest {
     if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     if (!fs::exists(kelvara::testing::fixturesDir() / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
     startStandin({}, "com.kelvaraworks.session.runtest");
-    DeviceRegistration registration(service);
-    const auto token = server->issueToken("run@example.com", registration.deviceId());
-    if (!registration.storeSessionToken(token)) GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-    data = kelvara::testing::makeTempDir("run-data");
+    if (!signInWithDataFolder("run@example.com", "run-data"))
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
   }
 
-  std::vector<std::string> argv(std::vector<std::string> args) const {
-    args.insert(args.begin(), KELVARA_TOOL_PATH);
-    args.push_back("--keychain-service");
-    args.push_back(service);
-    return args;
-  }
-  std::map<std::string, std::string> environment() const {
-    return {{"KELVARA_CLOUD_BASE_URL", server->baseURL()}, {"XDG_DATA_HOME", data.string()}, {"KELVARA_X264_PRESET", "ultrafast"}};
-  }
+  std::vector<std::string> argv(std::vector<std::string> args) const { return toolArguments(std::move(args)); }
+  std::map<std::string, std::string> environment() const { return dataEnvironment(); }
   kelvara::testing::ProcessResult run(std::vector<std::string> args) const {
     return kelvara::testing::runProcess(argv(std::move(args)), environment());
   }
@@ -292,8 +283,6 @@ class RunCommands : public CloudToolTest {
       EXPECT_TRUE(name.find(".tmp") == std::string::npos && !name.ends_with(".partial")) << name;
     }
   }
-
-  fs::path data;
 };
 
 // The talking-head video through all six passes: events in order with one ending, clips a
