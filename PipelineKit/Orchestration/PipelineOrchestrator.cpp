@@ -250,11 +250,16 @@ void PipelineOrchestrator::execute(Run& run) {
     run.previous->task.wait();
     run.previous.reset();
   }
+  std::exception_ptr error;
   try {
     runSteps(run);
+    return;
   } catch (...) {
-    endWithError(run, std::current_exception());
+    error = std::current_exception();
   }
+  // Ended outside the catch block, and the error moved on with the ending's event, so the
+  // thread that reads it last is also the one that destroys it.
+  endWithError(run, std::move(error));
 }
 
 void PipelineOrchestrator::setActiveJob(const Run& run, const JobID& jobId) {
@@ -565,7 +570,7 @@ void PipelineOrchestrator::closeRun(Run& run) {
   if (!run.resumed) pipelineLog().info("Pipeline completed for job %s", run.jobId->uuidString());
 }
 
-void PipelineOrchestrator::endWithError(Run& run, const std::exception_ptr& error) {
+void PipelineOrchestrator::endWithError(Run& run, std::exception_ptr error) {
   clearActive(run);
   // The ending's own record is best effort: a row it cannot write keeps its previous status,
   // which launch recovery turns into paused.
@@ -588,7 +593,7 @@ void PipelineOrchestrator::endWithError(Run& run, const std::exception_ptr& erro
     record(JobStatus::failed, description);
     if (run.llm) run.llm->releaseJob(run.enhancementId);
   }
-  run.emit(progress::Failed{error});
+  run.emit(progress::Failed{std::move(error)});
   run.emit.finish();
   if (!run.resumed) pipelineLog().error("Pipeline failed: %s", description);
 }

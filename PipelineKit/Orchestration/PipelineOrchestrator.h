@@ -137,7 +137,7 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   void clearActive(const Run& run);
   void emitCreditEstimate(Run& run);
   void renderStep(Run& run);
-  void endWithError(Run& run, const std::exception_ptr& error);
+  void endWithError(Run& run, std::exception_ptr error);
   void closeRun(Run& run);
 
   const std::shared_ptr<JobStore> jobStore_;

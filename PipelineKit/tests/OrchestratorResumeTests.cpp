@@ -65,6 +65,7 @@ TEST_F(OrchestratorResume, AllCheckpointsCurrentReplaysEveryAnalysisPass) {
 
   PipelineJob restyle = job;
   restyle.completedClipIds.clear();
+  rig.orchestrator->waitForIdle();  // the first run logs its ending after its stream has finished
   platform::LogCapture log;
   const auto events = outline(resume(rig, restyle, video).collect());
   const Strings replays{"skipped:ingest:Checkpoint artifact exists", "skipped:transcribe:Checkpoint artifact exists",

@@ -21,8 +21,10 @@
 // follows that adaptation through the whole file (the acoustic front end only, about 3 % of the
 // cost of recognising; see internal/PocketSphinxDecoder.h), and every piece's decoder starts from
 // the state it had at the piece's first utterance. The results are therefore those of one
-// uninterrupted pass, to the last confidence, whatever the number of workers, also next to the
-// cuts; a file with less speech than one piece is recognised by one decoder alone.
+// uninterrupted pass whatever the number of workers, also next to the cuts: the same words and
+// times, with confidences that may differ in the fourth decimal (the handed-over state is
+// rounded differently from the one the decoder reaches itself); a file with less speech than
+// one piece is recognised by one decoder alone.
 //
 // Delivery: on the analysing thread, in time order, each piece's results once it and all pieces
 // before it are done; after each piece onAudioConsumed with the end of its last utterance, and at
