@@ -5,10 +5,13 @@
 // clips and the machine's load before and after. Target: the whole run within 10 minutes on
 // 8 cores. One run (it takes minutes); not a Google Benchmark loop.
 //
-// Recorded 2026-12-26 (release build, 15 hardware threads shared with other builds and tests,
-// load average 33–48 throughout): ingest 22 s, transcribe 604 s, discover 28 s, evaluate and
-// enhance < 0.1 s, render 158 s (10 clips, x264 medium), total 814 s. The transcript dominates:
-// its 20-minute pieces are transcribed one after another on one core.
+// Recorded 2026-12-26 (release build, 10 clips, x264 medium):
+// - on 8 of the machine's 15 hardware threads (taskset -c 0-7, load average 2–11): ingest 18 s,
+//   transcribe 88 s, discover 25 s, evaluate and enhance < 0.1 s, render 118 s, total 251 s;
+// - on all 15 (load average 7–9): ingest 18 s, transcribe 64 s, discover 13 s, render 81 s,
+//   total 176 s.
+// Rendering the ten clips and transcribing the hour dominate. (Before the recogniser used several
+// decoders, the transcript alone took 604 s on one core.)
 
 #include <fcntl.h>
 #include <poll.h>
