@@ -24,6 +24,8 @@ Install install(const QString& dataHome, const QString& program) {
   QProcess script;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+  // xdg-mime, when installed, records the handler in the config folder: keep it in the scratch.
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataHome + QStringLiteral("-config"));
   script.setProcessEnvironment(env);
   script.setProcessChannelMode(QProcess::MergedChannels);
   script.start(QStringLiteral(KELVARA_INSTALL_DESKTOP_ENTRY), {program, QStringLiteral(KELVARA_ICON_DIR)});
