@@ -4,9 +4,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 
 #include "SharedModels/KelvaraLog.h"
 #include "app/Shell/internal/ApplicationBusObject.h"
+#include "app/Shell/internal/LocalInstanceChannel.h"
+
+#include <QStandardPaths>
 
 namespace kelvara {
 namespace {
@@ -47,9 +51,9 @@ QVariantMap SingleInstance::platformDataFromEnvironment() {
 SingleInstance::Outcome SingleInstance::claim(const QStringList& uris, const QVariantMap& platformData) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || bus.interface() == nullptr) {
-    log().error("No session bus: running without the single-instance check (%{public}s)",
+    log().error("No session bus (%{public}s): the single-instance check uses the runtime folder",
                 bus.lastError().message().toStdString());
-    return Outcome::primary;
+    return claimWithoutBus(uris);
   }
   const QString name = QString::fromLatin1(busName);
   const QString path = QString::fromLatin1(objectPath);
@@ -93,6 +97,20 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& uris, const QVa
     }
   }
   log().error("Could neither own %{public}s nor reach its owner", std::string(busName));
+  return Outcome::failed;
+}
+
+SingleInstance::Outcome SingleInstance::claimWithoutBus(const QStringList& uris) {
+  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) runtime = QDir::tempPath();
+  channel_ = std::make_unique<detail::LocalInstanceChannel>(runtime + QStringLiteral("/kelvara"));
+  connect(channel_.get(), &detail::LocalInstanceChannel::activated, this, [this] { Q_EMIT activationRequested({}); });
+  connect(channel_.get(), &detail::LocalInstanceChannel::opened, this, &SingleInstance::urisReceived);
+  switch (channel_->claim(uris)) {
+    case detail::LocalInstanceChannel::Role::primary: return Outcome::primary;
+    case detail::LocalInstanceChannel::Role::forwarded: return Outcome::forwarded;
+    case detail::LocalInstanceChannel::Role::failed: break;
+  }
   return Outcome::failed;
 }
 

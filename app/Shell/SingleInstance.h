@@ -19,6 +19,7 @@ namespace kelvara {
 
 namespace detail {
 class ApplicationBusObject;
+class LocalInstanceChannel;
 }
 
 class SingleInstance : public QObject {
@@ -39,7 +40,8 @@ class SingleInstance : public QObject {
 
   /// Decides this copy's role. `uris` are the deep links of this copy's command line; a
   /// secondary copy sends them (or an activation when there are none) with `platformData`
-  /// (activation token, startup id). Without a session bus this copy is the primary (logged).
+  /// (activation token, startup id). Without a session bus the same rule runs over a lock file
+  /// and a local socket in the user's runtime folder (logged).
   Outcome claim(const QStringList& uris, const QVariantMap& platformData);
 
   /// The standard platform data of this launch: "activation-token" from XDG_ACTIVATION_TOKEN and
@@ -53,7 +55,10 @@ class SingleInstance : public QObject {
   void urisReceived(const QStringList& uris);
 
  private:
+  Outcome claimWithoutBus(const QStringList& uris);
+
   std::unique_ptr<detail::ApplicationBusObject> busObject_;
+  std::unique_ptr<detail::LocalInstanceChannel> channel_;
   bool registered_ = false;
 };
 

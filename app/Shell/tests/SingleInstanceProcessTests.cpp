@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,8 +26,9 @@ constexpr int startTimeoutMs = 60000;  // the program under ASan on a busy machi
 // One copy of the program, offscreen, with its test hooks on stdout and its log on stderr.
 class AppCopy {
  public:
-  AppCopy(const QString& busAddress, const QString& dataHome, const QStringList& args) {
+  AppCopy(const QString& busAddress, const QString& dataHome, const QStringList& args, const QString& runtimeDir = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!runtimeDir.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KELVARA_SHELL_TEST_HOOKS"), QStringLiteral("1"));
@@ -201,6 +204,47 @@ TEST_F(SingleInstanceProcess, MalformedLinksAndOddCallsAreLoggedAndIgnored) {
   EXPECT_EQ(third->waitForExit(), 0);
   EXPECT_TRUE(first->waitFor(QStringLiteral("Deep link: purchase-cancelled \u2014 no-op"))) << first->describe().toStdString();
   EXPECT_TRUE(first->running());
+}
+
+// Without a session bus the runtime folder's lock decides, and its socket carries the link.
+TEST(SingleInstanceWithoutBus, RuntimeFolderDecidesAndCarriesTheLink) {
+  QTemporaryDir scratch;
+  const QString noBus = QStringLiteral("unix:path=") + scratch.path() + QStringLiteral("/no-bus");
+  const QString runtime = scratch.path() + QStringLiteral("/runtime");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString data = scratch.path() + QStringLiteral("/data");
+
+  // Two together: one stays.
+  auto a = std::make_unique<AppCopy>(noBus, data, QStringList{QStringLiteral("dirazereroz://purchase-cancelled/a")}, runtime);
+  auto b = std::make_unique<AppCopy>(noBus, data, QStringList{QStringLiteral("dirazereroz://purchase-cancelled/b")}, runtime);
+  QDeadlineTimer deadline(startTimeoutMs);
+  while (a->running() && b->running() && !deadline.hasExpired()) {
+    a->pump(25);
+    b->pump(25);
+  }
+  AppCopy* ended = a->running() ? b.get() : a.get();
+  AppCopy* stays = a->running() ? a.get() : b.get();
+  ASSERT_FALSE(ended->running()) << a->describe().toStdString() << b->describe().toStdString();
+  EXPECT_EQ(ended->waitForExit(), 0) << ended->describe().toStdString();
+  ASSERT_TRUE(stays->waitFor(QStringLiteral("single-instance: primary"))) << stays->describe().toStdString();
+  EXPECT_TRUE(stays->err().contains(QStringLiteral("the single-instance check uses the runtime folder")));
+  EXPECT_TRUE(stays->waitFor(QStringLiteral("deep-link: dirazereroz://purchase-cancelled/a")));
+  EXPECT_TRUE(stays->waitFor(QStringLiteral("deep-link: dirazereroz://purchase-cancelled/b"))) << stays->describe().toStdString();
+
+  // A malformed message on the socket is logged and ignored.
+  {
+    QLocalSocket socket;
+    socket.connectToServer(runtime + QStringLiteral("/kelvara/instance.socket"));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("{not json\n");
+    socket.waitForBytesWritten(5000);
+    EXPECT_TRUE(stays->waitFor(QStringLiteral("Ignoring a malformed message from another copy")));
+  }
+  auto later = std::make_unique<AppCopy>(noBus, data, QStringList{QStringLiteral("dirazereroz://purchase-complete")}, runtime);
+  EXPECT_EQ(later->waitForExit(), 0) << later->describe().toStdString();
+  EXPECT_TRUE(stays->waitFor(QStringLiteral("Deep link: purchase-complete \u2014 polling account"))) << stays->describe().toStdString();
+  EXPECT_TRUE(stays->running());
 }
 
 }  // namespace
