@@ -1,12 +1,49 @@
-// The Kelvara desktop application: fonts, design system, main window.
+// The Kelvara desktop application: single instance first, then fonts, design system, main window.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QTimer>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
 
 #include "app/DesignSystem/FontCatalog.h"
+#include "app/Shell/DeepLink.h"
+#include "app/Shell/SingleInstance.h"
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
+
+namespace {
+
+// KELVARA_SHELL_TEST_HOOKS=1: the whole-program tests read this copy's role and every deep link
+// it handles from stdout.
+bool testHooks() {
+  static const bool on = qEnvironmentVariableIntValue("KELVARA_SHELL_TEST_HOOKS") == 1;
+  return on;
+}
+
+void testHook(const QString& line) {
+  if (!testHooks()) return;
+  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+void handleDeepLink(const QString& url) {
+  testHook(QStringLiteral("deep-link: ") + url);
+  // The purchase-return poll comes with the application's container.
+  kelvara::DeepLink::handle(url.toStdString(), {});
+}
+
+void bringWindowsForward() {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (!window->isVisible()) continue;
+    if (window->windowStates() & Qt::WindowMinimized) window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->raise();
+    window->requestActivate();
+  }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
@@ -14,6 +51,27 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));
   QGuiApplication::setOrganizationDomain(QStringLiteral("kelvaraworks.com"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaraworks.app"));
+
+  // The desktop file's %u: the deep links this copy was started with (Qt's own options are gone).
+  const QStringList links = QGuiApplication::arguments().mid(1);
+
+  // Before anything else: a second copy hands its links to the first and ends here, without
+  // touching the data folder.
+  kelvara::SingleInstance instance;
+  switch (instance.claim(links, kelvara::SingleInstance::platformDataFromEnvironment())) {
+    case kelvara::SingleInstance::Outcome::forwarded:
+      testHook(QStringLiteral("single-instance: forwarded"));
+      return 0;
+    case kelvara::SingleInstance::Outcome::failed:
+      return 1;
+    case kelvara::SingleInstance::Outcome::primary:
+      testHook(QStringLiteral("single-instance: primary"));
+      break;
+  }
+  QObject::connect(&instance, &kelvara::SingleInstance::activationRequested, &app, [] { bringWindowsForward(); });
+  QObject::connect(&instance, &kelvara::SingleInstance::urisReceived, &app, [](const QStringList& uris) {
+    for (const QString& uri : uris) handleDeepLink(uri);
+  });
 
   kelvara::FontCatalog::load();
 
@@ -23,5 +81,9 @@ int main(int argc, char* argv[]) {
       &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
       Qt::QueuedConnection);
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kelvara/App/Main.qml")));
+  // This copy's own links, once the window exists.
+  QTimer::singleShot(0, &app, [links] {
+    for (const QString& link : links) handleDeepLink(link);
+  });
   return QGuiApplication::exec();
 }

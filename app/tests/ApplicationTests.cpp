@@ -15,6 +15,7 @@
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/tests/XwdImage.h"
+#include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/ViewHarness.h"
 #include "tests/support/qt/XvfbServer.h"
 
@@ -88,7 +89,12 @@ QByteArray run(const QString& program, const QStringList& arguments, const QProc
 // the GL run): its window appears under its title and shows what the in-process test shows.
 TEST(Application, ProgramOpensItsWindowOnAnXDisplay) {
   XvfbServer xvfb;
+  // A bus of its own: on a shared one, a copy started by another test would own the name and
+  // this one would hand over to it and end.
+  PrivateSessionBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
   env.insert("DISPLAY", QString::fromStdString(xvfb.display()));
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
