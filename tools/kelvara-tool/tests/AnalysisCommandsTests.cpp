@@ -23,15 +23,12 @@ namespace fs = std::filesystem;
 class AnalysisCommands : public CloudToolTest {
  protected:
   void SetUp() override {
-    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
-    startStandin({}, "com.kelvaraworks.session.analyzetest");
-    if (!signInWithDataFolder("analyze@example.com", "analyze-data"))
-      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
+    startSignedInSession("analyze");
   }
 
   kelvara::testing::ProcessResult analyze(std::vector<std::string> args, bool configured = true) const {
     args.insert(args.begin(), "analyze");
-    return kelvara::testing::runProcess(toolArguments(std::move(args)), dataEnvironment(configured));
+    return runInData(std::move(args), configured);
   }
 };
 

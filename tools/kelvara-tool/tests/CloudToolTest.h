@@ -49,6 +49,21 @@ class CloudToolTest : public ::testing::Test {
     return true;
   }
 
+  /// The set-up of a test that runs the tool over a signed-in data folder of its own, all named
+  /// after `name` (keychain service, account, folder); skips when the stand-in or a keyring is
+  /// missing.
+  void startSignedInSession(const std::string& name) {
+    if (!standin::StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+    startStandin({}, "com.kelvaraworks.session." + name + "test");
+    if (!signInWithDataFolder(name + "@example.com", name + "-data"))
+      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
+  }
+
+  /// The tool run over the data folder, in dataEnvironment(configured).
+  testing::ProcessResult runInData(std::vector<std::string> args, bool configured = true) const {
+    return testing::runProcess(toolArguments(std::move(args)), dataEnvironment(configured));
+  }
+
   /// The tool's command line with this test's keychain service.
   std::vector<std::string> toolArguments(std::vector<std::string> args) const {
     args.insert(args.begin(), KELVARA_TOOL_PATH);

@@ -42,20 +42,13 @@ std::vector<std::string> plainWords(const std::string& text) {
 class FinishingCommands : public CloudToolTest {
  protected:
   void SetUp() override {
-    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
-    startStandin({}, "com.kelvaraworks.session.finishtest");
-    if (!signInWithDataFolder("finish@example.com", "finish-data"))
-      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
-  }
-
-  kelvara::testing::ProcessResult run(std::vector<std::string> args, bool configured = true) const {
-    return kelvara::testing::runProcess(toolArguments(std::move(args)), dataEnvironment(configured));
+    startSignedInSession("finish");
   }
 
   // analyze's output for the talking-head fixture (three clips at most).
   Json analysed() {
     const fs::path video = kelvara::testing::fixturesDir() / "talking-head.mp4";
-    const auto r = run({"analyze", video.string(), "--language", "english", "--clips", "3"});
+    const auto r = runInData({"analyze", video.string(), "--language", "english", "--clips", "3"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::outputJson(r);
   }
@@ -73,7 +66,7 @@ TEST_F(FinishingCommands, EnhancesAndCaptionsARealAnalysis) {
   const fs::path folder = analysis.at("artifactFolder").get<std::string>();
   const std::string runId = Uuid::random().uuidString();
 
-  const auto enhanced = run({"enhance", videoId, "--run-id", runId});
+  const auto enhanced = runInData({"enhance", videoId, "--run-id", runId});
   ASSERT_EQ(enhanced.exitCode, 0) << enhanced.err;
   const Json out = test::outputJson(enhanced);
   EXPECT_EQ(out.at("videoId"), videoId);
@@ -102,7 +95,7 @@ TEST_F(FinishingCommands, EnhancesAndCaptionsARealAnalysis) {
   }
 
   const std::size_t punctuationBefore = server->requests("v1/restore-punctuation").size();
-  const auto captioned = run({"captions", videoId});
+  const auto captioned = runInData({"captions", videoId});
   ASSERT_EQ(captioned.exitCode, 0) << captioned.err;
   EXPECT_EQ(server->requests("v1/restore-punctuation").size(), punctuationBefore);  // enhance built them; all kept
   const Json clips = test::outputJson(captioned).at("clips");
@@ -142,7 +135,7 @@ TEST_F(FinishingCommands, EnhanceDegradesClipsWhenTheServiceFails) {
   Json failures = Json::array();
   for (int i = 0; i < 16; ++i) failures.push_back(Json{{"status", 503}});
   server->script("v1/generate-hooks", failures);
-  const auto r = run({"enhance", analysis.at("videoId")});
+  const auto r = runInData({"enhance", analysis.at("videoId")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Json out = test::outputJson(r);
   std::size_t chunkFailed = 0, degraded = 0;
@@ -174,7 +167,7 @@ TEST_F(FinishingCommands, MistakesAndFailures) {
       {{"captions", unknown, "--run-id", "x"}, true, 2, "option '--run-id' for 'captions' expects a UUID"},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.args, c.configured);
+    const auto r = runInData(c.args, c.configured);
     EXPECT_EQ(r.exitCode, c.status) << c.message << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;

@@ -36,26 +36,18 @@ namespace fs = std::filesystem;
 class RerenderCommands : public CloudToolTest {
  protected:
   void SetUp() override {
-    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     if (!fs::exists(kelvara::testing::fixturesDir() / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
-    startStandin({}, "com.kelvaraworks.session.rerendertest");
-    if (!signInWithDataFolder("rerender@example.com", "rerender-data"))
-      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
+    startSignedInSession("rerender");
   }
 
-  std::vector<std::string> argv(std::vector<std::string> args) const { return toolArguments(std::move(args)); }
-  std::map<std::string, std::string> environment() const { return dataEnvironment(); }
-  kelvara::testing::ProcessResult run(std::vector<std::string> args) const {
-    return kelvara::testing::runProcess(argv(std::move(args)), environment());
-  }
 
   // The talking-head fixture analysed and enhanced; returns analyze's output.
   Json analysedAndEnhanced() {
-    const auto analysis = run({"analyze", (kelvara::testing::fixturesDir() / "talking-head.mp4").string(), "--language",
+    const auto analysis = runInData({"analyze", (kelvara::testing::fixturesDir() / "talking-head.mp4").string(), "--language",
                                "english", "--clips", "3"});
     EXPECT_EQ(analysis.exitCode, 0) << analysis.err;
     const Json out = test::outputJson(analysis);
-    const auto enhanced = run({"enhance", out.at("videoId")});
+    const auto enhanced = runInData({"enhance", out.at("videoId")});
     EXPECT_EQ(enhanced.exitCode, 0) << enhanced.err;
     return out;
   }
@@ -74,7 +66,7 @@ TEST_F(RerenderCommands, RendersTheClipsThenReRendersOneWithItsOwnEdits) {
   const std::string videoId = analysis.at("videoId");
   const fs::path folder = analysis.at("artifactFolder").get<std::string>();
 
-  const auto rendered = run({"render-clips", videoId, "--style", "minimalBottom", "--card", "glassOutlined", "--watermark", "@demo"});
+  const auto rendered = runInData({"render-clips", videoId, "--style", "minimalBottom", "--card", "glassOutlined", "--watermark", "@demo"});
   ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
   const Json out = test::outputJson(rendered);
   ASSERT_EQ(out.at("clips").size(), analysis.at("clips").size());
@@ -94,7 +86,7 @@ TEST_F(RerenderCommands, RendersTheClipsThenReRendersOneWithItsOwnEdits) {
   std::map<std::string, std::pair<std::uint64_t, std::string>> before;
   for (const auto& e : fs::directory_iterator(folder)) before[e.path().filename().string()] = identity(e.path());
   const std::string clipId = out.at("clips")[0].at("clipId");
-  const auto again = run({"rerender", videoId, clipId, "--style", "karaokePerWord", "--tagline", "My own words"});
+  const auto again = runInData({"rerender", videoId, clipId, "--style", "karaokePerWord", "--tagline", "My own words"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   const Json result = test::outputJson(again);
   EXPECT_EQ(result.at("clipId"), clipId);
@@ -128,7 +120,7 @@ TEST_F(RerenderCommands, MistakesAndFailures) {
       {{"render-clips", Uuid::random().uuidString()}, 1, "in the library"},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.args);
+    const auto r = runInData(c.args);
     EXPECT_EQ(r.exitCode, c.status) << c.message << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
@@ -144,11 +136,11 @@ TEST_F(RerenderCommands, AKillWhileRenderingLeavesNothingALaterRunTakesForFinish
   const std::string clipId = analysis.at("clips")[0].at("clipId");
 
   auto startRender = [&] {
-    std::vector<std::string> args = argv({"render-clips", videoId});
+    std::vector<std::string> args = toolArguments({"render-clips", videoId});
     std::vector<char*> cargs;
     for (auto& a : args) cargs.push_back(a.data());
     cargs.push_back(nullptr);
-    const auto mine = environment();
+    const auto mine = dataEnvironment();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -182,7 +174,7 @@ TEST_F(RerenderCommands, AKillWhileRenderingLeavesNothingALaterRunTakesForFinish
   ASSERT_TRUE(killWhen(startRender(), "render_" + clipId + ".tmp.mp4")) << "never saw the clip being rendered";
   EXPECT_FALSE(fs::exists(folder / ("render_" + clipId + ".mp4")));
 
-  const auto finished = run({"render-clips", videoId});
+  const auto finished = runInData({"render-clips", videoId});
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   const Json out = test::outputJson(finished);
   for (const auto& clip : out.at("clips")) EXPECT_EQ(clip.at("success"), true) << clip;

@@ -111,29 +111,21 @@ std::int64_t mtimeOf(const fs::path& p) {
 class RunCommands : public CloudToolTest {
  protected:
   void SetUp() override {
-    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
     if (!fs::exists(kelvara::testing::fixturesDir() / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
-    startStandin({}, "com.kelvaraworks.session.runtest");
-    if (!signInWithDataFolder("run@example.com", "run-data"))
-      GTEST_SKIP() << "no keyring session (run under scripts/with-test-session)";
+    startSignedInSession("run");
   }
 
-  std::vector<std::string> argv(std::vector<std::string> args) const { return toolArguments(std::move(args)); }
-  std::map<std::string, std::string> environment() const { return dataEnvironment(); }
-  kelvara::testing::ProcessResult run(std::vector<std::string> args) const {
-    return kelvara::testing::runProcess(argv(std::move(args)), environment());
-  }
   std::vector<std::string> runArgs() const {
     return {"run", (kelvara::testing::fixturesDir() / "talking-head.mp4").string(), "--clips", "3", "--language", "english"};
   }
 
   // Starts the tool with extra environment, stdout and stderr to /dev/null; returns its pid.
   pid_t spawn(std::vector<std::string> args, const std::map<std::string, std::string>& extra) const {
-    std::vector<std::string> full = argv(std::move(args));
+    std::vector<std::string> full = toolArguments(std::move(args));
     std::vector<char*> cargs;
     for (auto& a : full) cargs.push_back(a.data());
     cargs.push_back(nullptr);
-    auto mine = environment();
+    auto mine = dataEnvironment();
     for (const auto& [k, v] : extra) mine[k] = v;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -178,7 +170,7 @@ class RunCommands : public CloudToolTest {
   }
 
   Json jobsOf(const std::string& videoId) const {
-    const auto r = run({"jobs", "--video", videoId});
+    const auto r = runInData({"jobs", "--video", videoId});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::outputJson(r).at("jobs");
   }
@@ -288,7 +280,7 @@ class RunCommands : public CloudToolTest {
 // The talking-head video through all six passes: events in order with one ending, clips a
 // person could post, the job, the candidate rows and the artifacts as the run leaves them.
 TEST_F(RunCommands, RunTurnsTheVideoIntoRenderedClips) {
-  const auto r = run(runArgs());
+  const auto r = runInData(runArgs());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Json summary = test::outputJson(r);
   EXPECT_EQ(summary.at("status"), "completed");
@@ -321,7 +313,7 @@ TEST_F(RunCommands, RunTurnsTheVideoIntoRenderedClips) {
   EXPECT_EQ(jobs[0].at("completedClipIds"), ids);
 
   // A second run of the finished video is a new job; nothing needs recovering.
-  const auto recovered = run({"recover"});
+  const auto recovered = runInData({"recover"});
   ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
   EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array());
 }
@@ -343,20 +335,20 @@ TEST_F(RunCommands, MistakesAndRefusals) {
       {{"jobs", "--video", "x"}, 2, "expects a UUID"},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.args);
+    const auto r = runInData(c.args);
     EXPECT_EQ(r.exitCode, c.status) << c.message << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   // Without a configured service nothing is imported.
-  auto env = environment();
+  auto env = dataEnvironment();
   env["KELVARA_CLOUD_BASE_URL"] = "";
-  const auto unconfigured = kelvara::testing::runProcess(argv(runArgs()), env);
+  const auto unconfigured = kelvara::testing::runProcess(toolArguments(runArgs()), env);
   EXPECT_EQ(unconfigured.exitCode, 1);
   EXPECT_NE(unconfigured.err.find("not configured"), std::string::npos) << unconfigured.err;
   EXPECT_EQ(jobsOf(Uuid::random().uuidString()), Json::array());
   for (const auto& help : {"run", "resume", "recover", "jobs"}) {
-    const auto h = run({help, "--help"});
+    const auto h = runInData({help, "--help"});
     EXPECT_EQ(h.exitCode, 0);
     EXPECT_NE(h.out.find(std::string("usage: kelvara-tool ") + help), std::string::npos) << h.out;
   }
@@ -367,12 +359,12 @@ TEST_F(RunCommands, MistakesAndRefusals) {
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
   const fs::path artifacts = data / "Kelvara" / "artifacts";
   const fs::path errFile = data / "run.err";
-  std::vector<std::string> full = argv(runArgs());
+  std::vector<std::string> full = toolArguments(runArgs());
   std::vector<char*> cargs;
   for (auto& a : full) cargs.push_back(a.data());
   cargs.push_back(nullptr);
   std::vector<std::string> env;
-  const auto mine = environment();
+  const auto mine = dataEnvironment();
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (!mine.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
@@ -411,7 +403,7 @@ TEST_F(RunCommands, AnInterruptPausesTheRun) {
   const Json jobs = jobsOf(videoId);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].at("status"), "paused");
-  const auto resumed = run({"resume", videoId});
+  const auto resumed = runInData({"resume", videoId});
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   EXPECT_EQ(test::outputJson(resumed).at("status"), "completed");
   EXPECT_EQ(outline(eventsOf(resumed.err)).front(), "skipped:ingest");
@@ -468,14 +460,14 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
   EXPECT_EQ(jobs[0].at("status"), "running");
   EXPECT_EQ(jobs[0].at("currentPass"), point.pass);
   const std::string jobId = jobs[0].at("id");
-  const auto refused = run({"resume", videoId});
+  const auto refused = runInData({"resume", videoId});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("kelvara-tool recover"), std::string::npos) << refused.err;
-  const auto again = run(runArgs());
+  const auto again = runInData(runArgs());
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("kelvara-tool resume " + videoId), std::string::npos) << again.err;
   EXPECT_TRUE(again.out.empty()) << again.out;
-  const auto recovered = run({"recover"});
+  const auto recovered = runInData({"recover"});
   ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
   EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array({jobId}));
   EXPECT_EQ(jobsOf(videoId)[0].at("status"), "paused");
@@ -488,7 +480,7 @@ TEST_P(RunCommandsKilled, RecoverAndResumeCompleteTheRun) {
   }
   const auto scansBefore = server->requests("v1/scan").size();
 
-  const auto resumed = run({"resume", videoId});
+  const auto resumed = runInData({"resume", videoId});
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
   const Json summary = test::outputJson(resumed);
   EXPECT_EQ(summary.at("jobId"), jobId);
