@@ -17,6 +17,7 @@
 #include "Platform/Log/Log.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/JsonKeys.h"
 
 namespace kelvara {
 namespace {
@@ -24,11 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Json;
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : object.items()) keys.push_back(k);
-  return keys;
-}
+using test::keysOf;
 
 Json readJson(const fs::path& path) { return platform::json::parse(platform::files::readFile(path)); }
 

@@ -12,6 +12,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/JsonKeys.h"
 
 namespace kelvara {
 namespace {
@@ -21,11 +22,7 @@ using platform::Json;
 using FileName = ArtifactStore::FileName;
 using Window = CaptionService::ClipWindow;
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : object.items()) keys.push_back(k);
-  return keys;
-}
+using test::keysOf;
 
 class CaptionServiceTest : public ::testing::Test {
  protected:

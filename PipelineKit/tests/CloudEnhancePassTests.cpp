@@ -16,6 +16,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
+#include "tests/support/JsonKeys.h"
 
 namespace kelvara {
 namespace {
@@ -26,11 +27,7 @@ using FileName = ArtifactStore::FileName;
 using Output = CloudEnhancePass::Output;
 using Record = CloudEnhancePass::EnhancedCandidateOutput;
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : object.items()) keys.push_back(k);
-  return keys;
-}
+using test::keysOf;
 
 // Every message the pass reports, from whichever thread.
 struct Messages {
