@@ -12,6 +12,7 @@
 #include "app/Shell/SingleInstance.h"
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
 
 namespace {
 
