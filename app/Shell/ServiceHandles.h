@@ -1,0 +1,36 @@
+#pragma once
+// The core services a screen's view model needs, as one copyable value that QML can hand from
+// the application container to a model it creates (`LibraryViewModel { services:
+// appContainer.services }`). The container fills it once; every handle is shared, never owned by
+// the screen, and stays valid for the life of the application.
+//
+// A default-made value holds no service (a view model given it behaves as "library not
+// available"); tests fill it with services over a scratch data folder.
+
+#include <QMetaType>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/Storage/ArtifactStore.h"
+#include "PipelineKit/Storage/JobStore.h"
+#include "Platform/Database/DatabaseQueue.h"
+
+namespace kelvara {
+
+struct ServiceHandles {
+  Q_GADGET
+  QML_VALUE_TYPE(serviceHandles)
+  Q_PROPERTY(bool available READ available CONSTANT)
+
+ public:
+  std::shared_ptr<platform::DatabaseQueue> database;
+  std::shared_ptr<JobStore> jobStore;
+  std::shared_ptr<PipelineOrchestrator> pipelineOrchestrator;
+  std::shared_ptr<const ArtifactStore> artifactStore;
+
+  bool available() const { return database && jobStore && pipelineOrchestrator && artifactStore; }
+  bool operator==(const ServiceHandles&) const = default;
+};
+
+}  // namespace kelvara
