@@ -12,9 +12,12 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <numeric>
 #include <sstream>
 
+#include "PipelineKit/Storage/VideoRenderLock.h"
 #include "Platform/Log/Log.h"
 #include "app/Settings/Storage/StorageScan.h"
 #include "app/Settings/tests/StorageFixture.h"
@@ -299,6 +302,26 @@ TEST_F(StorageUsageModel, ARemovalThatFailsHalfWayIsLoggedAndTheRestShown) {
     }
   }
   EXPECT_EQ(snapshot(data.outside), outsideBefore);
+}
+
+TEST_F(StorageUsageModel, ReclaimWaitsForARenderOfThatVideoToFinish) {
+  loadNow();
+  const fs::path clip = data.folderA() / ("render_" + data.clip1.uuidString() + ".mp4");
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread renderer([&, done = release.get_future()] {
+    const VideoRenderLock lock(*data.store, data.libraryA);
+    locked.set_value();
+    done.wait();
+  });
+  locked.get_future().wait();
+  model.reclaim(data.libraryA);
+  QTest::qWait(300);
+  EXPECT_TRUE(fs::exists(clip));  // the render still holds the folder
+  release.set_value();
+  renderer.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(clip); }, 10000));
+  EXPECT_TRUE(waitForLoad(model, [] {}));
 }
 
 TEST_F(StorageUsageModel, AScanSupersededByANewerOneNeverOverwritesIt) {
