@@ -249,6 +249,10 @@ TEST_F(StorageTabScene, ReclaimFromALibraryRowAndRevealFromTheMenus) {
   ASSERT_TRUE(view.waitFor([&] { return !fs::exists(data.folderA() / render); }, 10000));
   EXPECT_TRUE(fs::exists(data.folderA() / "render_settings.json"));
   EXPECT_TRUE(fs::exists(data.outside / "precious.mp4"));
+  EXPECT_FALSE(tab->reclaimDialogOpen());
+  // The reload shows the smaller folder; let the dialog's closing finish before the scene goes.
+  ASSERT_TRUE(view.waitFor([&] { return !tab->viewModel()->isLoading(); }, 10000));
+  view.wait(300);
 }
 
 }  // namespace
