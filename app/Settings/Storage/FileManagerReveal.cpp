@@ -1,13 +1,11 @@
 #include "app/Settings/Storage/FileManagerReveal.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
-
 
 namespace kelvara {
 
