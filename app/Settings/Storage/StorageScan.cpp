@@ -1,0 +1,132 @@
+#include "app/Settings/Storage/StorageScan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "PipelineKit/Storage/VideoRenderLock.h"
+#include "Platform/Errors/Errors.h"
+#include "Platform/Json/Json.h"
+#include "SharedModels/KelvaraLog.h"
+
+namespace fs = std::filesystem;
+
+namespace kelvara::storage {
+namespace {
+
+bool isRealFolder(const fs::path& path, int* error = nullptr) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  if (error) *error = S_ISLNK(st.st_mode) ? ELOOP : (S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
+  return S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> entryNames(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) throw std::system_error(errno, std::generic_category(), "cannot list " + folder.string());
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) throw std::system_error(err, std::generic_category(), "cannot list " + folder.string());
+  return names;
+}
+
+bool isRenderOutput(const std::string& name) {
+  if (name == ArtifactStore::FileName::renderSettings) return false;
+  return name.rfind("render_", 0) == 0 || name.rfind("thumb_", 0) == 0;
+}
+
+}  // namespace
+
+std::int64_t allocatedFileBytes(const fs::path& folder) noexcept {
+  std::int64_t sum = 0;
+  std::error_code ec;
+  // Directory links are not descended into (the iterator's default); file links count as the
+  // link itself, never as what it points to.
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    sum += static_cast<std::int64_t>(st.st_blocks) * 512;
+  }
+  return sum;
+}
+
+std::vector<ArtifactStore::StorageUsageEntry> scanArtifactFolders(const ArtifactStore& store) {
+  std::vector<ArtifactStore::StorageUsageEntry> entries;
+  std::vector<std::string> listed;
+  try {
+    listed = entryNames(store.baseDirectory());
+  } catch (const std::system_error&) {
+    return entries;  // no base folder yet, or one that cannot be read: nothing stored
+  }
+  for (const auto& name : listed) {
+    if (name.front() == '.') continue;
+    const auto id = VideoID::parse(name);
+    // The store addresses folders by the upper-case text only: a lower-case folder could be
+    // listed but never reclaimed or deleted through its id.
+    if (!id || id->uuidString() != name) continue;
+    const fs::path folder = store.baseDirectory() / name;
+    if (!isRealFolder(folder)) continue;
+    entries.push_back({*id, folder, allocatedFileBytes(folder)});
+  }
+  return entries;
+}
+
+std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
+                                                     const std::vector<std::string>& ids) {
+  std::map<std::string, std::string> titles;
+  if (ids.empty()) return titles;
+  // One statement however many folders: the ids travel as one bound JSON array.
+  const std::string list = platform::json::write(platform::Json(ids), /*pretty=*/false);
+  const auto rows = database.read([&](platform::Database& db) {
+    return db.fetchAll("SELECT id, title FROM library_videos WHERE id IN (SELECT value FROM json_each(?))", {list});
+  });
+  for (const auto& row : rows) titles.emplace(row.get<std::string>(std::size_t{0}), row.get<std::string>(std::size_t{1}));
+  return titles;
+}
+
+StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database) {
+  StorageScan scan;
+  scan.entries = scanArtifactFolders(store);
+  std::vector<std::string> ids;
+  ids.reserve(scan.entries.size());
+  for (const auto& entry : scan.entries) ids.push_back(entry.videoId.uuidString());
+  try {
+    if (!database) throw std::runtime_error("the library database is not available");
+    scan.titles = readLibraryTitles(*database, ids);
+  } catch (...) {
+    scan.titles.clear();
+    scan.titleReadFailed = true;
+    KelvaraLog::app().error("Storage: failed to read library titles: %s",
+                            platform::localizedDescription(std::current_exception()));
+  }
+  return scan;
+}
+
+void removeRenderOutputs(const ArtifactStore& store, const VideoID& videoId) {
+  const fs::path folder = store.directory(videoId);
+  int error = 0;
+  if (!isRealFolder(folder, &error)) {
+    if (error == ENOENT) return;
+    throw std::system_error(error, std::generic_category(), "not a video folder: " + folder.string());
+  }
+  const VideoRenderLock lock(store, videoId);
+  for (const auto& name : entryNames(folder)) {
+    if (isRenderOutput(name)) store.remove(name, videoId);
+  }
+  KelvaraLog::pipelineKit().info("Deleted render outputs for video %s", videoId.uuidString());
+}
+
+}  // namespace kelvara::storage

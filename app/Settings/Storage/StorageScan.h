@@ -1,0 +1,60 @@
+#pragma once
+// The blocking half of the storage screen: measuring the artifact folders, reading the library
+// titles that name them, and removing a video's rendered clips. StorageViewModel runs these on
+// its worker; nothing here touches Qt or the GUI thread.
+//
+// What counts as a video's artifact folder: a real folder (never a symbolic link) directly in the
+// artifact store's base folder whose name is a video id in its canonical upper-case text, as the
+// store names them. Anything else there (hidden entries, plain files, links, other names, a
+// lower-case id the store would never address) is not an analysis: it is neither listed nor ever
+// deleted. A folder's size is the bytes allocated on disk for the files in its tree (folders
+// themselves do not count, so an empty folder is 0), links counted as themselves, never followed.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PipelineKit/Storage/ArtifactStore.h"
+#include "Platform/Database/DatabaseQueue.h"
+#include "SharedModels/Identifiers.h"
+
+namespace kelvara::storage {
+
+/// One scan: the artifact folders in the order the file system lists them, and the titles of
+/// those of them that have a library row.
+struct StorageScan {
+  std::vector<ArtifactStore::StorageUsageEntry> entries;
+  /// library_videos.id (upper-case id text) → title, for the scanned ids that have a row.
+  std::map<std::string, std::string> titles;
+  /// The title read failed: `titles` is empty and no folder may be called an orphan.
+  bool titleReadFailed = false;
+};
+
+/// Bytes allocated on disk (st_blocks × 512) by every non-folder entry below `folder`, links not
+/// followed; entries that cannot be read count 0. Never throws.
+std::int64_t allocatedFileBytes(const std::filesystem::path& folder) noexcept;
+
+/// The video folders of `store` as described above, in listing order, each walked once. Never
+/// throws: an unreadable or missing base folder gives no entries.
+std::vector<ArtifactStore::StorageUsageEntry> scanArtifactFolders(const ArtifactStore& store);
+
+/// One read through `database`: the titles of the rows of library_videos whose id is one of
+/// `ids` (bound as one parameter; no query for an empty list). Throws what the read throws.
+std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
+                                                     const std::vector<std::string>& ids);
+
+/// scanArtifactFolders, then readLibraryTitles for their ids. A failed title read is logged at
+/// error level to the "App" logger as "Storage: failed to read library titles: %s" (once per
+/// scan) and reported through titleReadFailed; a missing database counts as a failed read.
+StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database);
+
+/// Removes the video's rendered clips and their thumbnails: the direct entries of its folder
+/// whose names begin "render_" or "thumb_", except "render_settings.json" (the video's chosen
+/// style, which a later re-render needs). Keeps the stills ("vstill_…"), the analysis and every
+/// other file. A missing folder is no error and nothing is created. Holds the video's render
+/// lock while it removes, so it waits for a render of that video that is writing those files.
+/// Throws std::system_error when the folder is not a real folder (ELOOP for a link) or an entry
+/// cannot be removed; entries removed before the failure stay removed.
+void removeRenderOutputs(const ArtifactStore& store, const VideoID& videoId);
+
+}  // namespace kelvara::storage
