@@ -13,7 +13,7 @@ Item {
     property string selectedVideoId: ""
     property var videos: []
     property QtObject libraryViewModel: null
-    property var services
+    property serviceHandles services
 
     readonly property alias model: router
 
