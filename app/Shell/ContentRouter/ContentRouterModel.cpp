@@ -70,7 +70,7 @@ RestyleRequest restyleRequestFrom(const QVariantMap& map) {
   readBool(map, "coldOpenEnabled", r.coldOpenEnabled);
   readWatermark(map, r.watermarkText);
   readNumber(map, "captionFontScale", r.captionFontScale);
-  readNumber(map, "taglineCardFontScale", r.taglineCardFontScale);
+  readNumber(map, "taglineFontScale", r.taglineCardFontScale);
   return r;
 }
 

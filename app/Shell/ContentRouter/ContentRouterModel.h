@@ -16,7 +16,8 @@
 //   including a plain start, is ignored. flowFinished(videoId) is signalled when one ends.
 // - The library view model is found through LibraryOperations on the object handed in; without
 //   one the flows behave as "library not available" (no reset, no rendered-clip count, cancel
-//   refused with its alert text).
+//   refused with its alert text). Without an orchestrator in the services a cancel goes straight
+//   to the clean-up.
 // - Listens to AppNotificationCenter::defaultCenter() for "export", "reanalyzeVideo",
 //   "restyleVideo" and "pipelineCompleted" while it exists.
 // - Logs nothing of its own; the services log their steps.
