@@ -35,6 +35,14 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 }  // namespace
 
 VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId) {
+  acquire(artifactStore, videoId, true);
+}
+
+VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId, std::try_to_lock_t) {
+  acquire(artifactStore, videoId, false);
+}
+
+void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait) {
   const std::filesystem::path folder = artifactStore.directory(videoId);
   std::filesystem::create_directories(folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -50,6 +58,7 @@ VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const Video
   if (auto it = held.find(key_); it != held.end()) {
     ::close(fd);
     ++it->second.depth;
+    owns_ = true;
     return;
   }
   bool logged = false;
@@ -59,6 +68,10 @@ VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const Video
     if (err != EWOULDBLOCK) {
       ::close(fd);
       throw std::system_error(err, std::generic_category(), "cannot lock the artifact folder " + folder.string());
+    }
+    if (!wait) {
+      ::close(fd);
+      return;
     }
     if (!logged) {
       pipelineLog().info("Render of video %s waits for another render of it to finish", videoId.uuidString());
@@ -72,9 +85,11 @@ VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const Video
     }
   }
   held.emplace(key_, Held{fd, 1});
+  owns_ = true;
 }
 
 VideoRenderLock::~VideoRenderLock() {
+  if (!owns_) return;
   auto& held = heldByThisThread();
   const auto it = held.find(key_);
   if (it == held.end()) return;

@@ -18,11 +18,14 @@
 // - The wait checks the calling task's cancellation every 50 ms and leaves with
 //   CancellationError. The first time it has to wait it logs (info) "Render of video %s waits
 //   for another render of it to finish".
+// - The try_to_lock form never waits: when another thread or process holds the lock, owns() is
+//   false and nothing is held (for clean-ups that must not pull files from under a render).
 // - The destructor releases it (when the outermost holder on this thread ends). Not movable;
 //   release it on the thread that took it.
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <utility>
 
 #include "PipelineKit/Storage/ArtifactStore.h"
@@ -33,7 +36,11 @@ namespace kelvara {
 class VideoRenderLock {
  public:
   VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId);
+  VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId, std::try_to_lock_t);
   ~VideoRenderLock();
+
+  /// False only for a try_to_lock that found the lock held elsewhere.
+  bool owns() const { return owns_; }
   VideoRenderLock(const VideoRenderLock&) = delete;
   VideoRenderLock& operator=(const VideoRenderLock&) = delete;
 
@@ -41,7 +48,10 @@ class VideoRenderLock {
   using FolderKey = std::pair<dev_t, ino_t>;
 
  private:
+  void acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait);
+
   FolderKey key_{};
+  bool owns_ = false;
 };
 
 }  // namespace kelvara

@@ -532,6 +532,20 @@ TEST_F(RenderPassTest, AWaitingRenderCanBeCancelled) {
   EXPECT_TRUE(renderer.normalizeCalls.empty());
 }
 
+// A clean-up only tries the lock: it never waits, re-enters on the holder's own thread, and a
+// failed try takes nothing from the holder.
+TEST_F(RenderPassTest, ATriedLockNeverWaitsAndTakesNothingFromTheHolder) {
+  std::optional<VideoRenderLock> held(std::in_place, store, video.id);
+  EXPECT_TRUE(VideoRenderLock(store, video.id, std::try_to_lock).owns()) << "the holder's own thread";
+  auto tryElsewhere = [&] {
+    return platform::spawn([&] { return VideoRenderLock(store, video.id, std::try_to_lock).owns(); }).value();
+  };
+  EXPECT_FALSE(tryElsewhere());
+  EXPECT_FALSE(tryElsewhere()) << "still held after a failed try";
+  held.reset();
+  EXPECT_TRUE(tryElsewhere());
+}
+
 // Another process (here flock(1), as kelvara-tool would be) holding the video's render lock
 // keeps the pass waiting until it lets go.
 TEST_F(RenderPassTest, ARenderInAnotherProcessIsWaitedFor) {

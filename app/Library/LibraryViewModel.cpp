@@ -1,0 +1,223 @@
+#include "app/Library/LibraryViewModel.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <system_error>
+
+#include "PipelineKit/Storage/VideoRenderLock.h"
+#include "Platform/Database/Database.h"
+#include "Platform/Errors/Errors.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+#include "SharedModels/KelvaraLog.h"
+#include "app/Shell/BackgroundWork.h"
+#include "app/Shell/LibraryVideoItem.h"
+
+namespace kelvara {
+namespace {
+
+const platform::Logger& log() {
+  static const platform::Logger logger = KelvaraLog::makeLogger("LibraryViewModel");
+  return logger;
+}
+
+// The video whose analysis runs now (the newest such job when, unexpectedly, there are several).
+constexpr const char* kActiveJobQuery =
+    "SELECT video_id FROM pipeline_jobs WHERE status IN ('running', 'pausing') "
+    "ORDER BY updated_at DESC LIMIT 1";
+
+constexpr const char* kProjectsQuery = "SELECT * FROM library_videos ORDER BY imported_at DESC";
+
+constexpr const char* kRenderedCountQuery =
+    "SELECT COUNT(*) FROM candidates WHERE video_id = ? AND render_path IS NOT NULL";
+
+constexpr const char* kClearRows =
+    "DELETE FROM candidates WHERE video_id = ?;"
+    "DELETE FROM pipeline_jobs WHERE video_id = ?;"
+    "DELETE FROM feedback WHERE video_id = ?";
+
+class RenderInProgressError final : public platform::LocalizedError {
+ public:
+  std::string localizedDescription() const override {
+    return "Its clips are being rendered right now. Try again when the render has finished.";
+  }
+  const char* what() const noexcept override { return "the video's render lock is held by a running render"; }
+};
+
+}  // namespace
+
+LibraryViewModel::LibraryViewModel(QObject* parent) : QObject(parent) {}
+
+LibraryViewModel::~LibraryViewModel() = default;
+
+void LibraryViewModel::setServices(const ServiceHandles& services) {
+  if (services == services_) return;
+  services_ = services;
+  const std::uint64_t generation = ++servicesGeneration_;
+  activeObservation_.reset();
+  applyActiveProcessing(std::nullopt);
+  Q_EMIT servicesChanged();
+  if (services_.database) {
+    // The first fetch runs inside observe(): start it on a worker so the GUI never waits for
+    // the queue.
+    auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
+    QPointer<LibraryViewModel> guard(this);
+    platform::Executor toGui = [guard](platform::Job job) {
+      if (!guard) return;
+      QMetaObject::invokeMethod(guard.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    };
+    runInBackground(
+        [database = services_.database, observation, guard, toGui] {
+          try {
+            *observation = std::make_unique<platform::DatabaseObservation>(database->observe<std::optional<std::string>>(
+                [](platform::Database& db) { return db.fetchValue<std::string>(kActiveJobQuery); },
+                [guard](std::optional<std::string> text) {
+                  if (guard) guard->applyActiveProcessing(text ? VideoID::parse(*text) : std::nullopt);
+                },
+                [](std::exception_ptr) {}, toGui));
+          } catch (...) {
+            // Without the observation no video counts as being analysed.
+          }
+        },
+        [guard, observation, generation] {
+          if (!guard || guard->servicesGeneration_ != generation) return;  // replaced meanwhile
+          guard->activeObservation_ = std::move(*observation);
+        });
+  }
+  loadProjects({});
+}
+
+void LibraryViewModel::applyActiveProcessing(std::optional<VideoID> id) {
+  if (id == activeProcessingVideoId_) return;
+  activeProcessingVideoId_ = id;
+  Q_EMIT activeProcessingVideoIdChanged();
+}
+
+std::vector<LibraryVideo> LibraryViewModel::filteredProjects() const {
+  if (searchText_.isEmpty()) return projects_;
+  const QString needle = searchText_.toCaseFolded();
+  std::vector<LibraryVideo> out;
+  for (const auto& v : projects_) {
+    if (QString::fromStdString(v.title).toCaseFolded().contains(needle)) out.push_back(v);
+  }
+  return out;
+}
+
+void LibraryViewModel::setSearchText(const QString& text) {
+  if (text == searchText_) return;
+  searchText_ = text;
+  Q_EMIT searchTextChanged();
+  Q_EMIT projectsChanged();
+}
+
+void LibraryViewModel::setSelectedProject(const std::optional<VideoID>& id) {
+  if (id == selectedProject_) return;
+  selectedProject_ = id;
+  Q_EMIT selectedProjectChanged();
+}
+
+void LibraryViewModel::setLastImportedVideoId(const std::optional<VideoID>& id) {
+  if (id == lastImportedVideoId_) return;
+  lastImportedVideoId_ = id;
+  Q_EMIT lastImportedVideoIdChanged();
+}
+
+void LibraryViewModel::reloadProjects() { loadProjects({}); }
+
+void LibraryViewModel::loadProjects(std::function<void()> done) {
+  const std::uint64_t generation = ++loadGeneration_;
+  struct Outcome {
+    std::optional<std::vector<LibraryVideo>> videos;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  runInBackground(
+      [database = services_.database, outcome] {
+        if (!database) return;
+        try {
+          const auto rows = database->read([](platform::Database& db) {
+            return platform::record::fetchAll<LibraryVideoRecord>(db, kProjectsQuery);
+          });
+          std::vector<LibraryVideo> videos;
+          for (const auto& row : rows) {
+            if (auto video = row.toLibraryVideo()) videos.push_back(std::move(*video));
+          }
+          outcome->videos = std::move(videos);
+        } catch (...) {
+          log().error("Failed to load projects: %s", platform::localizedDescription(std::current_exception()));
+        }
+      },
+      [guard = QPointer(this), generation, outcome, done = std::move(done)] {
+        if (guard && generation == guard->loadGeneration_ && outcome->videos && *outcome->videos != guard->projects_) {
+          guard->projects_ = std::move(*outcome->videos);
+          Q_EMIT guard->projectsChanged();
+        }
+        if (done) done();
+      });
+}
+
+void LibraryViewModel::resetForReanalysis(const LibraryVideo& video, Completion done) {
+  clearAnalysis(video, "Reset video for re-analysis: %s", std::move(done));
+}
+
+void LibraryViewModel::cancelAnalysis(const LibraryVideo& video, Completion done) {
+  clearAnalysis(video, "Cancelled analysis for video: %s", std::move(done));
+}
+
+void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done) {
+  auto error = std::make_shared<std::exception_ptr>();
+  runInBackground(
+      [database = services_.database, store = services_.artifactStore, id = video.id, logLine, error] {
+        try {
+          if (!database || !store) throw platform::DescribedError("The library isn't available.");
+          std::error_code ec;
+          const bool hasFolder = std::filesystem::exists(std::filesystem::symlink_status(store->directory(id), ec));
+          // Held across the whole clean-up, so a render of this video never starts halfway.
+          std::optional<VideoRenderLock> lock;
+          if (hasFolder) {
+            lock.emplace(*store, id, std::try_to_lock);
+            if (!lock->owns()) throw RenderInProgressError();
+          }
+          const std::string text = id.uuidString();
+          database->write([&](platform::Database& db) {
+            db.execute(kClearRows, {platform::DatabaseValue(text), platform::DatabaseValue(text), platform::DatabaseValue(text)});
+          });
+          if (hasFolder) store->clearAnalysis(id);
+          log().info(logLine, text);
+        } catch (...) {
+          *error = std::current_exception();
+        }
+      },
+      [error, done = std::move(done)] {
+        if (done) done(*error);
+      });
+}
+
+void LibraryViewModel::renderedClipCount(const VideoID& videoId, std::function<void(std::optional<std::int64_t>)> done) {
+  auto count = std::make_shared<std::optional<std::int64_t>>();
+  runInBackground(
+      [database = services_.database, videoId, count] {
+        try {
+          if (!database) throw platform::DescribedError("The library isn't available.");
+          const auto value = database->read([&](platform::Database& db) {
+            return db.fetchValue<std::int64_t>(kRenderedCountQuery, {platform::DatabaseValue(videoId.uuidString())});
+          });
+          if (value && *value > 0) *count = value;
+        } catch (...) {
+          log().error("Failed to derive restyle config for %s: %s", videoId.uuidString(),
+                      platform::localizedDescription(std::current_exception()));
+        }
+      },
+      [count, done = std::move(done)] {
+        if (done) done(*count);
+      });
+}
+
+QVariantList LibraryViewModel::projectList() const { return LibraryVideoItem::toList(projects_); }
+QVariantList LibraryViewModel::filteredProjectList() const { return LibraryVideoItem::toList(filteredProjects()); }
+QString LibraryViewModel::selectedProjectText() const { return optionalIdText(selectedProject_); }
+void LibraryViewModel::setSelectedProjectText(const QString& text) { setSelectedProject(optionalIdFromText(text)); }
+QString LibraryViewModel::lastImportedVideoIdText() const { return optionalIdText(lastImportedVideoId_); }
+QString LibraryViewModel::activeProcessingVideoIdText() const { return optionalIdText(activeProcessingVideoId_); }
+
+}  // namespace kelvara

@@ -1,0 +1,261 @@
+// The library model over a real SQLite file and real artifact folders: the list and its search,
+// the active analysis from pipeline_jobs, the clean-ups with their order of failures, the render
+// lock and symbolic links, and the rendered-clip count.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <filesystem>
+#include <latch>
+#include <thread>
+
+#include "PipelineKit/Storage/VideoRenderLock.h"
+#include "Platform/Errors/Errors.h"
+#include "Platform/Log/Log.h"
+#include "app/Library/LibraryViewModel.h"
+#include "tests/support/ScratchLibrary.h"
+
+namespace kelvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class LibraryModel : public ::testing::Test {
+ protected:
+  ServiceHandles services() const {
+    ServiceHandles s;
+    s.database = lib.database;
+    s.jobStore = lib.jobStore;
+    s.artifactStore = lib.artifacts;
+    return s;
+  }
+  void attach() {
+    model.setServices(services());
+    bool loaded = false;
+    model.loadProjects([&] { loaded = true; });
+    ASSERT_TRUE(spinUntil([&] { return loaded; }));
+  }
+  std::exception_ptr clear(const LibraryVideo& v, bool cancel = false) {
+    std::exception_ptr result;
+    bool done = false;
+    auto finish = [&](std::exception_ptr e) {
+      result = e;
+      done = true;
+    };
+    if (cancel) model.cancelAnalysis(v, finish);
+    else model.resetForReanalysis(v, finish);
+    EXPECT_FALSE(done) << "the result is never delivered inside the call";
+    EXPECT_TRUE(spinUntil([&] { return done; }));
+    return result;
+  }
+  std::vector<std::string> titles(const std::vector<LibraryVideo>& videos) {
+    std::vector<std::string> out;
+    for (const auto& v : videos) out.push_back(v.title);
+    return out;
+  }
+  // A video with everything an analysis leaves behind.
+  LibraryVideo analysedVideo(const std::string& title) {
+    LibraryVideo v = lib.addVideo(title);
+    lib.addJob(v, JobStatus::completed);
+    lib.addCandidate(v, 80, 10);
+    lib.addFeedback(v);
+    lib.addArtifact(v, "video_thumb.jpg", "poster");
+    lib.addArtifact(v, "pass1_metadata.json");
+    lib.addArtifact(v, "render_settings.json");
+    return v;
+  }
+
+  ScratchLibrary lib;
+  LibraryViewModel model;
+};
+
+TEST_F(LibraryModel, ListsNewestImportFirstAndSearchesTitlesIgnoringCase) {
+  lib.addVideo("Keynote on Ürban Design", 700000100);
+  lib.addVideo("podcast episode 12", 700000300);
+  lib.addVideo("Panel: the URBAN future", 700000200);
+  attach();
+  EXPECT_EQ(titles(model.projects()),
+            (std::vector<std::string>{"podcast episode 12", "Panel: the URBAN future", "Keynote on Ürban Design"}));
+
+  struct Case {
+    QString search;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"", {"podcast episode 12", "Panel: the URBAN future", "Keynote on Ürban Design"}},
+      {"urban", {"Panel: the URBAN future"}},
+      {"ÜRBAN", {"Keynote on Ürban Design"}},
+      {"EPISODE", {"podcast episode 12"}},
+      {"nothing like it", {}},
+  };
+  for (const auto& c : cases) {
+    model.setSearchText(c.search);
+    EXPECT_EQ(titles(model.filteredProjects()), c.expected) << c.search.toStdString();
+    EXPECT_EQ(model.filteredProjectList().size(), static_cast<qsizetype>(c.expected.size()));
+  }
+}
+
+TEST_F(LibraryModel, AFailedReloadLogsAndKeepsTheList) {
+  lib.addVideo("talk");
+  attach();
+  ASSERT_EQ(model.projects().size(), 1u);
+  lib.database->writeWithoutTransaction([](platform::Database& db) {
+    db.execute("PRAGMA foreign_keys = OFF; ALTER TABLE library_videos RENAME TO library_videos_gone");
+  });
+  platform::LogCapture logs;
+  bool done = false;
+  model.loadProjects([&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  EXPECT_TRUE(logs.contains("Failed to load projects: ")) << "logged";
+  EXPECT_EQ(titles(model.projects()), std::vector<std::string>{"talk"});
+}
+
+TEST_F(LibraryModel, IdsReachQmlAsUpperCaseTextAndTheActiveAnalysisFollowsTheJobs) {
+  const LibraryVideo a = lib.addVideo("a");
+  attach();
+  model.setSelectedProjectText(QString::fromStdString(a.id.uuidString()).toLower());
+  EXPECT_EQ(model.selectedProjectText().toStdString(), a.id.uuidString());
+  EXPECT_EQ(model.lastImportedVideoIdText(), QString());
+  EXPECT_EQ(model.activeProcessingVideoIdText(), QString());
+
+  const PipelineJob job = lib.addJob(a, JobStatus::running);
+  ASSERT_TRUE(spinUntil([&] { return model.activeProcessingVideoId() == a.id; }));
+  EXPECT_EQ(model.activeProcessingVideoIdText().toStdString(), a.id.uuidString());
+  lib.jobStore->updateJob(job.id, JobStatus::pausing);
+  lib.jobStore->updateJob(job.id, JobStatus::paused);
+  ASSERT_TRUE(spinUntil([&] { return !model.activeProcessingVideoId(); })) << "a paused run is not active";
+}
+
+TEST_F(LibraryModel, ResetDeletesTheVideosRowsAndAnalysisFilesButKeepsThePosterAndOtherVideos) {
+  const LibraryVideo v = analysedVideo("talk");
+  const LibraryVideo other = analysedVideo("other");
+  lib.addArtifact(v, "captions_nested/inner.json");
+  attach();
+  platform::LogCapture logs;
+
+  EXPECT_EQ(clear(v), nullptr);
+
+  for (const char* table : {"candidates", "pipeline_jobs", "feedback"}) {
+    EXPECT_EQ(lib.rowCount(table, v), 0) << table;
+    EXPECT_EQ(lib.rowCount(table, other), 1) << table << " of another video";
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(lib.artifacts->directory(v.id))) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"video_thumb.jpg"});
+  EXPECT_TRUE(fs::exists(lib.artifacts->directory(other.id) / "pass1_metadata.json"));
+  EXPECT_TRUE(logs.contains("Reset video for re-analysis: " + v.id.uuidString()));
+}
+
+TEST_F(LibraryModel, CancelCleansUpTheSameWayAndSaysSo) {
+  const LibraryVideo v = analysedVideo("talk");
+  attach();
+  platform::LogCapture logs;
+  EXPECT_EQ(clear(v, true), nullptr);
+  EXPECT_EQ(lib.rowCount("pipeline_jobs", v), 0);
+  EXPECT_FALSE(fs::exists(lib.artifacts->directory(v.id) / "pass1_metadata.json"));
+  EXPECT_TRUE(logs.contains("Cancelled analysis for video: " + v.id.uuidString()));
+}
+
+TEST_F(LibraryModel, AResetNeverReachesOutsideTheArtifactFolder) {
+  const LibraryVideo v = analysedVideo("talk");
+  const fs::path outside = makeTempDir("outside");
+  ScratchLibrary::writeFile(outside / "precious.mp4", "keep me");
+  fs::create_symlink(outside / "precious.mp4", lib.artifacts->directory(v.id) / "render_link.mp4");
+  fs::create_directory_symlink(outside, lib.artifacts->directory(v.id) / "crop_tracks");
+  attach();
+
+  EXPECT_EQ(clear(v), nullptr);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(lib.artifacts->directory(v.id) / "render_link.mp4"))) << "the link goes";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(lib.artifacts->directory(v.id) / "crop_tracks")));
+  EXPECT_TRUE(fs::exists(outside / "precious.mp4")) << "what it pointed to stays";
+
+  // A video folder that is itself a link to elsewhere is refused, and nothing is deleted.
+  const LibraryVideo linked = lib.addVideo("linked");
+  lib.addJob(linked, JobStatus::completed);
+  fs::create_directories(lib.artifacts->baseDirectory());
+  fs::create_directory_symlink(outside, lib.artifacts->directory(linked.id));
+  EXPECT_NE(clear(linked), nullptr);
+  EXPECT_TRUE(fs::exists(outside / "precious.mp4"));
+  EXPECT_EQ(lib.rowCount("pipeline_jobs", linked), 1);
+}
+
+TEST_F(LibraryModel, AResetWhileTheVideoRendersFailsClearlyAndChangesNothing) {
+  const LibraryVideo v = analysedVideo("talk");
+  attach();
+  std::latch locked(1);
+  std::latch release(1);
+  std::thread renderer([&] {
+    VideoRenderLock lock(*lib.artifacts, v.id);
+    locked.count_down();
+    release.wait();
+  });
+  locked.wait();
+
+  const std::exception_ptr error = clear(v);
+  release.count_down();
+  renderer.join();
+
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(platform::localizedDescription(error).find("being rendered"), std::string::npos)
+      << platform::localizedDescription(error);
+  EXPECT_EQ(lib.rowCount("candidates", v), 1);
+  EXPECT_EQ(lib.rowCount("pipeline_jobs", v), 1);
+  EXPECT_TRUE(fs::exists(lib.artifacts->directory(v.id) / "pass1_metadata.json"));
+
+  EXPECT_EQ(clear(v), nullptr) << "once the render is over the reset goes through";
+}
+
+TEST_F(LibraryModel, AFailedWriteIsReportedBeforeAnyFileIsTouched) {
+  const LibraryVideo v = analysedVideo("talk");
+  lib.database->write([](platform::Database& db) {
+    db.execute("CREATE TRIGGER keep_feedback BEFORE DELETE ON feedback BEGIN SELECT RAISE(ABORT, 'feedback is kept'); END");
+  });
+  attach();
+
+  EXPECT_NE(clear(v), nullptr);
+  EXPECT_EQ(lib.rowCount("candidates", v), 1) << "the write is one transaction";
+  EXPECT_TRUE(fs::exists(lib.artifacts->directory(v.id) / "pass1_metadata.json"));
+}
+
+TEST_F(LibraryModel, RenderedClipCountIsNoneForZeroAndForAFailedRead) {
+  const LibraryVideo none = lib.addVideo("none");
+  lib.addCandidate(none, 50, 0, false);
+  const LibraryVideo two = lib.addVideo("two");
+  lib.addCandidate(two, 50, 0);
+  lib.addCandidate(two, 40, 30);
+  lib.addCandidate(two, 30, 60, false);
+  attach();
+
+  auto count = [&](const VideoID& id) {
+    std::optional<std::optional<std::int64_t>> got;
+    model.renderedClipCount(id, [&](std::optional<std::int64_t> n) { got = n; });
+    EXPECT_TRUE(spinUntil([&] { return got.has_value(); }));
+    return got.value_or(std::nullopt);
+  };
+  EXPECT_EQ(count(two.id), 2);
+  EXPECT_EQ(count(none.id), std::nullopt);
+
+  lib.database->writeWithoutTransaction([](platform::Database& db) {
+    db.execute("ALTER TABLE candidates RENAME TO candidates_gone");
+  });
+  platform::LogCapture logs;
+  EXPECT_EQ(count(two.id), std::nullopt);
+  EXPECT_TRUE(logs.contains("Failed to derive restyle config for " + two.id.uuidString() + ": "));
+}
+
+}  // namespace
+}  // namespace kelvara::testing

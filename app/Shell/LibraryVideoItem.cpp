@@ -1,0 +1,37 @@
+#include "app/Shell/LibraryVideoItem.h"
+
+#include "Platform/Json/RawEnum.h"
+
+namespace kelvara {
+
+QString LibraryVideoItem::contentLanguage() const {
+  if (!video.contentLanguage) return {};
+  const auto raw = platform::toRaw(*video.contentLanguage);
+  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+QVariantList LibraryVideoItem::toList(const std::vector<LibraryVideo>& videos) {
+  QVariantList list;
+  list.reserve(static_cast<qsizetype>(videos.size()));
+  for (const auto& v : videos) list.append(QVariant::fromValue(LibraryVideoItem{v}));
+  return list;
+}
+
+std::vector<LibraryVideo> LibraryVideoItem::fromList(const QVariantList& list) {
+  std::vector<LibraryVideo> videos;
+  for (const QVariant& element : list) {
+    if (element.metaType() == QMetaType::fromType<LibraryVideoItem>()) videos.push_back(element.value<LibraryVideoItem>().video);
+  }
+  return videos;
+}
+
+QString optionalIdText(const std::optional<VideoID>& id) {
+  return id ? QString::fromStdString(id->uuidString()) : QString();
+}
+
+std::optional<VideoID> optionalIdFromText(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return VideoID::parse(text.toStdString());
+}
+
+}  // namespace kelvara
