@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls as C
 import QtQuick.Templates as T
 import Kelvara.DesignSystem
@@ -154,18 +155,70 @@ Rectangle {
                         }
                         onClicked: languageMenu.open()
 
-                        C.Menu {
+                        T.Menu {
                             id: languageMenu
                             objectName: "languageMenu"
                             y: languageButton.height + 4
-                            Repeater {
+                            topPadding: 4
+                            bottomPadding: 4
+                            implicitWidth: Math.max(170, contentWidth + leftPadding + rightPadding)
+                            implicitHeight: contentHeight + topPadding + bottomPadding
+                            contentItem: ListView {
+                                implicitWidth: 170
+                                implicitHeight: contentHeight
+                                model: languageMenu.contentModel
+                                interactive: false
+                                clip: true
+                                currentIndex: languageMenu.currentIndex
+                            }
+                            background: ContinuousRect {
+                                implicitWidth: 170
+                                radius: 8
+                                fillColor: DS.bg3
+                                borderColor: DS.white10
+                                borderWidth: 1
+                                shadowColor: Qt.rgba(0, 0, 0, 0.4)
+                                shadowRadius: 16
+                                shadowOffsetY: 6
+                            }
+                            Instantiator {
                                 model: general.languages
-                                delegate: C.MenuItem {
+                                delegate: T.MenuItem {
+                                    id: languageItem
                                     required property var modelData
                                     objectName: "language:" + modelData.code
                                     text: modelData.name
+                                    implicitHeight: 26
+                                    implicitWidth: 170
+                                    leftPadding: 26
+                                    rightPadding: 14
+                                    indicator: DSSymbol {
+                                        x: 9
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        visible: languageItem.modelData.code === general.selectedLanguage
+                                        name: "checkmark"
+                                        size: 10
+                                        width: 10
+                                        height: 10
+                                        weight: "semibold"
+                                        color: DS.textPrimary
+                                    }
+                                    contentItem: Text {
+                                        text: languageItem.text
+                                        font: DS.font(12.5)
+                                        color: DS.textPrimary
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                    background: ContinuousRect {
+                                        x: 4
+                                        width: parent.width - 8
+                                        radius: 5
+                                        fillColor: languageItem.highlighted ? DS.accentSoft : "transparent"
+                                    }
                                     onTriggered: general.selectLanguage(modelData.code)
                                 }
+                                onObjectAdded: (index, object) => languageMenu.insertItem(index, object)
+                                onObjectRemoved: (index, object) => languageMenu.removeItem(object)
                             }
                         }
                     }

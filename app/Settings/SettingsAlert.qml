@@ -47,7 +47,7 @@ C.Popup {
         spacing: 14
         Text {
             objectName: "alertTitle"
-            width: parent.width
+            width: alert.availableWidth
             text: alert.title
             font: DS.font(13, Font.DemiBold)
             color: DS.textPrimary
@@ -56,7 +56,7 @@ C.Popup {
         }
         Text {
             objectName: "alertMessage"
-            width: parent.width
+            width: alert.availableWidth
             text: alert.message
             font: DS.font(11.5)
             color: DS.textSecondary
