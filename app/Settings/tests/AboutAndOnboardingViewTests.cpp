@@ -77,7 +77,10 @@ class OnboardingScene : public ::testing::Test {
   QString text(const char* name) { return view->item(QString::fromLatin1(name))->property("text").toString(); }
   void forward() {
     view->click(view->item("onboardingForward"));
-    view->wait(260);  // the step's fade
+    // The step's fade runs to its end before anything is probed.
+    QQuickItem* content = view->item("onboardingContent");
+    ASSERT_TRUE(view->waitFor([&] { return content->opacity() == 1.0; }));
+    view->wait(30);
   }
 
   std::unique_ptr<ViewHarness> view;
