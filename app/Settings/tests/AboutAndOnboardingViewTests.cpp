@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <memory>
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Settings/OnboardingModel.h"
@@ -44,6 +47,21 @@ TEST(AboutViewScene, ShowsTheWordmarkDescriptionVersionAndOpensTheSite) {
   ASSERT_EQ(catcher.opened.size(), 1);
   EXPECT_EQ(catcher.opened.front(), QUrl(QStringLiteral("https://kelvaraworks.com")));
   view.saveScreenshot();
+}
+
+TEST(AboutWindowScene, IsTitledAndFixedAtTheViewsSize) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelvara/Settings/AboutWindow.qml")));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(object.get());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->title(), QStringLiteral("About Kelvara"));
+  EXPECT_EQ(window->size(), QSize(380, 300));
+  EXPECT_EQ(window->minimumSize(), QSize(380, 300));
+  EXPECT_EQ(window->maximumSize(), QSize(380, 300));
+  EXPECT_TRUE(window->flags() & Qt::Dialog);
 }
 
 const QByteArray onboardingScene = R"(

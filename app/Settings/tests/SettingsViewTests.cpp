@@ -9,6 +9,7 @@
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Settings/SettingsHooks.h"
+#include "app/Settings/SettingsPanelModel.h"
 #include "app/Settings/SettingsViewModel.h"
 #include "app/Shell/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
@@ -175,6 +176,41 @@ TEST_F(SettingsPanelView, TheGeneralTabsChoicesReachTheSettingsFileOnlyWhenThePa
   panel->setVisible(true);
   ASSERT_TRUE(view.waitFor([&] { return view.item("batchToggle") && view.item("batchToggle")->property("isOn").toBool(); }));
   EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Movies"));
+}
+
+TEST_F(SettingsPanelView, RowsAlignByTheirSecondLineAndTheLastRowOfAGroupHasNoDivider) {
+  auto centreY = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height() / 2)).y(); };
+  auto topY = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+  // With a second line: title and control at the top, 14 in.
+  for (const char* name : {"folderRow", "batchRow", "languageRow", "updateRow"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* row = view.item(QString::fromLatin1(name));
+    EXPECT_DOUBLE_EQ(topY(view.item(row, "rowTexts")) - topY(row), 14);
+    EXPECT_DOUBLE_EQ(topY(view.item(row, "rowControl")) - topY(row), 14);
+  }
+  // Without: both centred.
+  QQuickItem* login = view.item("loginRow");
+  EXPECT_NEAR(centreY(view.item(login, "rowTexts")), centreY(login), 0.5);
+  EXPECT_NEAR(centreY(view.item(login, "rowControl")), centreY(login), 0.5);
+  EXPECT_TRUE(view.item(view.item("folderRow"), "rowDivider")->isVisible());
+  EXPECT_TRUE(view.item(login, "rowDivider")->isVisible());
+  EXPECT_FALSE(view.item(view.item("batchRow"), "rowDivider")->isVisible());
+  EXPECT_FALSE(view.item(view.item("updateRow"), "rowDivider")->isVisible());
+}
+
+TEST_F(SettingsPanelView, ALongFolderPathKeepsItsBeginningAndEndInsideTheField) {
+  auto* panelModel = panel->property("panel").value<QObject*>();
+  ASSERT_TRUE(panelModel);
+  auto* preferences = panelModel->property("viewModel").value<SettingsViewModel*>();
+  ASSERT_TRUE(preferences);
+  const QString path = QStringLiteral("/home/someone/Videos/Podcasts/Season 2024/Episode folders/exports/final/vertical");
+  preferences->setDefaultProjectFolder(path);
+  QQuickItem* text = view.item("folderText");
+  EXPECT_EQ(text->property("text").toString(), path);
+  EXPECT_TRUE(text->property("truncated").toBool());
+  EXPECT_EQ(view.item("folderField")->width(), 280);
+  EXPECT_LE(text->width(), 260);
+  view.saveCloseUp(view.item("folderRow"), QStringLiteral("long-path"), 2);
 }
 
 TEST_F(SettingsPanelView, TheLoginSwitchWritesAndRemovesTheAutostartEntry) {
