@@ -5,6 +5,7 @@ import QtQuick.Dialogs
 // when the person accepts; `finished` after every outcome.
 FolderDialog {
     id: dialog
+    objectName: "folderChooser"
 
     signal chosen(url folder)
     signal finished()

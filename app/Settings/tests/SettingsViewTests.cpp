@@ -213,6 +213,20 @@ TEST_F(SettingsPanelView, ALongFolderPathKeepsItsBeginningAndEndInsideTheField) 
   view.saveCloseUp(view.item("folderRow"), QStringLiteral("long-path"), 2);
 }
 
+TEST_F(SettingsPanelView, ChangeOpensTheFolderChooserAndCancellingItChangesNothing) {
+  view.click(view.item("changeFolderButton"));
+  QObject* chooser = nullptr;
+  ASSERT_TRUE(view.waitFor([&] {
+    chooser = root->findChild<QObject*>(QStringLiteral("folderChooser"));
+    return chooser && chooser->property("visible").toBool();
+  }));
+  QMetaObject::invokeMethod(chooser, "reject");
+  ASSERT_TRUE(view.waitFor([&] { return !root->findChild<QObject*>(QStringLiteral("folderChooser")); }));
+  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Movies"));
+  panel->setVisible(false);
+  EXPECT_FALSE(UserDefaults::standard().contains(SettingsViewModel::folderKey));
+}
+
 TEST_F(SettingsPanelView, TheLoginSwitchWritesAndRemovesTheAutostartEntry) {
   const fs::path entry = configHome / "autostart" / "com.kelvaraworks.app.desktop";
   QQuickItem* toggle = view.item("loginToggle");
