@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <initializer_list>
+
 #include <cmath>
 #include <numbers>
 
@@ -79,6 +81,202 @@ void warningTriangle(QPainter& p, const QRectF& r, const QColor& c, double strok
   p.drawEllipse(unit(r, 0.5, 0.74), stroke * 0.62, stroke * 0.62);
 }
 
+// ---- Settings, onboarding and About ----
+
+void strokeOnly(QPainter& p, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke));
+  p.setBrush(Qt::NoBrush);
+}
+
+void polyline(QPainter& p, const QRectF& r, std::initializer_list<QPointF> units) {
+  QPolygonF line;
+  for (const QPointF& u : units) line << unit(r, u.x(), u.y());
+  p.drawPolyline(line);
+}
+
+QRectF unitRect(const QRectF& r, double x, double y, double w, double h) {
+  return {r.left() + x * r.width(), r.top() + y * r.height(), w * r.width(), h * r.height()};
+}
+
+// A four-pointed star centred at (cx, cy) with arm length `arm` (units of the square).
+QPainterPath starPath(const QRectF& r, double cx, double cy, double arm) {
+  const QPointF c = unit(r, cx, cy);
+  const double a = arm * r.width();
+  QPainterPath path;
+  path.moveTo(c + QPointF(0, -a));
+  path.quadTo(c, c + QPointF(a, 0));
+  path.quadTo(c, c + QPointF(0, a));
+  path.quadTo(c, c + QPointF(-a, 0));
+  path.quadTo(c, c + QPointF(0, -a));
+  path.closeSubpath();
+  return path;
+}
+
+void gear(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const QPointF centre = r.center();
+  p.drawEllipse(centre, r.width() * 0.28, r.width() * 0.28);
+  p.drawEllipse(centre, r.width() * 0.1, r.width() * 0.1);
+  p.setPen(strokePen(c, stroke * 1.7));
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * std::numbers::pi / 4;
+    const QPointF dir(std::cos(a), std::sin(a));
+    p.drawLine(centre + dir * r.width() * 0.34, centre + dir * r.width() * 0.44);
+  }
+}
+
+void internalDrive(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawRoundedRect(unitRect(r, 0.06, 0.28, 0.88, 0.44), r.width() * 0.1, r.width() * 0.1);
+  p.drawLine(unit(r, 0.2, 0.5), unit(r, 0.5, 0.5));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawEllipse(unit(r, 0.76, 0.5), stroke * 0.8, stroke * 0.8);
+}
+
+void personCropCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawEllipse(r.center(), r.width() * 0.46, r.width() * 0.46);
+  p.drawEllipse(unit(r, 0.5, 0.38), r.width() * 0.15, r.width() * 0.15);
+  QPainterPath shoulders;
+  shoulders.moveTo(unit(r, 0.24, 0.8));
+  shoulders.quadTo(unit(r, 0.5, 0.5), unit(r, 0.76, 0.8));
+  p.drawPath(shoulders);
+}
+
+void creditCard(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawRoundedRect(unitRect(r, 0.06, 0.2, 0.88, 0.6), r.width() * 0.1, r.width() * 0.1);
+  p.setPen(strokePen(c, stroke * 1.4));
+  p.drawLine(unit(r, 0.08, 0.4), unit(r, 0.92, 0.4));
+  p.setPen(strokePen(c, stroke));
+  p.drawLine(unit(r, 0.2, 0.64), unit(r, 0.4, 0.64));
+}
+
+void xmark(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.2, 0.2), unit(r, 0.8, 0.8));
+  p.drawLine(unit(r, 0.8, 0.2), unit(r, 0.2, 0.8));
+}
+
+void chevronUpDown(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  polyline(p, r, {{0.28, 0.4}, {0.5, 0.18}, {0.72, 0.4}});
+  polyline(p, r, {{0.28, 0.6}, {0.5, 0.82}, {0.72, 0.6}});
+}
+
+void chevronLeft(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  polyline(p, r, {{0.64, 0.14}, {0.3, 0.5}, {0.64, 0.86}});
+}
+
+void chevronRight(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  polyline(p, r, {{0.36, 0.14}, {0.7, 0.5}, {0.36, 0.86}});
+}
+
+void sparkles(QPainter& p, const QRectF& r, const QColor& c, double) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawPath(starPath(r, 0.42, 0.58, 0.38));
+  p.drawPath(starPath(r, 0.8, 0.2, 0.16));
+}
+
+void textQuote(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.4, 0.28), unit(r, 0.92, 0.28));
+  p.drawLine(unit(r, 0.4, 0.5), unit(r, 0.92, 0.5));
+  p.drawLine(unit(r, 0.08, 0.72), unit(r, 0.72, 0.72));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawEllipse(unit(r, 0.18, 0.32), r.width() * 0.09, r.width() * 0.09);
+  p.setPen(strokePen(c, stroke));
+  p.drawLine(unit(r, 0.26, 0.34), unit(r, 0.18, 0.52));
+}
+
+void cpu(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawRoundedRect(unitRect(r, 0.22, 0.22, 0.56, 0.56), r.width() * 0.08, r.width() * 0.08);
+  for (double t : {0.36, 0.5, 0.64}) {
+    p.drawLine(unit(r, t, 0.06), unit(r, t, 0.2));
+    p.drawLine(unit(r, t, 0.8), unit(r, t, 0.94));
+    p.drawLine(unit(r, 0.06, t), unit(r, 0.2, t));
+    p.drawLine(unit(r, 0.8, t), unit(r, 0.94, t));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRect(unitRect(r, 0.38, 0.38, 0.24, 0.24));
+}
+
+void lock(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPainterPath shackle;
+  shackle.moveTo(unit(r, 0.32, 0.48));
+  shackle.lineTo(unit(r, 0.32, 0.32));
+  shackle.arcTo(unitRect(r, 0.32, 0.12, 0.36, 0.36), 180, -180);
+  shackle.lineTo(unit(r, 0.68, 0.48));
+  p.drawPath(shackle);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRoundedRect(unitRect(r, 0.18, 0.46, 0.64, 0.46), r.width() * 0.08, r.width() * 0.08);
+}
+
+void scissors(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawEllipse(unit(r, 0.26, 0.76), r.width() * 0.13, r.width() * 0.13);
+  p.drawEllipse(unit(r, 0.74, 0.76), r.width() * 0.13, r.width() * 0.13);
+  p.drawLine(unit(r, 0.34, 0.65), unit(r, 0.74, 0.1));
+  p.drawLine(unit(r, 0.66, 0.65), unit(r, 0.26, 0.1));
+}
+
+void captionsBubble(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPainterPath bubble;
+  bubble.addRoundedRect(unitRect(r, 0.06, 0.12, 0.88, 0.62), r.width() * 0.14, r.width() * 0.14);
+  p.drawPath(bubble);
+  polyline(p, r, {{0.26, 0.74}, {0.2, 0.92}, {0.44, 0.74}});
+  p.drawLine(unit(r, 0.24, 0.36), unit(r, 0.48, 0.36));
+  p.drawLine(unit(r, 0.58, 0.36), unit(r, 0.76, 0.36));
+  p.drawLine(unit(r, 0.24, 0.52), unit(r, 0.64, 0.52));
+}
+
+void squareAndArrow(QPainter& p, const QRectF& r, const QColor& c, double stroke, bool up) {
+  strokeOnly(p, c, stroke);
+  polyline(p, r, {{0.34, 0.4}, {0.16, 0.4}, {0.16, 0.92}, {0.84, 0.92}, {0.84, 0.4}, {0.66, 0.4}});
+  p.drawLine(unit(r, 0.5, 0.06), unit(r, 0.5, 0.64));
+  if (up) {
+    polyline(p, r, {{0.32, 0.24}, {0.5, 0.06}, {0.68, 0.24}});
+  } else {
+    polyline(p, r, {{0.32, 0.46}, {0.5, 0.64}, {0.68, 0.46}});
+  }
+}
+
+void squareAndArrowUp(QPainter& p, const QRectF& r, const QColor& c, double stroke) { squareAndArrow(p, r, c, stroke, true); }
+void squareAndArrowDown(QPainter& p, const QRectF& r, const QColor& c, double stroke) { squareAndArrow(p, r, c, stroke, false); }
+
+void wandAndStars(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke * 1.4));
+  p.drawLine(unit(r, 0.12, 0.88), unit(r, 0.58, 0.42));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawPath(starPath(r, 0.7, 0.3, 0.2));
+  p.drawPath(starPath(r, 0.3, 0.18, 0.12));
+  p.drawPath(starPath(r, 0.86, 0.66, 0.12));
+}
+
+void checkmarkSeal(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPolygonF seal;
+  const QPointF centre = r.center();
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * std::numbers::pi / 12;
+    const double radius = r.width() * (i % 2 == 0 ? 0.46 : 0.39);
+    seal << centre + QPointF(std::cos(a), std::sin(a)) * radius;
+  }
+  p.drawPolygon(seal);
+  polyline(p, r, {{0.32, 0.5}, {0.45, 0.63}, {0.68, 0.38}});
+}
+
 struct Entry {
   std::string_view name;
   Glyph glyph;
@@ -89,6 +287,25 @@ constexpr Entry table[] = {
     {"arrow.trianglehead.2.counterclockwise", circularArrows},
     {"clock", clock},
     {"exclamationmark.triangle", warningTriangle},
+    // Settings, onboarding and About.
+    {"gear", gear},
+    {"internaldrive", internalDrive},
+    {"person.crop.circle", personCropCircle},
+    {"creditcard", creditCard},
+    {"xmark", xmark},
+    {"chevron.up.chevron.down", chevronUpDown},
+    {"chevron.left", chevronLeft},
+    {"chevron.right", chevronRight},
+    {"sparkles", sparkles},
+    {"text.quote", textQuote},
+    {"cpu", cpu},
+    {"lock", lock},
+    {"scissors", scissors},
+    {"captions.bubble", captionsBubble},
+    {"square.and.arrow.up", squareAndArrowUp},
+    {"square.and.arrow.down", squareAndArrowDown},
+    {"wand.and.stars", wandAndStars},
+    {"checkmark.seal", checkmarkSeal},
 };
 
 Glyph find(std::string_view name) {
