@@ -204,7 +204,7 @@ Item {
                 objectName: "storagePage"
                 anchors.fill: parent
                 source: panel.storageTabSource
-                onLoaded: if (item.hasOwnProperty("services")) item.services = root.services
+                onLoaded: if (item.hasOwnProperty("services") && root.services !== undefined) item.services = root.services
             }
             ShellPlaceholder {
                 anchors.fill: parent

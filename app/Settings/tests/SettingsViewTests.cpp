@@ -113,10 +113,9 @@ TEST_F(SettingsPanelView, TheSidebarSelectsTabsTheTitleFollowsAndCloseAsksTheOwn
     const char* title;
     const char* page;
   };
-  // Without its storage page the module shows a named placeholder there.
   const Step steps[] = {{3, "Credits", "placeholder:Credits"},
                         {2, "Account", "placeholder:Account"},
-                        {1, "Storage", "placeholder:Storage"},
+                        {1, "Storage", "storageSettingsTab"},
                         {0, "General", "generalSettingsTab"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.title);
