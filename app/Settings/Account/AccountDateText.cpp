@@ -70,7 +70,9 @@ QString relativeTimeText(Date date, Date now, const std::string& locale) {
   icu::RelativeDateTimeFormatter formatter(localeFor(locale), nullptr, UDAT_STYLE_SHORT,
                                            UDISPCTX_CAPITALIZATION_NONE, status);
   icu::UnicodeString out;
-  if (U_SUCCESS(status)) formatter.formatNumeric(amount == 0 ? 0.0 : amount, step->unit, out, status);
+  // A moment that is now or just past reads "0 sec. ago", not "in 0 sec.".
+  const double offset = amount == 0 ? (seconds > 0 ? 0.0 : -0.0) : amount;
+  if (U_SUCCESS(status)) formatter.formatNumeric(offset, step->unit, out, status);
   if (U_FAILURE(status)) return QString::number(static_cast<long long>(amount));
   return toQString(out);
 }

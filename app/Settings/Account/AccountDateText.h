@@ -16,7 +16,8 @@ namespace kelvara {
 
 /// "2 min. ago", "in 3 hr.", "3 days ago": the abbreviated relative time of `date` as seen at
 /// `now`, in the largest whole unit (seconds, minutes, hours, days, weeks, months of 30 days,
-/// years of 365 days) that fits, truncated toward zero.
+/// years of 365 days) that fits, truncated toward zero. A moment within the last second (or
+/// exactly now) reads as past ("0 sec. ago").
 QString relativeTimeText(Date date, Date now, const std::string& locale = {});
 
 /// "Last active " followed by relativeTimeText().

@@ -104,7 +104,8 @@ TEST(RelativeTimeText, AbbreviatedLargestWholeUnitInTheGivenLanguage) {
     QString expected;
   };
   const Case cases[] = {
-      {0, "en_US", QStringLiteral("in 0 sec.")},
+      {0, "en_US", QStringLiteral("0 sec. ago")},
+      {-0.5, "en_US", QStringLiteral("in 0 sec.")},
       {59, "en_US", QStringLiteral("59 sec. ago")},
       {60, "en_US", QStringLiteral("1 min. ago")},
       {3599, "en_US", QStringLiteral("59 min. ago")},
