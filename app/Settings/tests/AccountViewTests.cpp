@@ -96,8 +96,19 @@ TEST_F(AccountViews, DeletionSheetEnablesDeleteOnlyForTheTypedWord) {
   ASSERT_TRUE(view.waitFor([&] { return deleteButton->isEnabled(); }));
   view.saveScreenshot("sheet-ready");
 
-  standin_->script("v1/account", platform::Json::array({{{"status", 500}, {"body", "no"}}}));
+  standin_->script("v1/account", platform::Json::array({{{"status", 500}, {"body", "no"}, {"delay_ms", 800}}}));
+  QQuickItem* surface = view.item(deleteButton, "deleteSurface");
+  const QColor readyFill = surface->property("fillColor").value<QColor>();
+  EXPECT_GT(readyFill.alpha(), 0);
   view.click(deleteButton);
+  // While it runs: disabled, spinning, clear fill and faint outline; Cancel still enabled.
+  ASSERT_TRUE(view.waitFor([&] { return model()->deleting(); }));
+  EXPECT_FALSE(deleteButton->isEnabled());
+  EXPECT_TRUE(shown("deleteSpinner"));
+  EXPECT_EQ(surface->property("fillColor").value<QColor>().alpha(), 0);
+  EXPECT_LT(surface->property("borderColor").value<QColor>().alphaF(), 0.25);
+  EXPECT_TRUE(view.item("cancelButton")->isEnabled());
+  view.saveScreenshot("sheet-deleting");
   ASSERT_TRUE(view.waitFor([&] { return shown("sheetError"); }));
   EXPECT_TRUE(shown("deleteSheetBackdrop"));
   EXPECT_TRUE(shown("actionError"));  // also under the danger zone

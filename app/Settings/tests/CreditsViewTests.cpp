@@ -106,6 +106,7 @@ TEST_F(CreditsViews, SignedOutTabDisablesRefreshAndBuy) {
     EXPECT_FALSE(view.item(pack, "buyButton")->isEnabled());
     EXPECT_EQ(text(pack, "packPrice"), QStringLiteral("—"));
   }
+  view.grab();  // the price error line has just moved the header down: lay out before clicking
   view.click(view.item("activityHeader"));
   ASSERT_TRUE(view.waitFor([&] { return shown("activityMessage"); }));
   view.saveScreenshot();
