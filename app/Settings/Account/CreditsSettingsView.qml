@@ -198,6 +198,7 @@ Rectangle {
                             objectName: "pack" + index
                             width: (packs.width - 20) / 3
                             height: packColumn.implicitHeight + 24
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             ElevatedCard { anchors.fill: parent; radius: 10 }
                             ContinuousRect {
                                 anchors.fill: parent

@@ -86,6 +86,24 @@ TEST_F(CreditsSettingsModelTest, AppearingLoadsThePricesThenTheActivity) {
   EXPECT_EQ(requestCount("v1/pricing"), 1u);
 }
 
+TEST_F(CreditsSettingsModelTest, TheServicesFollowTheCachedAccountStateAndThePriceTable) {
+  entitlement_->setEmail(QStringLiteral("ada@example.com"));
+  EXPECT_EQ(services_->email(), QStringLiteral("ada@example.com"));
+  entitlement_->applySnapshot(AccountSnapshot{12});
+  EXPECT_EQ(model_->balance(), 12);
+  entitlement_->resetEntitlement();
+  EXPECT_EQ(services_->email(), QString());
+  EXPECT_TRUE(model_->balanceIsZero());
+
+  QSignalSpy tiers(model_.get(), &CreditsSettingsModel::tiersChanged);
+  pricing_->loadPrices();
+  EXPECT_TRUE(services_->pricesLoading());
+  ASSERT_TRUE(waitUntil([&] { return !services_->pricesLoading(); }));
+  EXPECT_EQ(services_->prices(), pricing_->prices());
+  EXPECT_EQ(services_->prices().size(), 3u);
+  EXPECT_GE(tiers.count(), 1);
+}
+
 TEST_F(CreditsSettingsModelTest, SignedOutTabAsksForNothingButPricesAndShowsThePriceError) {
   registration_->clearSessionToken();
   services_->setSignedIn(false);
