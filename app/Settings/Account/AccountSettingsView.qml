@@ -265,7 +265,7 @@ Rectangle {
                     }
                 }
 
-                PlainButton {
+                AccountPlainButton {
                     id: signOutAll
                     objectName: "signOutAllButton"
                     enabled: !accountModel.signingOutAll
@@ -299,7 +299,7 @@ Rectangle {
                 spacing: 12
                 topPadding: 20
                 Rectangle { width: parent.width; height: 1; color: DS.white06 }
-                PlainButton {
+                AccountPlainButton {
                     objectName: "dangerToggle"
                     width: parent.width
                     contentItem: Row {
@@ -338,7 +338,7 @@ Rectangle {
                             color: DS.textTertiary
                         }
                     }
-                    PlainButton {
+                    AccountPlainButton {
                         id: deleteOpen
                         objectName: "deleteOpenButton"
                         anchors.right: parent.right

@@ -10,7 +10,7 @@ Column {
     id: section
     required property CreditsSettingsModel model
 
-    PlainButton {
+    AccountPlainButton {
         objectName: "activityHeader"
         width: section.width
         bottomPadding: 8
@@ -142,7 +142,7 @@ Column {
                     }
                 }
             }
-            PlainButton {
+            AccountPlainButton {
                 objectName: "showMoreButton"
                 visible: section.model.activityArea === "list" && section.model.showMoreVisible
                 topPadding: 8
