@@ -1,0 +1,234 @@
+#include "app/Account/EntitlementState.h"
+
+#include <cmath>
+#include <exception>
+#include <future>
+#include <utility>
+
+#include <QPointer>
+
+#include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Json/Json.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Log/Log.h"
+#include "app/Account/internal/GuiDelivery.h"
+
+namespace kelvara {
+
+using platform::keychain::Keychain;
+using platform::keychain::ReadResult;
+using platform::keychain::Status;
+
+namespace {
+
+const platform::Logger& log() {
+  static const platform::Logger logger("com.kelvaraworks", "EntitlementState");
+  return logger;
+}
+
+// What keyring managers show for the item.
+constexpr const char* kItemLabel = "Kelvara account cache";
+
+double systemNow() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// The stored snapshot, decoded; absent (logged when it is a failure) otherwise.
+std::optional<PersistedSnapshot> decodeRead(const ReadResult& result) {
+  if (result.status == Status::itemNotFound || result.status == Status::interactionNotAllowed) return std::nullopt;
+  if (result.status != Status::success || !result.secret) {
+    log().error("EntitlementState: Keychain load failed with OSStatus %d", platform::keychain::statusCode(result.status));
+    return std::nullopt;
+  }
+  try {
+    return PersistedSnapshot::decode(*result.secret);
+  } catch (const std::exception& e) {
+    log().error("EntitlementState: Keychain blob decode failed: %s", std::string(e.what()));
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+const platform::keychain::ItemKey& EntitlementState::itemKey() {
+  static const platform::keychain::ItemKey key{"com.kelvaraworks.entitlement", "entitlement_snapshot"};
+  return key;
+}
+
+EntitlementState::EntitlementState(QObject* parent)
+    : EntitlementState(platform::keychain::defaultKeychain(), Clock(), parent) {}
+
+EntitlementState::EntitlementState(std::shared_ptr<Keychain> keychain, Clock clock, QObject* parent)
+    : QObject(parent),
+      keychain_(std::move(keychain)),
+      clock_(clock ? std::move(clock) : Clock(systemNow)),
+      queue_(std::make_shared<platform::SerialQueue>()) {
+  startLoad();
+}
+
+EntitlementState::~EntitlementState() {
+  // Saves queued just before quitting should still reach the keyring, but a hung keyring must
+  // not hold the application's exit for long.
+  waitForKeyring(std::chrono::seconds(3));
+}
+
+QDateTime EntitlementState::cachedAtDateTime() const {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(cachedAt_ * 1000.0)), Qt::UTC);
+}
+
+bool EntitlementState::waitForKeyring(std::chrono::milliseconds timeout) const {
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  queue_->async([done] { done->set_value(); });
+  return future.wait_for(timeout) == std::future_status::ready;
+}
+
+void EntitlementState::startLoad() {
+  QPointer<EntitlementState> self(this);
+  queue_->async([keychain = keychain_, self] {
+    const ReadResult result = keychain->read(itemKey());
+    auto stored = decodeRead(result);
+    detail::deliver(self, [status = result.status, stored = std::move(stored)](EntitlementState* state) {
+      state->loadFinished(status, stored);
+    });
+  });
+}
+
+void EntitlementState::loadFinished(Status status, std::optional<PersistedSnapshot> stored) {
+  if (stored) {
+    if (!balanceSet_) assignBalance(stored->balance);
+    if (!cachedAtSet_) assignCachedAt(stored->cachedAt);
+    if (!emailSet_) {
+      assignEmail(stored->email ? std::optional<QString>(QString::fromStdString(*stored->email)) : std::nullopt);
+    }
+  }
+  rereadBeforeSave_ = status == Status::interactionNotAllowed && !emailSet_;
+  loaded_ = true;
+  Q_EMIT loadedChanged();
+  const PendingWrite pending = std::exchange(pending_, PendingWrite::none);
+  if (pending == PendingWrite::save) persist();
+  if (pending == PendingWrite::remove) deleteSnapshot();
+}
+
+void EntitlementState::adoptStoredEmail(const std::string& email) {
+  rereadBeforeSave_ = false;
+  // The address was written back with the save that found it; set only while nobody chose one.
+  if (emailSet_ || email_) return;
+  assignEmail(QString::fromStdString(email));
+}
+
+void EntitlementState::saveSnapshot(PersistedSnapshot snapshot) {
+  if (!loaded_) {
+    pending_ = PendingWrite::save;
+    return;
+  }
+  const bool reread = rereadBeforeSave_ && !emailSet_ && !snapshot.email;
+  QPointer<EntitlementState> self(this);
+  queue_->async([keychain = keychain_, snapshot = std::move(snapshot), reread, self]() mutable {
+    if (reread) {
+      const ReadResult result = keychain->read(itemKey());
+      if (result.status == Status::success && result.secret) {
+        try {
+          const auto stored = PersistedSnapshot::decode(*result.secret);
+          snapshot.email = stored.email;
+        } catch (const std::exception&) {
+          // A bad item is replaced by this save; the load already reported such items.
+        }
+      }
+      if (result.status != Status::interactionNotAllowed) {
+        detail::deliver(self, [email = snapshot.email](EntitlementState* state) {
+          if (email) {
+            state->adoptStoredEmail(*email);
+          } else {
+            state->rereadBeforeSave_ = false;
+          }
+        });
+      }
+    }
+    std::string json;
+    try {
+      json = snapshot.encode();
+    } catch (const std::exception& e) {
+      log().error("EntitlementState: encode for Keychain failed: %s", std::string(e.what()));
+      return;
+    }
+    keychain->remove(itemKey());
+    const Status status = keychain->save(itemKey(), json, kItemLabel);
+    if (status != Status::success) {
+      log().error("EntitlementState: Keychain save failed with OSStatus %d", platform::keychain::statusCode(status));
+    }
+  });
+}
+
+void EntitlementState::deleteSnapshot() {
+  if (!loaded_) {
+    pending_ = PendingWrite::remove;
+    return;
+  }
+  queue_->async([keychain = keychain_] { keychain->remove(itemKey()); });
+}
+
+void EntitlementState::assignBalance(std::int64_t balance) {
+  if (balance == balance_) return;
+  balance_ = balance;
+  Q_EMIT balanceChanged();
+}
+
+void EntitlementState::assignCachedAt(double unixSeconds) {
+  if (unixSeconds == cachedAt_) return;
+  cachedAt_ = unixSeconds;
+  Q_EMIT cachedAtChanged();
+}
+
+bool EntitlementState::assignEmail(std::optional<QString> email) {
+  if (email == email_) return false;
+  email_ = std::move(email);
+  Q_EMIT emailChanged();
+  return true;
+}
+
+void EntitlementState::setBalance(std::int64_t balance) {
+  balanceSet_ = true;
+  assignBalance(balance);
+}
+
+void EntitlementState::setCachedAt(double unixSeconds) {
+  cachedAtSet_ = true;
+  assignCachedAt(unixSeconds);
+}
+
+void EntitlementState::setEmail(std::optional<QString> email) {
+  emailSet_ = true;
+  rereadBeforeSave_ = false;
+  if (assignEmail(std::move(email))) persist();
+}
+
+void EntitlementState::persist() {
+  PersistedSnapshot snapshot;
+  snapshot.balance = balance_;
+  snapshot.cachedAt = cachedAt_;
+  if (email_) snapshot.email = email_->toStdString();
+  saveSnapshot(std::move(snapshot));
+}
+
+void EntitlementState::updateBalance(std::optional<std::int64_t> balance) {
+  if (balance) setBalance(*balance);
+  setCachedAt(clock_());
+  persist();
+}
+
+void EntitlementState::applySnapshot(const AccountSnapshot& snapshot) {
+  setBalance(snapshot.balance);
+  setCachedAt(clock_());
+  persist();
+}
+
+void EntitlementState::resetEntitlement() {
+  setBalance(0);
+  setCachedAt(0);
+  setEmail(std::nullopt);
+  deleteSnapshot();
+}
+
+}  // namespace kelvara

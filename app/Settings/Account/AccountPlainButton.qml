@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A button drawn only by its label (the platform's plain style): as large as its content and
+// padding, the whole of that area clickable.
+T.Button {
+    hoverEnabled: true
+    padding: 0
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    background: Item {}
+}
