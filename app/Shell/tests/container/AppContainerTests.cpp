@@ -196,6 +196,20 @@ TEST_F(AppContainerTest, AnUnreachableServiceGivesFiveLoggedFailuresAndTheFinalL
   EXPECT_FALSE(ended.at(0).at(0).toBool());
 }
 
+// MARK: balance reports
+
+TEST_F(AppContainerTest, TheBalanceALanguageModelAnswerReportsReachesTheAccountState) {
+  signIn();
+  server->setBalance(kEmail, 64);
+  AppContainer& app = make(options());
+  QSignalSpy balance(app.entitlement(), &EntitlementState::balanceChanged);
+  std::thread request([&] { app.core().llmService()->quote(600); });
+  request.join();
+  ASSERT_TRUE(waitUntil([&] { return app.entitlement()->balance() == 64; }));
+  EXPECT_EQ(balance.count(), 1);
+  EXPECT_GT(app.entitlement()->cachedAt(), 0.0);
+}
+
 // MARK: refused sessions
 
 TEST_F(AppContainerTest, ALanguageModelRequestAnswered401SignsOutLocally) {
