@@ -42,7 +42,7 @@ AppContainer::Creation AppContainer::create(Options options) {
     core = std::make_unique<CoreContainer>(std::move(options.core));
   } catch (...) {
     const std::string description = platform::localizedDescription(std::current_exception());
-    log().fault("The library database could not be opened: %{public}s", description);
+    log().fault("The library database could not be opened: %s", description);
     return {nullptr, QString::fromStdString(description)};
   }
   std::unique_ptr<AppContainer> container(new AppContainer(std::move(core), options));

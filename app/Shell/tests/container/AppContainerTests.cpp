@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -336,6 +338,35 @@ TEST_F(AppContainerTest, LaunchFlagsNotifyOnlyOnAChange) {
 
   defaults.set(QStringLiteral("onboardingComplete"), true);
   EXPECT_TRUE(make(options()).onboardingComplete());
+}
+
+TEST_F(AppContainerTest, QmlReadsTheContainersPropertiesAndFollowsTheFlag) {
+  AppContainer& app = make(options());
+  app.entitlement()->updateBalance(9);
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQml
+    QtObject {
+      required property QtObject appContainer
+      property bool signedIn: appContainer.isSignedIn
+      property var balance: appContainer.entitlement.balance
+      property bool servicesAvailable: appContainer.services.available
+      property bool canCheck: appContainer.updater.canStartUpdateCheck
+      property bool onboarded: appContainer.onboardingComplete
+    })",
+                    QUrl());
+  std::unique_ptr<QObject> root(component.createWithInitialProperties({{"appContainer", QVariant::fromValue(&app)}}));
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  EXPECT_FALSE(root->property("signedIn").toBool());
+  EXPECT_EQ(root->property("balance").toLongLong(), 9);
+  EXPECT_TRUE(root->property("servicesAvailable").toBool());
+  EXPECT_FALSE(root->property("canCheck").toBool()) << "no feed configured";
+  EXPECT_FALSE(root->property("onboarded").toBool());
+  app.setSignedIn(true);
+  app.setOnboardingComplete(true);
+  EXPECT_TRUE(root->property("signedIn").toBool());
+  EXPECT_TRUE(root->property("onboarded").toBool());
 }
 
 TEST_F(AppContainerTest, ADatabaseThatCannotBeOpenedIsReportedAndNothingIsBuilt) {
