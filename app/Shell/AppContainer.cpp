@@ -246,7 +246,9 @@ void AppContainer::runPollAttempt() {
               const bool last = poll.attempt >= self.pollDelays_.size();
               if (outcome.snapshot) {
                 self.entitlement_->applySnapshot(*outcome.snapshot);
-                if (outcome.snapshot->balance != poll.startBalance) {
+                // A purchase only adds credits: a lower balance is credits spent meanwhile (an
+                // analysis reporting its balance), not the purchase arriving.
+                if (outcome.snapshot->balance > poll.startBalance) {
                   log().info("Purchase return: entitlement changed, stopping poll");
                   self.poll_.reset();
                   Q_EMIT self.purchaseReturnPollEnded(true);

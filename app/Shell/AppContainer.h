@@ -21,8 +21,9 @@
 // - reconcileEntitlement() asks the account service when signed in: success applies the
 //   snapshot, 401 signs out silently, anything else logs "reconcileEntitlement failed: …";
 // - startPurchaseReturnPoll() asks the account service after waits of 1, 2, 4, 8 and 15 s (at
-//   most five attempts) until the balance differs from the balance at the start. One poll at a
-//   time: a link that arrives while a poll runs joins it.
+//   most five attempts) until the balance has risen above the balance at the start (credits
+//   spent meanwhile do not end it). One poll at a time: a link that arrives while a poll runs
+//   joins it.
 //
 // Log: "com.kelvaraworks" / "AppContainer".
 
@@ -111,7 +112,7 @@ class AppContainer : public QObject {
   void signedOut();
   void signInStateRefreshed();
   void entitlementReconciled();
-  /// changed: the balance differed from the start balance at a successful attempt.
+  /// changed: the balance had risen above the start balance at a successful attempt.
   void purchaseReturnPollEnded(bool changed);
 
  private:

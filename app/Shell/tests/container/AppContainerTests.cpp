@@ -160,6 +160,9 @@ TEST_F(AppContainerTest, CreditsArrivingByTheThirdAttemptStopThePollThere) {
   QSignalSpy ended(&app, &AppContainer::purchaseReturnPollEnded);
 
   app.startPurchaseReturnPoll();
+  // An analysis spends credits while the browser is open: not the purchase.
+  ASSERT_TRUE(waitUntil([&] { return accountRequests().size() >= 1; }));
+  server->setBalance(kEmail, 2);
   // The payment lands between the second and the third attempt.
   ASSERT_TRUE(waitUntil([&] { return accountRequests().size() >= 2; }));
   ASSERT_EQ(accountRequests().size(), 2u);
@@ -170,7 +173,7 @@ TEST_F(AppContainerTest, CreditsArrivingByTheThirdAttemptStopThePollThere) {
   EXPECT_TRUE(ended.at(0).at(0).toBool());
   EXPECT_EQ(accountRequests().size(), 3u);
   EXPECT_TRUE(log.contains("Purchase return: entitlement changed, stopping poll"));
-  EXPECT_EQ(app.entitlement()->balance(), 105);
+  EXPECT_EQ(app.entitlement()->balance(), 102);
   QTest::qWait(static_cast<int>(quarterSchedule()[3].count()) + 300);
   EXPECT_EQ(accountRequests().size(), 3u) << "no request after the change";
 }
