@@ -75,6 +75,19 @@ void DeviceRegistration::clearSessionToken() {
   cachedToken_.reset();
 }
 
+bool DeviceRegistration::clearSessionTokenIfCurrent(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::string> current = cachedToken_ ? cachedToken_ : loadMigrating(sessionStore_);
+  if (current && *current != token) {
+    cachedToken_ = current;
+    return false;
+  }
+  sessionStore_.deleteToken(sessionStore_.service);
+  sessionStore_.deleteToken(sessionStore_.legacyService);
+  cachedToken_.reset();
+  return true;
+}
+
 bool DeviceRegistration::hasStoredSession() { return hasStoredSession(KeychainSessionStore::application()); }
 
 bool DeviceRegistration::hasStoredSession(const KeychainSessionStore& store) {

@@ -49,6 +49,11 @@ class DeviceRegistration {
   /// Removes the token from both keychain services and forgets it. The device identifier, the
   /// device file and their cache are untouched.
   void clearSessionToken();
+  /// clearSessionToken() only while the stored token is still `token` (checked and cleared under
+  /// one lock): an answer to a request made with an old token must not sign out the session that
+  /// replaced it. Returns whether the stored session is gone afterwards (also true when none was
+  /// stored); false when a different token is kept.
+  bool clearSessionTokenIfCurrent(const std::string& token);
 
   /// Whether a session token is stored (moving a legacy one on the way), with the application's
   /// keychain values. Independent of any instance; called once at launch.

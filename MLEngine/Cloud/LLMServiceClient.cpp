@@ -99,6 +99,14 @@ void LLMServiceClient::setOnAuthRequired(AuthRequiredHandler handler) {
   onAuthRequired_ = std::move(handler);
 }
 
+void LLMServiceClient::setOnAuthRequired(std::function<void()> handler) {
+  if (!handler) {
+    setOnAuthRequired(AuthRequiredHandler());
+    return;
+  }
+  setOnAuthRequired(AuthRequiredHandler([handler = std::move(handler)](const std::optional<std::string>&) { handler(); }));
+}
+
 bool LLMServiceClient::isConfigured() const { return cloud::isConfiguredBaseURL(baseURL_); }
 
 // --- Operations ----------------------------------------------------------------------------------
@@ -175,7 +183,7 @@ void LLMServiceClient::releaseJob(const std::string& enhancementId) {
 
 // --- Transport -----------------------------------------------------------------------------------
 
-void LLMServiceClient::notifyAuthRequired() {
+void LLMServiceClient::notifyAuthRequired(const std::optional<std::string>& rejectedToken) {
   AuthRequiredHandler handler;
   {
     std::lock_guard lock(handlersMutex_);
@@ -183,13 +191,13 @@ void LLMServiceClient::notifyAuthRequired() {
   }
   if (!handler) return;
   std::lock_guard order(callbackOrder_);
-  handler();
+  handler(rejectedToken);
 }
 
 std::string LLMServiceClient::requireSessionToken() {
   if (auto token = deviceRegistration_->sessionToken()) return *token;
   log().error("LLMServiceClient: no session token; require sign-in");
-  notifyAuthRequired();
+  notifyAuthRequired(std::nullopt);
   throw LLMServiceError::sessionInvalid();
 }
 
@@ -239,8 +247,8 @@ std::string LLMServiceClient::sendRequest(const std::string& url, const std::str
       if (status >= 200 && status <= 299) return std::move(response.body);
       if (status == 401) {
         log().error("LLMServiceClient: 401 from %s; clearing session, require sign-in", path);
-        deviceRegistration_->clearSessionToken();
-        notifyAuthRequired();
+        deviceRegistration_->clearSessionTokenIfCurrent(token);
+        notifyAuthRequired(token);
         outcome = LLMServiceError::sessionInvalid();
       } else if (status == 402) {
         log().error("LLMServiceClient: 402 from %s; no credits", path);

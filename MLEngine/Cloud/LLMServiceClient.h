@@ -8,8 +8,9 @@
 // restore-punctuation 120 s, quote 15 s, job release 15 s. A transport failure, a time-out or
 // a status outside 200–499 is retried once, one second later; any other failure is final.
 // Without a stored session token nothing is sent: the sign-in callback runs and the call fails
-// with LLMServiceError::sessionInvalid. A 401 deletes the stored token, runs the sign-in
-// callback and fails the same way.
+// with LLMServiceError::sessionInvalid. A 401 deletes the stored token (only while it is still
+// the token the request carried: a newer session is kept), runs the sign-in callback with the
+// rejected token and fails the same way.
 //
 // Threading: all members are thread-safe and calls are not serialised (each waits on its own
 // network transfer). The two callbacks are called on the calling thread, one at a time, in
@@ -60,7 +61,9 @@ class LLMServiceClient : public LLMServiceProviding {
   };
 
   using EntitlementHandler = std::function<void(std::int64_t balance)>;
-  using AuthRequiredHandler = std::function<void()>;
+  /// Called with the token the service rejected (HTTP 401), or none when the request found no
+  /// token at all; the receiver compares it with the stored one before signing anyone out.
+  using AuthRequiredHandler = std::function<void(const std::optional<std::string>& rejectedToken)>;
 
   LLMServiceClient(std::string baseURL, std::shared_ptr<DeviceRegistration> deviceRegistration);
   LLMServiceClient(std::string baseURL, std::shared_ptr<DeviceRegistration> deviceRegistration, Timing timing);
@@ -69,6 +72,8 @@ class LLMServiceClient : public LLMServiceProviding {
   void setOnEntitlementHeaders(EntitlementHandler handler);
   /// Replaces the sign-in callback (an empty function removes it).
   void setOnAuthRequired(AuthRequiredHandler handler);
+  /// The same for a callback that does not look at the token.
+  void setOnAuthRequired(std::function<void()> handler);
 
   /// True when the base URL has a non-empty host that, lower-cased, does not contain
   /// "placeholder". Reads nothing else.
@@ -97,7 +102,7 @@ class LLMServiceClient : public LLMServiceProviding {
   std::string sendRequest(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
                           const std::optional<std::string>& enhancementId);
   void applyEntitlementHeaders(const platform::http::Headers& headers);
-  void notifyAuthRequired();
+  void notifyAuthRequired(const std::optional<std::string>& rejectedToken);
 
   std::string baseURL_;
   std::shared_ptr<DeviceRegistration> deviceRegistration_;

@@ -307,6 +307,25 @@ TEST_F(DeviceRegistrationTest, ClearRemovesBothItemsAndKeepsTheIdentity) {
   EXPECT_EQ(DeviceIDStore(file).load(), id);
 }
 
+TEST_F(DeviceRegistrationTest, ConditionalClearKeepsATokenThatReplacedTheRefusedOne) {
+  auto registration = launch();
+  registration->storeSessionToken("first");
+  registration->storeSessionToken("second");  // signed in again
+  EXPECT_FALSE(registration->clearSessionTokenIfCurrent("first"));
+  EXPECT_EQ(registration->sessionToken(), "second");
+  EXPECT_EQ(keychain->read(current).secret, "second");
+
+  // The refused token is still the stored one, here only under the legacy service of a fresh
+  // launch: it goes from both.
+  registration->clearSessionToken();
+  ASSERT_EQ(keychain->save(legacy, "old"), Status::success);
+  auto relaunched = launch();
+  EXPECT_TRUE(relaunched->clearSessionTokenIfCurrent("old"));
+  EXPECT_EQ(keychain->itemCount(), 0u);
+  EXPECT_EQ(relaunched->sessionToken(), std::nullopt);
+  EXPECT_TRUE(relaunched->clearSessionTokenIfCurrent("anything")) << "nothing stored: nothing kept";
+}
+
 TEST_F(DeviceRegistrationTest, LockedKeyringReadsAsSignedOutSilentlyAndIsAskedAgain) {
   ASSERT_EQ(keychain->save(current, "token"), Status::success);
   keychain->setLocked(true);

@@ -301,6 +301,36 @@ TEST_F(LLMServiceClientTest, UnauthorizedClearsTheTokenAndDemandsSignIn) {
   EXPECT_EQ(authRequired.load(), 2);
 }
 
+TEST_F(LLMServiceClientTest, AUnauthorizedAnswerForAnOldTokenKeepsTheSessionThatReplacedIt) {
+  std::vector<std::optional<std::string>> rejected;
+  client->setOnAuthRequired([&](const std::optional<std::string>& t) {
+    std::lock_guard lock(mutex);
+    rejected.push_back(t);
+  });
+  server->script("v1/quote", Json::array({{{"status", 401}, {"delay_ms", 600}}}));
+  std::thread call([&] { EXPECT_EQ(errorOf([&] { client->quote(600); }).kind(), Kind::sessionInvalid); });
+  // The user signs in again while the old request is still out.
+  while (server->requests("v1/quote").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string fresh = server->issueToken(kEmail, deviceId);
+  ASSERT_TRUE(registration->storeSessionToken(fresh));
+  call.join();
+
+  EXPECT_EQ(registration->sessionToken(), fresh);
+  EXPECT_EQ(keychain->read({"com.kelvaraworks.session", "device_token"}).secret, fresh);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(rejected, (std::vector<std::optional<std::string>>{token}));
+}
+
+TEST_F(LLMServiceClientTest, TheSignInCallbackIsToldWhichTokenWasRefused) {
+  std::vector<std::optional<std::string>> rejected;
+  client->setOnAuthRequired([&](const std::optional<std::string>& t) { rejected.push_back(t); });
+  server->script("v1/quote", Json::array({{{"status", 401}}}));
+  EXPECT_EQ(errorOf([&] { client->quote(600); }).kind(), Kind::sessionInvalid);
+  EXPECT_EQ(errorOf([&] { client->quote(600); }).kind(), Kind::sessionInvalid);  // no token left
+  EXPECT_EQ(rejected, (std::vector<std::optional<std::string>>{token, std::nullopt}));
+  EXPECT_FALSE(keychain->read({"com.kelvaraworks.session", "device_token"}).secret);
+}
+
 TEST_F(LLMServiceClientTest, RevokedTokenOnTheServerIsAUnauthorizedAnswer) {
   server->control("POST", "revoke", Json{{"token", token}});
   EXPECT_EQ(errorOf([&] { client->quote(600); }).kind(), Kind::sessionInvalid);

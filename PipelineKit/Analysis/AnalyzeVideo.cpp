@@ -3,15 +3,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "MLEngine/Cloud/CloudConfiguration.h"
-#include "MLEngine/Cloud/LLMServiceClient.h"
-#include "MLEngine/MLEngineFacade.h"
 #include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/Passes/EvaluatePass.h"
 #include "PipelineKit/Passes/IngestPass.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
-#include "SharedModels/Database/DatabaseManager.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "VideoEngine/VideoEngine.h"
 
@@ -96,18 +92,6 @@ Json AnalysisResult::toJson() const {
     out["clips"] = std::move(list);
   }
   return out;
-}
-
-AnalysisServices AnalysisServices::application(std::shared_ptr<DeviceRegistration> registration) {
-  auto videoEngine = std::make_shared<const VideoEngine>();
-  auto llm = std::make_shared<LLMServiceClient>(cloud::serviceBaseURL(), std::move(registration));
-  AnalysisServices services{DatabaseManager::openDatabase(),
-                            ArtifactStore(),
-                            videoEngine,
-                            std::make_shared<const MLEngineFacade>(VisionAnalyzerService{videoEngine}, llm),
-                            memory_tier::current(),
-                            TranscribePass{}};
-  return services;
 }
 
 LibraryVideo addVideoToLibrary(const std::filesystem::path& videoFile, ContentLanguage language,

@@ -82,12 +82,7 @@ struct AnalysisServices {
   std::shared_ptr<const MLEngineProviding> mlEngine;
   MemoryTier memoryTier = MemoryTier::standard;
   TranscribePass transcribePass;
-
-  /// The application's services: the library database under the data folder (opened and
-  /// migrated), the default artifact folder, a video engine, and the ML engine facade whose
-  /// language-model client talks to the configured cloud base URL with `registration`'s device
-  /// identity and session. The memory tier is this machine's.
-  static AnalysisServices application(std::shared_ptr<DeviceRegistration> registration);
+  // The application's services come from its one object graph (ClientKit/CoreContainer.h).
 };
 
 using AnalysisProgressHandler = std::function<void(PassType pass, double fraction, const std::string& detail)>;

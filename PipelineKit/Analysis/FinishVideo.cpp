@@ -4,8 +4,6 @@
 #include <limits>
 #include <mutex>
 
-#include "MLEngine/Cloud/CloudConfiguration.h"
-#include "MLEngine/Cloud/LLMServiceClient.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/Passes/RenderPass.h"
 #include "PipelineKit/Passes/TranscribePass.h"
@@ -13,7 +11,6 @@
 #include "PipelineKit/Services/CaptionService.h"
 #include "PipelineKit/Services/ClipRenderService.h"
 #include "SharedModels/Database/CandidateRecord.h"
-#include "SharedModels/Database/DatabaseManager.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 
 namespace kelvara {
@@ -21,11 +18,6 @@ namespace kelvara {
 using platform::Json;
 namespace json = platform::json;
 using FileName = ArtifactStore::FileName;
-
-FinishingServices FinishingServices::application(std::shared_ptr<DeviceRegistration> registration) {
-  return {DatabaseManager::openDatabase(), ArtifactStore(),
-          std::make_shared<LLMServiceClient>(cloud::serviceBaseURL(), std::move(registration))};
-}
 
 std::optional<LibraryVideo> findLibraryVideo(const VideoID& videoId, platform::DatabaseQueue& database) {
   const auto record = database.read([&](platform::Database& db) { return LibraryVideoRecord::fetchOne(db, videoId.uuidString()); });

@@ -41,10 +41,7 @@ struct FinishingServices {
   std::shared_ptr<platform::DatabaseQueue> database;
   ArtifactStore artifactStore;
   std::shared_ptr<LLMServiceProviding> llmService;  ///< none: no cloud step
-
-  /// The application's library database (opened and migrated), the default artifact folder and
-  /// the language-model client of the configured cloud base URL with `registration`'s session.
-  static FinishingServices application(std::shared_ptr<DeviceRegistration> registration);
+  // The application's services come from its one object graph (ClientKit/CoreContainer.h).
 };
 
 /// The library's video with that id, or none.

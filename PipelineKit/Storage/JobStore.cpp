@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view selectInterruptedJobs =
     "SELECT * FROM pipeline_jobs WHERE status IN ('running', 'pausing')";
+constexpr std::string_view selectStrandedJobs =
+    "SELECT * FROM pipeline_jobs WHERE status IN ('running', 'pausing', 'pending')";
 constexpr std::string_view selectJobsOfVideo = "SELECT * FROM pipeline_jobs WHERE video_id = ?";
 constexpr std::string_view countCandidatesOfVideo = "SELECT COUNT(*) FROM candidates WHERE video_id = ?";
 constexpr std::string_view selectPreviousCandidates =
@@ -238,7 +240,7 @@ std::vector<PipelineJob> JobStore::recoverInterruptedJobs() {
     std::lock_guard lock(mutex_);
     const std::string now = Date::now().databaseText();
     recovered = dbQueue_->write([&](Database& db) {
-      std::vector<PipelineJobRecord> interrupted = PipelineJobRecord::fetchAll(db, selectInterruptedJobs);
+      std::vector<PipelineJobRecord> interrupted = PipelineJobRecord::fetchAll(db, selectStrandedJobs);
       for (auto& record : interrupted) {
         record.status = std::string(toRaw(JobStatus::paused));
         record.updatedAt = now;
@@ -253,8 +255,6 @@ std::vector<PipelineJob> JobStore::recoverInterruptedJobs() {
       return stored;
     });
   }
-  if (recovered.empty()) return {};
-  pipelineLog().info("Recovered %ld interrupted jobs \u2192 paused", static_cast<std::int64_t>(recovered.size()));
   return makeJobs(recovered);
 }
 

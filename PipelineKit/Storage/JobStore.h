@@ -89,9 +89,12 @@ class JobStore {
   void persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates, const VideoID& videoId,
                          CandidateSource source);
 
-  /// Turns every running or pausing job into paused (pass kept) and returns those jobs as stored
-  /// afterwards. With none it returns an empty list and logs nothing. The change is committed
-  /// before the rows are converted, so a corruptedData failure leaves them paused.
+  /// Turns every job a previous process left unfinished — running, pausing, or pending (created
+  /// but never started: such a job would otherwise make the orchestrator refuse its video for
+  /// good) — into paused (pass kept), so it can be resumed, and returns those jobs as stored
+  /// afterwards; with none, an empty list. Logs nothing (the caller reports the count). The
+  /// change is committed before the rows are converted, so a corruptedData failure leaves them
+  /// paused.
   std::vector<PipelineJob> recoverInterruptedJobs();
 
   /// Row to job. Checks, in order: id, video id (36-character UUID text, either case), pass and

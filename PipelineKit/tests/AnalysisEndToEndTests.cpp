@@ -57,12 +57,14 @@ class AnalysisEndToEnd : public ::testing::Test {
     if (!fs::exists(video)) GTEST_SKIP() << "fixture missing: " << video << " (run tests/fixtures/make-fixtures)";
     cloud = std::make_unique<testing::CloudSession>();
     baseURL = std::make_unique<testing::ScopedEnv>("KELVARA_CLOUD_BASE_URL", cloud->server.baseURL());
-    services = AnalysisServices::application(cloud->registration);
+    core = std::make_unique<CoreContainer>(testing::coreOptions(cloud->registration));
+    services = core->analysisServices();
   }
 
   fs::path video;
   std::unique_ptr<testing::CloudSession> cloud;
   std::unique_ptr<testing::ScopedEnv> baseURL;
+  std::unique_ptr<CoreContainer> core;
   AnalysisServices services;
 };
 

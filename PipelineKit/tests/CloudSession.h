@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientKit/CoreContainer.h"
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
 #include "Platform/Keychain/InMemoryKeychain.h"
@@ -35,5 +36,16 @@ struct CloudSession {
     return std::make_shared<LLMServiceClient>(server.baseURL(), registration);
   }
 };
+
+/// The application's object graph for a test that drives the analysis core: over the test's
+/// data folder and base URL, with this device registration, and without the launch work.
+inline CoreContainer::Options coreOptions(std::shared_ptr<DeviceRegistration> registration) {
+  CoreContainer::Options options;
+  options.recoverInterruptedJobs = false;
+  options.preinstallSpeechModels = false;
+  options.checkStoredSession = false;
+  options.deviceRegistration = std::move(registration);
+  return options;
+}
 
 }  // namespace kelvara::testing

@@ -77,7 +77,8 @@ class FinishingEndToEnd : public ::testing::Test {
     if (!fs::exists(fixture)) return;
     cloud_ = new testing::CloudSession();
     baseURL_ = new testing::ScopedEnv("KELVARA_CLOUD_BASE_URL", cloud_->server.baseURL());
-    const auto services = AnalysisServices::application(cloud_->registration);
+    const CoreContainer core(testing::coreOptions(cloud_->registration));
+    const auto services = core.analysisServices();
     const auto analysis = analyzeVideo({fixture, PassType::evaluate, ContentLanguage::english, PipelineConfig(30, 3)}, services);
     video_ = new LibraryVideo(*findLibraryVideo(analysis.videoId, *services.database));
     analysedFolder_ = new fs::path(analysis.artifactFolder);

@@ -656,7 +656,7 @@ TEST_F(JobStoreTest, AFailingInsertTakesTheDeleteBack) {
 
 // MARK: recovery
 
-TEST_F(JobStoreTest, RecoveryPausesRunningAndPausingJobsOnly) {
+TEST_F(JobStoreTest, RecoveryPausesUnfinishedJobsOnly) {
   std::map<std::string, JobID> byStatus;
   for (const char* status : {"pending", "running", "pausing", "paused", "completed", "failed", "degraded"}) {
     byStatus.emplace(status, insertJob(status, "evaluate"));
@@ -672,11 +672,11 @@ TEST_F(JobStoreTest, RecoveryPausesRunningAndPausingJobsOnly) {
     EXPECT_EQ(j.status, JobStatus::paused);
     EXPECT_EQ(j.currentPass, PassType::evaluate);
   }
-  EXPECT_EQ(ids, (std::set<JobID>{byStatus.at("running"), byStatus.at("pausing")}));
+  EXPECT_EQ(ids, (std::set<JobID>{byStatus.at("running"), byStatus.at("pausing"), byStatus.at("pending")}));
   for (const auto& [status, id] : byStatus) {
     SCOPED_TRACE(status);
     const PipelineJobRecord row = jobRow(id);
-    const bool interrupted = status == "running" || status == "pausing";
+    const bool interrupted = status == "running" || status == "pausing" || status == "pending";
     EXPECT_EQ(row.status, interrupted ? "paused" : status);
     if (interrupted) {
       expectNow(row.updatedAt, before);
@@ -684,12 +684,9 @@ TEST_F(JobStoreTest, RecoveryPausesRunningAndPausingJobsOnly) {
       EXPECT_EQ(row.updatedAt, oldTime);
     }
   }
-  EXPECT_TRUE(log.contains("Recovered 2 interrupted jobs \u2192 paused"));
-
-  log.clear();
-  EXPECT_TRUE(store->recoverInterruptedJobs().empty());
+  // The launch code reports the count in its own category.
   EXPECT_TRUE(log.entries().empty());
-  EXPECT_EQ(jobRow(byStatus.at("pending")).status, "pending");
+  EXPECT_TRUE(store->recoverInterruptedJobs().empty());
 }
 
 TEST_F(JobStoreTest, RecoveryCommitsBeforeAConversionFails) {

@@ -349,7 +349,7 @@ TEST(PipelineOrchestratorMerge, MergesEnhancedRecordsOverEvaluatedOnes) {
   EXPECT_EQ(fallback[2], evaluatedList[2]);
 }
 
-// Launch recovery: running and pausing jobs become paused, the others stay; a row that cannot
+// Launch recovery: running, pausing and stranded pending jobs become paused, the others stay; a row that cannot
 // be read is only logged.
 TEST(LaunchRecovery, InterruptedJobsBecomePaused) {
   auto queue = platform::DatabaseQueue::open(testing::makeTempDir("recovery") / "kelvara.sqlite");
@@ -365,22 +365,24 @@ TEST(LaunchRecovery, InterruptedJobsBecomePaused) {
     before[job.id] = s;
   }
   platform::LogCapture log;
-  const auto recovered = recoverInterruptedJobsAtLaunch(store);
-  EXPECT_EQ(recovered.size(), 2u);
+  const platform::Logger launchLog("com.kelvaraworks", "LaunchTest");
+  const auto recovered = recoverInterruptedJobsAtLaunch(store, launchLog);
+  EXPECT_EQ(recovered.size(), 3u);
   for (const auto& job : store.jobs(video.id)) {
     const JobStatus was = before.at(job.id);
-    const bool interrupted = was == JobStatus::running || was == JobStatus::pausing;
+    const bool interrupted = was == JobStatus::running || was == JobStatus::pausing || was == JobStatus::pending;
     EXPECT_EQ(job.status, interrupted ? JobStatus::paused : was) << toRaw(was);
     EXPECT_EQ(job.currentPass, PassType::discover);
   }
-  EXPECT_TRUE(log.contains("Recovered 2 interrupted jobs \u2192 paused"));
-  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store).empty());
+  EXPECT_TRUE(log.contains("Recovered 3 interrupted jobs \u2192 paused"));
+  EXPECT_EQ(log.entries().size(), 1u);
+  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, launchLog).empty());
 
   queue->write([&](platform::Database& db) {
     db.execute("UPDATE pipeline_jobs SET status = 'running', current_pass = 'nowhere' WHERE id = ?",
                {platform::DatabaseValue(before.begin()->first.uuidString())});
   });
-  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store).empty());
+  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, launchLog).empty());
   EXPECT_TRUE(log.contains("Startup recovery failed: "));
 }
 

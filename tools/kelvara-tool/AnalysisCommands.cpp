@@ -6,6 +6,7 @@
 #include "PipelineKit/Analysis/AnalyzeVideo.h"
 #include "PipelineKit/PipelineConfig.h"
 #include "tools/kelvara-tool/CloudOptions.h"
+#include "tools/kelvara-tool/CoreServices.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/Output.h"
 #include "tools/kelvara-tool/UsageError.h"
@@ -40,7 +41,8 @@ int analyzeCommand(const Invocation& in) {
       std::fprintf(stderr, "progress %s %.2f %s\n", std::string(toRaw(pass)).c_str(), fraction, detail.c_str());
     };
   }
-  const auto services = AnalysisServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->analysisServices();
   printJson(analyzeVideo(request, services, progress).toJson());
   return 0;
 }

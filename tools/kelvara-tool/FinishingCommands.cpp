@@ -6,6 +6,7 @@
 #include "PipelineKit/Analysis/FinishVideo.h"
 #include "SharedModels/Identifiers.h"
 #include "tools/kelvara-tool/CloudOptions.h"
+#include "tools/kelvara-tool/CoreServices.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/FinishingOptions.h"
 #include "tools/kelvara-tool/Output.h"
@@ -17,7 +18,8 @@ using platform::Json;
 
 int enhanceCommand(const Invocation& in) {
   configuredBaseURL();
-  const auto services = FinishingServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
   const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
   Json out = enhanceVideo(video, services, runId).toJson();
@@ -29,7 +31,8 @@ int enhanceCommand(const Invocation& in) {
 
 int captionsCommand(const Invocation& in) {
   configuredBaseURL();
-  const auto services = FinishingServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
   const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
   Json clips = Json::array();

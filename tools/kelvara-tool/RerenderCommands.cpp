@@ -6,9 +6,9 @@
 #include <string>
 
 #include "PipelineKit/Analysis/FinishVideo.h"
-#include "RenderEngine/Adapter/RenderEngineAdapter.h"
 #include "SharedModels/Identifiers.h"
 #include "tools/kelvara-tool/CloudOptions.h"
+#include "tools/kelvara-tool/CoreServices.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/FinishingOptions.h"
 #include "tools/kelvara-tool/Output.h"
@@ -20,7 +20,8 @@ namespace {
 using platform::Json;
 
 int renderClipsCommand(const Invocation& in) {
-  const auto services = FinishingServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
   RenderOptions options;
   options.outputWidth = 1080;
@@ -33,7 +34,7 @@ int renderClipsCommand(const Invocation& in) {
   options.coldOpenEnabled = !in.has("--no-hook");
   options.captionFontScale = in.get<double>("--caption-scale");
   options.taglineFontScale = in.get<double>("--tagline-scale");
-  RenderEngineAdapter renderer;
+  RenderProviding& renderer = *core->renderer();
   const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
   const auto results = renderVideoClips(video, services, renderer, options, runId);
 
@@ -52,7 +53,8 @@ int renderClipsCommand(const Invocation& in) {
 }
 
 int rerenderCommand(const Invocation& in) {
-  const auto services = FinishingServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
   ClipEdit edit;
   edit.taglineIndex = in.find<std::int64_t>("--tagline-index").value_or(0);
@@ -64,7 +66,7 @@ int rerenderCommand(const Invocation& in) {
   edit.taglineFontScale = in.find<double>("--tagline-scale");
   edit.captionStyle = in.find<CaptionStylePreset>("--style");
   edit.captionFontScale = in.find<double>("--caption-scale");
-  RenderEngineAdapter renderer;
+  RenderProviding& renderer = *core->renderer();
   const auto result = rerenderVideoClip(video, *ClipID::parse(in.get<std::string>("clipId")), edit, services, renderer);
   Json out = renderResultJson(result);
   out["videoId"] = video.id.uuidString();

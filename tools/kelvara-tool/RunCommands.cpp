@@ -25,16 +25,15 @@
 
 #include "PipelineKit/Analysis/AnalyzeVideo.h"
 #include "PipelineKit/Analysis/FinishVideo.h"
-#include "PipelineKit/Orchestration/LaunchRecovery.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
-#include "RenderEngine/Adapter/RenderEngineAdapter.h"
 #include "SharedModels/Database/CandidateRecord.h"
 #include "SharedModels/Database/PipelineJobRecord.h"
 #include "tools/kelvara-tool/CloudOptions.h"
+#include "tools/kelvara-tool/CoreServices.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/FinishingOptions.h"
 #include "tools/kelvara-tool/Output.h"
@@ -185,17 +184,18 @@ PipelineOrchestrator::EventObserver holdObserver() {
   };
 }
 
+// A view of the commands' one object graph.
 struct Pipeline {
+  std::unique_ptr<CoreContainer> core;
   AnalysisServices services;
   std::shared_ptr<JobStore> jobStore;
-  std::unique_ptr<PipelineOrchestrator> orchestrator;
+  std::shared_ptr<PipelineOrchestrator> orchestrator;
 };
 
 Pipeline pipeline(const Invocation& in) {
-  Pipeline p{AnalysisServices::application(deviceRegistration(in)), nullptr, nullptr};
-  p.jobStore = std::make_shared<JobStore>(p.services.database);
-  p.orchestrator = std::make_unique<PipelineOrchestrator>(p.jobStore, p.services.artifactStore, p.services.videoEngine,
-                                                          p.services.mlEngine, std::make_shared<RenderEngineAdapter>());
+  auto core = coreContainer(in);
+  Pipeline p{nullptr, core->analysisServices(), core->jobStore(), core->pipelineOrchestrator()};
+  p.core = std::move(core);
   p.orchestrator->setEventObserver(holdObserver());
   return p;
 }
@@ -413,16 +413,16 @@ Json jobJson(const PipelineJobRecord& r) {
 }
 
 int recoverCommand(const Invocation& in) {
-  const auto services = AnalysisServices::application(deviceRegistration(in));
-  JobStore store(services.database);
+  const auto core = coreContainer(in);
   Json list = Json::array();
-  for (const auto& job : recoverInterruptedJobsAtLaunch(store)) list.push_back(job.id.uuidString());
+  for (const auto& job : CoreContainer::recoverInterruptedJobs(*core->jobStore())) list.push_back(job.id.uuidString());
   printJson(Json{{"recovered", list}});
   return 0;
 }
 
 int jobsCommand(const Invocation& in) {
-  const auto services = AnalysisServices::application(deviceRegistration(in));
+  const auto core = coreContainer(in);
+  const auto services = core->analysisServices();
   const auto filter = in.find<std::string>("--video");
   auto rows = services.database->read([](platform::Database& db) { return PipelineJobRecord::fetchAll(db); });
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.startedAt < b.startedAt; });

@@ -1,0 +1,111 @@
+#include "ClientKit/CoreContainer.h"
+
+#include "ClientKit/internal/BoundedWait.h"
+#include "MLEngine/Cloud/CloudConfiguration.h"
+#include "PipelineKit/Orchestration/LaunchRecovery.h"
+#include "PipelineKit/Passes/MemoryTier.h"
+#include "Platform/Errors/Errors.h"
+#include "RenderEngine/Adapter/RenderEngineAdapter.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "SharedModels/KelvaraLog.h"
+
+namespace kelvara {
+
+namespace detail {
+platform::TaskReaper& abandonedTasks() {
+  static auto* reaper = new platform::TaskReaper();  // never destroyed: exit must not wait
+  return *reaper;
+}
+}  // namespace detail
+
+struct CoreContainer::Preinstall {
+  platform::Task<void> task;
+};
+
+namespace {
+
+void preinstallSpeechModels(const SpeechTranscriberASR& transcriber) {
+  for (const ContentLanguage language : {ContentLanguage::english, ContentLanguage::chinese}) {
+    platform::checkCancellation();
+    try {
+      platform::translatingCancellation([&] { transcriber.ensureModelInstalled(language); });
+    } catch (const platform::CancellationError&) {
+      return;
+    } catch (...) {
+      CoreContainer::log().error("Speech model preinstall failed for %{public}s: %{public}s", std::string(toRaw(language)),
+                                 platform::localizedDescription(std::current_exception()));
+    }
+  }
+}
+
+}  // namespace
+
+const platform::Logger& CoreContainer::log() {
+  static const platform::Logger logger = KelvaraLog::makeLogger("AppContainer");
+  return logger;
+}
+
+std::vector<PipelineJob> CoreContainer::recoverInterruptedJobs(JobStore& jobStore) {
+  return recoverInterruptedJobsAtLaunch(jobStore, log());
+}
+
+CoreContainer::CoreContainer(Options options) : shutdownLimit_(options.shutdownLimit) {
+  database_ = DatabaseManager::openDatabase();
+  jobStore_ = std::make_shared<JobStore>(database_);
+  // Before anything can read a job: a run left "running" by a crash would otherwise block its
+  // video for good.
+  if (options.recoverInterruptedJobs) recoverInterruptedJobs(*jobStore_);
+
+  videoEngine_ = std::make_shared<const VideoEngine>();
+  deviceRegistration_ = options.deviceRegistration ? std::move(options.deviceRegistration)
+                                                   : std::make_shared<DeviceRegistration>();
+  cloudServiceBaseURL_ = cloud::serviceBaseURL();
+  llmService_ = std::make_shared<LLMServiceClient>(cloudServiceBaseURL_, deviceRegistration_);
+  accountService_ = std::make_shared<AccountServiceClient>(cloudServiceBaseURL_, deviceRegistration_);
+
+  SpeechTranscriberASR transcriber =
+      options.speechTranscriber ? std::move(*options.speechTranscriber) : SpeechTranscriberASR();
+  mlEngine_ = std::make_shared<const MLEngineFacade>(VisionAnalyzerService{videoEngine_}, llmService_,
+                                                     ASRRouter(transcriber));
+  renderer_ = std::make_shared<RenderEngineAdapter>();
+  artifactStore_ = std::make_shared<const ArtifactStore>();
+  pipelineOrchestrator_ =
+      std::make_shared<PipelineOrchestrator>(jobStore_, *artifactStore_, videoEngine_, mlEngine_, renderer_);
+  batchOrchestrator_ = std::make_shared<BatchOrchestrator>(pipelineOrchestrator_);
+
+  if (options.preinstallSpeechModels) {
+    preinstall_ = std::make_shared<Preinstall>();
+    preinstall_->task = platform::spawnDetached([transcriber] { preinstallSpeechModels(transcriber); });
+  }
+
+  if (options.checkStoredSession) {
+    auto registration = deviceRegistration_;
+    hasStoredSession_ = detail::valueWithin(
+                            [registration] { return DeviceRegistration::hasStoredSession(registration->sessionStore()); },
+                            options.sessionCheckLimit)
+                            .value_or(false);
+  }
+}
+
+CoreContainer::~CoreContainer() {
+  if (preinstall_ && preinstall_->task.valid()) {
+    preinstall_->task.cancel();
+    detail::finishWithin(preinstall_->task, shutdownLimit_);
+  }
+  // The batch queue stops before the orchestrator it feeds.
+  batchOrchestrator_.reset();
+}
+
+void CoreContainer::waitForSpeechModelPreinstall() const {
+  if (preinstall_) preinstall_->task.wait();
+}
+
+AnalysisServices CoreContainer::analysisServices() const {
+  return AnalysisServices{database_, *artifactStore_, videoEngine_, mlEngine_, memory_tier::current(), TranscribePass{}};
+}
+
+FinishingServices CoreContainer::finishingServices() const {
+  return FinishingServices{database_, *artifactStore_, llmService_};
+}
+
+}  // namespace kelvara
