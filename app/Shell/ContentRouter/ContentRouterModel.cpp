@@ -50,8 +50,8 @@ void readWatermark(const QVariantMap& map, std::optional<std::string>& out) {
   out = text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
 }
 
-AnalysisRequest analysisRequestFrom(const QVariantMap& map) {
-  AnalysisRequest r;
+AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {
+  AnalysisStartRequest r;
   readEnum(map, "captionStyle", r.captionStyle);
   readEnum(map, "taglineCardStyle", r.taglineCardStyle);
   readBool(map, "coldOpenEnabled", r.coldOpenEnabled);
@@ -258,7 +258,7 @@ void ContentRouterModel::clearProcessing() {
   reconfigure_.reset();
 }
 
-void ContentRouterModel::writeAnalysisOptions(const VideoID& videoId, const AnalysisRequest& request) {
+void ContentRouterModel::writeAnalysisOptions(const VideoID& videoId, const AnalysisStartRequest& request) {
   processingMode_ = ProcessingStartMode::analyze;
   reconfigure_.reset();
   processingVideoId_ = videoId;
@@ -274,13 +274,13 @@ void ContentRouterModel::writeAnalysisOptions(const VideoID& videoId, const Anal
   runOptions_.languageConfirmed = false;
 }
 
-void ContentRouterModel::startProcessing(const LibraryVideo& video, const AnalysisRequest& request) {
+void ContentRouterModel::startProcessing(const LibraryVideo& video, const AnalysisStartRequest& request) {
   if (flowRunning(video.id)) return;
   writeAnalysisOptions(video.id, request);
   Q_EMIT stateChanged();
 }
 
-void ContentRouterModel::requestReanalyze(const LibraryVideo& video, const AnalysisRequest& request) {
+void ContentRouterModel::requestReanalyze(const LibraryVideo& video, const AnalysisStartRequest& request) {
   PendingReanalyze record{Uuid::random(), video, request};
   if (latestJob_ && (latestJob_->status == JobStatus::completed || latestJob_->status == JobStatus::degraded)) {
     pendingReanalyze_ = std::move(record);

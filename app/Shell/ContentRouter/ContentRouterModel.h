@@ -55,7 +55,7 @@ namespace kelvara {
 struct PendingReanalyze {
   Uuid id = Uuid::random();
   LibraryVideo video;
-  AnalysisRequest options;
+  AnalysisStartRequest options;
 };
 
 class ContentRouterModel : public QObject {
@@ -129,8 +129,8 @@ class ContentRouterModel : public QObject {
   void handleSelectionChange();
 
   // Flows.
-  void startProcessing(const LibraryVideo& video, const AnalysisRequest& request);
-  void requestReanalyze(const LibraryVideo& video, const AnalysisRequest& request);
+  void startProcessing(const LibraryVideo& video, const AnalysisStartRequest& request);
+  void requestReanalyze(const LibraryVideo& video, const AnalysisStartRequest& request);
   void performReanalyze(const PendingReanalyze& record);
   void recoverWithLanguage(const LibraryVideo& video, ContentLanguage language);
   void startRestyle(const LibraryVideo& video, const RestyleRequest& request);
@@ -193,7 +193,7 @@ class ContentRouterModel : public QObject {
   void finishLoad(std::uint64_t generation, const VideoID& videoId, const JobLoad& load);
   bool beginFlow(const VideoID& videoId);
   void endFlow(const VideoID& videoId);
-  void writeAnalysisOptions(const VideoID& videoId, const AnalysisRequest& request);
+  void writeAnalysisOptions(const VideoID& videoId, const AnalysisStartRequest& request);
   void clearProcessing();
 
   ServiceHandles services_;

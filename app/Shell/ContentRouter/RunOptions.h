@@ -29,7 +29,7 @@ struct RunOptions {
 
 /// What an options page hands over when it starts an analysis (the run options without the
 /// tagline-card size and the language confirmation, which the flows decide).
-struct AnalysisRequest {
+struct AnalysisStartRequest {
   CaptionStylePreset captionStyle = CaptionStylePreset::boldWord;
   TaglineCardStylePreset taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
   bool coldOpenEnabled = true;
@@ -39,7 +39,7 @@ struct AnalysisRequest {
   std::int64_t maxClipDurationSeconds = 90;
   ContentLanguage language = content_language::fromSystemLocale();
 
-  bool operator==(const AnalysisRequest&) const = default;
+  bool operator==(const AnalysisStartRequest&) const = default;
 };
 
 /// What the restyle panel hands over.

@@ -163,8 +163,8 @@ class Router : public ::testing::Test {
     ASSERT_TRUE(spinUntil([&] { return !router.flowRunning(v.id); }));
     settle();
   }
-  AnalysisRequest request() const {
-    AnalysisRequest r;
+  AnalysisStartRequest request() const {
+    AnalysisStartRequest r;
     r.captionStyle = CaptionStylePreset::karaokePerWord;
     r.taglineCardStyle = TaglineCardStylePreset::glassOutlined;
     r.coldOpenEnabled = false;
