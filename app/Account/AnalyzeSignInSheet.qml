@@ -18,6 +18,8 @@ Item {
     implicitHeight: content.implicitHeight + 48
     height: implicitHeight
     focus: true
+    // Escape reaches the sheet from whichever of its fields has the focus.
+    Keys.onEscapePressed: sheet.cancelled()
 
     SignInCardModel {
         id: cardModel
@@ -52,9 +54,7 @@ Item {
         onClicked: sheet.cancelled()
     }
 
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.WindowShortcut
-        onActivated: sheet.cancelled()
-    }
+    // A sheet that opens takes the keyboard, so Escape closes it before anything is clicked.
+    Component.onCompleted: forceActiveFocus()
+
 }

@@ -18,6 +18,8 @@ Item {
 
     anchors.fill: parent
     focus: true
+    // Escape reaches the sheet from whichever of its fields has the focus.
+    Keys.onEscapePressed: sheet.closed()
 
     SignInCardModel {
         id: cardModel
@@ -81,9 +83,7 @@ Item {
         }
     }
 
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.WindowShortcut
-        onActivated: sheet.closed()
-    }
+    // A sheet that opens takes the keyboard, so Escape closes it before anything is clicked.
+    Component.onCompleted: forceActiveFocus()
+
 }

@@ -29,6 +29,13 @@ void clickAt(ViewHarness& view, QPointF windowPoint) {
   QTest::mouseClick(&view.window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint());
 }
 
+// The window as the desktop gives it to a person: active (a bare X server gives no window the
+// keyboard by itself).
+void activate(ViewHarness& view) {
+  view.window().requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+}
+
 class SignInViews : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +131,8 @@ TEST_F(SignInViews, ClosingTheAnalyzeSheetNeverCountsAsASignIn) {
   QQuickItem* close = view.item("closeButton");
   clickAt(view, view.toWindow(close, QPointF(1, 1)));
   EXPECT_EQ(cancelled.count(), 1);
+  activate(view);
+  EXPECT_TRUE(sheet->hasActiveFocus());  // the open sheet holds the keyboard
   view.key(Qt::Key_Escape);
   EXPECT_EQ(cancelled.count(), 2);
   EXPECT_EQ(verified.count(), 0);
@@ -156,6 +165,7 @@ TEST_F(SignInViews, TheGeneralSheetClosesOnTheBackdropButNotOnTheCard) {
   wide.saveScreenshot("sheet-over-window");
   clickAt(wide, {10, 10});
   EXPECT_EQ(closed.count(), 1);
+  activate(wide);
   wide.key(Qt::Key_Escape);
   EXPECT_EQ(closed.count(), 2);
 }
