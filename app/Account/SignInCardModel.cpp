@@ -324,7 +324,6 @@ void SignInCardModel::verifySucceeded(const AccountSnapshot& snapshot, const QSt
     account_.entitlement->setEmail(address);
   }
   sessionKept_ = kept;
-  countdown_.stop();
   setPhase(Phase::success);
   if (!kept) return;  // acknowledge() completes once the notice was read
   QPointer<SignInCardModel> self(this);

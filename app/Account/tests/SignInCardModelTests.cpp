@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -281,6 +282,25 @@ TEST_F(SignIn, TheResendCountdownGatesTheResend) {
   EXPECT_EQ(model->errorMessage(), QString::fromUtf8("Couldn\u2019t resend the code. Try again in a moment."));
   EXPECT_TRUE(model->showsCodeError());
   ASSERT_TRUE(waitUntil([&] { return model->resendIn() == 0; }));
+}
+
+TEST_F(SignIn, ANewCodeRequestRestartsTheCountdownRatherThanAddingOne) {
+  constexpr int tickMs = 40;
+  model->setTiming({std::chrono::milliseconds(tickMs), std::chrono::milliseconds(600)});
+  reachCodeStep();
+  // Back to the address and a new code within the first tick: the first countdown must not
+  // keep running beside the new one (which would count two steps per tick).
+  model->useDifferentEmail();
+  reachCodeStep();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  std::vector<int> seen;
+  QObject::connect(model.get(), &SignInCardModel::resendInChanged, model.get(), [&] { seen.push_back(model->resendIn()); });
+  ASSERT_TRUE(waitUntil([&] { return model->resendIn() == 0; }));
+  // Slower machines only make this longer; two countdowns at once would take half the time.
+  EXPECT_GE(elapsed.elapsed(), 29 * tickMs);
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i - 1] - 1);
 }
 
 TEST_F(SignIn, ALateResendFailureDoesNotReopenAStepThePersonLeft) {

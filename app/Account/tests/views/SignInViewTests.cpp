@@ -122,6 +122,31 @@ TEST_F(SignInViews, TheAnalyzeSheetWalksFromTheAddressToASignedInAccount) {
   EXPECT_EQ(entitlement->email(), QString(CloudTestAccount::kEmail));
 }
 
+TEST_F(SignInViews, ASessionTheKeyringCouldNotKeepIsExplainedBeforeTheSheetGoes) {
+  // No Secret Service for the session: the in-memory store stands in for a missing one.
+  auto refusing = std::make_shared<platform::keychain::InMemoryKeychain>();
+  refusing->setUnavailable(true);
+  KeychainSessionStore store = cloud->sessionStore;
+  store.keychain = refusing;
+  auto registration = std::make_shared<DeviceRegistration>(cloud->registration->deviceIDStore(), store);
+  auto client = std::make_shared<AccountServiceClient>(cloud->server.baseURL(), registration, CloudTestAccount::shortTiming());
+  QQuickItem* sheet = load("AnalyzeSignInSheet");
+  ASSERT_NE(sheet, nullptr);
+  sheet->setProperty("account", QVariant::fromValue(AccountHandles{client, registration, entitlement.get()}));
+  QSignalSpy verified(sheet, SIGNAL(verified()));
+
+  typeAddressAndSend();
+  ASSERT_TRUE(view.waitFor([&] { return view.item("codeStep")->isVisible(); }));
+  view.type("123456");
+  ASSERT_TRUE(view.waitFor([&] { return view.item("sessionNotice")->isVisible(); }));
+  EXPECT_EQ(view.item("sessionNotice")->property("text").toString(), SignInCardModel::sessionNotKeptNotice());
+  view.saveScreenshot("analyze-session-not-kept");
+  view.wait(900);
+  EXPECT_EQ(verified.count(), 0);
+  view.click(view.item("continueButton"));
+  EXPECT_EQ(verified.count(), 1);
+}
+
 TEST_F(SignInViews, ClosingTheAnalyzeSheetNeverCountsAsASignIn) {
   QQuickItem* sheet = load("AnalyzeSignInSheet");
   ASSERT_NE(sheet, nullptr);
