@@ -344,6 +344,20 @@ TEST_F(SignIn, ASessionTheKeyringCouldNotKeepIsSaidSo) {
   EXPECT_EQ(verified.count(), 1);
 }
 
+TEST_F(SignIn, AVerificationThatOutlivesTheCardStillSignsIn) {
+  reachCodeStep();
+  cloud->server.setLatency("v1/auth/verify", std::chrono::milliseconds(300));
+  int completions = 0;
+  model->setOnVerified([&] { ++completions; });
+  model->handleCellInput("123456", 0);
+  ASSERT_EQ(model->phase(), Phase::verifying);
+  model.reset();  // the host removed the card meanwhile
+  ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
+  EXPECT_EQ(entitlement->email(), QString(kEmail));
+  QTest::qWait(700);
+  EXPECT_EQ(completions, 1);
+}
+
 TEST_F(SignIn, TheCodeCellsFollowTheInputRules) {
   struct Case {
     const char* name;
