@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,6 +147,32 @@ TEST_F(SignInViews, ASessionTheKeyringCouldNotKeepIsExplainedBeforeTheSheetGoes)
   EXPECT_EQ(verified.count(), 0);
   view.click(view.item("continueButton"));
   EXPECT_EQ(verified.count(), 1);
+}
+
+TEST_F(SignInViews, APastedCodeFillsEveryCellFromTheFirst) {
+  QQuickItem* sheet = load("AnalyzeSignInSheet");
+  ASSERT_NE(sheet, nullptr);
+  SignInCardModel* model = modelOf(sheet);
+  typeAddressAndSend();
+  ASSERT_TRUE(view.waitFor([&] { return view.item("codeStep")->isVisible(); }));
+  // The arrow keys move between cells and never the caret inside one.
+  view.type("7");
+  view.key(Qt::Key_Left);
+  EXPECT_TRUE(view.item("codeCellField0")->hasActiveFocus());
+  view.key(Qt::Key_Left);
+  EXPECT_TRUE(view.item("codeCellField0")->hasActiveFocus());
+  view.key(Qt::Key_Right);
+  view.key(Qt::Key_Right);
+  view.key(Qt::Key_Right);
+  view.key(Qt::Key_Right);
+  EXPECT_TRUE(view.item("codeCellField4")->hasActiveFocus());
+
+  QGuiApplication::clipboard()->setText("Your code: 123 456");
+  view.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(model->codeDigitList(), (QStringList{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_TRUE(model->isVerifying() || model->isSuccess());
+  ASSERT_TRUE(view.waitFor([&] { return model->isSuccess(); }));
+  EXPECT_EQ(cloud->requestCount("v1/auth/verify"), 1u);
 }
 
 TEST_F(SignInViews, ClosingTheAnalyzeSheetNeverCountsAsASignIn) {
