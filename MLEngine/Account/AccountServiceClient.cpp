@@ -170,8 +170,11 @@ AccountSnapshot AccountServiceClient::verify(const std::string& email, const std
   if (response.status == 401) throw AccountServiceError::invalidCode(invalidCodeReason(response.body));
   if (!isSuccess(response.status)) throw AccountServiceError::http(response.status, statusMessage(response));
   auto verified = decodeResponse<VerifyResponse>(response.body, "verify");
-  deviceRegistration_->storeSessionToken(verified.token);
-  KelvaraLog::mlEngine().info("AccountServiceClient: verify succeeded, session token stored");
+  if (deviceRegistration_->storeSessionToken(verified.token)) {
+    KelvaraLog::mlEngine().info("AccountServiceClient: verify succeeded, session token stored");
+  } else {
+    KelvaraLog::mlEngine().info("AccountServiceClient: verify succeeded, session token kept for this run only");
+  }
   return verified.snapshot;
 }
 

@@ -141,6 +141,18 @@ TEST_F(AccountServiceClientTest, SignInSendsExactRequestsStoresTheTokenAndLogsNo
   expectNothingSecretIn(capture);
 }
 
+
+TEST_F(AccountServiceClientTest, ASignInTheKeyringRefusesIsNotLoggedAsStored) {
+  device.keychain->failSaves(platform::keychain::Status::notAvailable);
+  LogCapture capture;
+  signIn(*client);
+  EXPECT_FALSE(device.storedToken().has_value());
+  EXPECT_FALSE(capture.contains("session token stored"));
+  EXPECT_TRUE(capture.contains("AccountServiceClient: verify succeeded, session token kept for this run only"));
+  // The run itself stays signed in from memory.
+  EXPECT_EQ(client->account().balance, 40);
+  expectNothingSecretIn(capture);
+}
 TEST_F(AccountServiceClientTest, SignInRequestsNeverCarryAStoredToken) {
   device.registration->storeSessionToken(server->issueToken(kEmail, device.registration->deviceId()));
   signIn(*client);

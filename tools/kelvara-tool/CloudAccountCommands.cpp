@@ -49,6 +49,14 @@ int signInCommand(const Invocation& in) {
     if (!std::getline(std::cin, code)) throw ToolError("No sign-in code was entered.");
   }
   const AccountSnapshot snapshot = session.client->verify(email, code);
+  // verify() keeps a session the keyring refused in memory only, which ends with this process:
+  // the next command would not be signed in, so this one must not say it is.
+  const auto& store = session.registration->sessionStore();
+  if (!store.loadToken(store.service)) {
+    throw ToolError(
+        "The code was accepted, but the keyring could not keep the session (no Secret Service, or the keyring is "
+        "locked), so you are not signed in on this computer.");
+  }
   printJson({{"signedIn", true}, {"snapshot", snapshot.toJson()}});
   return 0;
 }
@@ -129,7 +137,8 @@ int checkoutCommand(const Invocation& in) {
 
 KELVARA_TOOL_COMMAND({
     .name = "cloud sign-in",
-    .summary = "Sign in: request a code for the address, then verify it",
+    .summary = "Sign in: request a code for the address, then verify it and keep the session in the keyring "
+               "(fails when the keyring cannot keep it)",
     .parameters = withKeychain({argument("email", "the account's e-mail address"),
                                 option("--code", text(), "CODE", "the code from the e-mail; without it, read from stdin")}),
     .output = R"({"signedIn": true, "snapshot": {"balance": N}})",

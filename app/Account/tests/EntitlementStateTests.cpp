@@ -243,6 +243,17 @@ TEST_F(EntitlementKeyring, ChangesMadeBeforeTheStoredStateArrivesAreKeptAndSaved
   EXPECT_FALSE(storedItem().has_value());
 }
 
+TEST_F(EntitlementKeyring, ASaveRightBeforeQuittingReachesTheKeyring) {
+  {
+    auto state = makeLoaded();
+    state->setEmail(QString(kEmail));
+    state->updateBalance(64);
+  }  // destroyed at once, as at the end of a run
+  auto next = makeLoaded();
+  EXPECT_EQ(next->balance(), 64);
+  EXPECT_EQ(next->email(), QString(kEmail));
+}
+
 TEST_F(EntitlementKeyring, TheItemIsWrittenWithTheApplicationsLabelAndAttributes) {
   auto state = makeLoaded();
   state->setEmail(QString(kEmail));

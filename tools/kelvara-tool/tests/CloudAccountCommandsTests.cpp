@@ -116,6 +116,20 @@ TEST_F(CloudAccountCommands, FailuresPrintTheirTextAndExitNonZero) {
   EXPECT_NE(unconfigured.err.find("not configured"), std::string::npos) << unconfigured.err;
 }
 
+TEST_F(CloudAccountCommands, ASignInTheKeyringCannotKeepIsNotReportedAsSignedIn) {
+  // A session bus with nobody on it: no Secret Service at all.
+  const auto r = testing::runProcess({KELVARA_TOOL_PATH, "cloud", "sign-in", kEmail, "--code", kCode, "--keychain-service", service},
+                                     {{"KELVARA_CLOUD_BASE_URL", server->baseURL()},
+                                      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (testing::makeTempDir("nobus") / "bus").string()}});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("the keyring could not keep the session"), std::string::npos) << r.err;
+  EXPECT_EQ(server->requests("v1/auth/verify").size(), 1u);
+  // What the error says is what the next command finds.
+  EXPECT_EQ(storedToken(), std::nullopt);
+  EXPECT_EQ(tool({"cloud", "account"}).err, "You are not signed in\n");
+}
+
 TEST_F(CloudAccountCommands, EndingTheAccountAlsoSignsOutThisComputer) {
   ok({"cloud", "sign-in", kEmail, "--code", kCode});
   EXPECT_EQ(ok({"cloud", "sign-out-everywhere"}), (Json{{"signedOutEverywhere", true}}));

@@ -1,0 +1,38 @@
+#pragma once
+// The account services a sign-in view model needs, as one copyable value that QML hands from
+// the application container to a model it creates (`SignInCardModel { account:
+// appContainer.account }`). Every handle is shared and outlives the models given it.
+//
+// deviceRegistration is read after a verification to tell whether the keyring kept the new
+// session; without it a sign-in counts as kept.
+
+#include <QMetaType>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "MLEngine/Account/AccountServiceClient.h"
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "app/Account/EntitlementState.h"
+
+namespace kelvara {
+
+struct AccountHandles {
+  Q_GADGET
+  QML_VALUE_TYPE(accountHandles)
+  Q_PROPERTY(bool available READ available CONSTANT)
+
+ public:
+  std::shared_ptr<AccountServiceClient> accountService;
+  std::shared_ptr<DeviceRegistration> deviceRegistration;
+  QPointer<EntitlementState> entitlement;
+
+  bool available() const { return accountService && entitlement; }
+  bool operator==(const AccountHandles& other) const {
+    return accountService == other.accountService && deviceRegistration == other.deviceRegistration &&
+           entitlement == other.entitlement;
+  }
+};
+
+}  // namespace kelvara
