@@ -8,11 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/Shell/AppCommands.h"
 #include "app/Shell/AppLanguage.h"
 #include "app/Shell/BatchCompletionNotifier.h"
+#include "app/Shell/InterfaceLanguage.h"
 #include "app/Shell/InterfaceTranslation.h"
 #include "app/Shell/MainNavigationModel.h"
 
@@ -87,6 +89,30 @@ TEST_F(Language, ApplyingStoresOneCodeOrRemovesTheKey) {
     }
     EXPECT_EQ(currentLanguage(UserDefaults(file())), language) << "read back after a relaunch";
   }
+}
+
+// What the settings page sees from QML: the picker's entries and the stored choice.
+TEST_F(Language, PickerSeesTheCasesAndStoresTheChoice) {
+  UserDefaults defaults(file());
+  InterfaceLanguage picker(&defaults);
+  const QVariantList languages = picker.languages();
+  ASSERT_EQ(languages.size(), 6);
+  EXPECT_EQ(languages[0].toMap().value("code"), "system");
+  EXPECT_EQ(languages[0].toMap().value("name"), "Follow System");
+  EXPECT_EQ(languages[3].toMap().value("code"), "zh-Hant");
+  EXPECT_EQ(languages[3].toMap().value("name"), "\u7e41\u9ad4\u4e2d\u6587");
+  EXPECT_EQ(picker.currentLanguage(), "system");
+
+  QSignalSpy changed(&picker, &InterfaceLanguage::currentLanguageChanged);
+  EXPECT_TRUE(picker.applyLanguage("ko"));
+  EXPECT_EQ(picker.currentLanguage(), "ko");
+  EXPECT_EQ(readFile().value("AppleLanguages"), QJsonValue(QJsonArray{"ko"}));
+  EXPECT_FALSE(picker.applyLanguage("ko-KR")) << "only the picker's own codes";
+  EXPECT_FALSE(picker.applyLanguage(""));
+  EXPECT_EQ(picker.currentLanguage(), "ko");
+  EXPECT_TRUE(picker.applyLanguage("system"));
+  EXPECT_FALSE(readFile().contains("AppleLanguages"));
+  EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(LanguageCases, RawValuesAndNamesAreFixed) {
