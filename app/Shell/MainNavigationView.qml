@@ -30,13 +30,20 @@ Item {
         id: model
     }
 
-    function comeOnScreen() {
-        model.adoptLibraryViewModel(root.libraryViewModel
-                                    ? root.libraryViewModel.createObject(null, { appContainer: root.appContainer })
-                                    : null)
+    // Each time the view comes on screen it gets a fresh library view model.
+    property bool onScreen: false
+    function followVisibility() {
+        if (visible && !onScreen) {
+            onScreen = true
+            model.adoptLibraryViewModel(root.libraryViewModel
+                                        ? root.libraryViewModel.createObject(null, { appContainer: root.appContainer })
+                                        : null)
+        } else if (!visible) {
+            onScreen = false
+        }
     }
-    Component.onCompleted: if (visible) comeOnScreen()
-    onVisibleChanged: if (visible) comeOnScreen()
+    Component.onCompleted: followVisibility()
+    onVisibleChanged: followVisibility()
 
     Rectangle {
         anchors.fill: parent

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,6 +200,18 @@ TEST_F(ShellViews, DetailAreaShowsEitherTheRouterOrTheSettingsPanel) {
   view.click(view.item("sidebarImport"));
   EXPECT_EQ(navigation->selectedVideoId(), "");
   EXPECT_TRUE(named("placeholder:Import"));
+
+  // Off screen and back: a fresh library view model, loaded once; the old one is released.
+  QPointer<QObject> before = library();
+  QQuickItem* mainNavigation = view.item("mainNavigation");
+  mainNavigation->setVisible(false);
+  mainNavigation->setVisible(true);
+  ASSERT_TRUE(view.waitFor([&] { return library() && library() != before.data() && library()->loads == 1; }));
+  ASSERT_TRUE(view.waitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return before.isNull();
+  }));
+  EXPECT_EQ(named("placeholder:Import")->property("libraryViewModel").value<QObject*>(), library());
 }
 
 TEST_F(ShellViews, OnboardingAndSignInLieAboveTheNavigation) {
