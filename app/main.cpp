@@ -1,23 +1,32 @@
-// The Kelvara desktop application: single instance first, then fonts, design system, main window.
+// The Kelvara desktop application: single instance first, then the interface language, fonts,
+// the completion notifier and the main window over the application's container.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
 #include "app/DesignSystem/FontCatalog.h"
+#include "app/Shell/AppLanguage.h"
+#include "app/Shell/BatchCompletionNotifier.h"
 #include "app/Shell/DeepLink.h"
+#include "app/Shell/InterfaceTranslation.h"
 #include "app/Shell/SingleInstance.h"
+#include "app/Shell/UserDefaults.h"
+#include "app/Shell/internal/StandInAppContainer.h"
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
 
 namespace {
 
-// KELVARA_SHELL_TEST_HOOKS=1: the whole-program tests read this copy's role and every deep link
-// it handles from stdout.
+// KELVARA_SHELL_TEST_HOOKS=1: the whole-program tests read this copy's role, pid, interface
+// language, a menu label as shown and every deep link it handles from stdout.
+// KELVARA_SHELL_TEST_RELAUNCH_TO=<code> (with the hooks on): once the window is up, a copy whose
+// language is another one chooses that language and relaunches itself.
 bool testHooks() {
   static const bool on = qEnvironmentVariableIntValue("KELVARA_SHELL_TEST_HOOKS") == 1;
   return on;
@@ -42,6 +51,22 @@ void bringWindowsForward() {
     window->raise();
     window->requestActivate();
   }
+}
+
+void reportWindow(const QQmlApplicationEngine& engine) {
+  if (!testHooks()) return;
+  testHook(QStringLiteral("pid: ") + QString::number(QCoreApplication::applicationPid()));
+  testHook(QStringLiteral("language: ") + kelvara::app_language::toRaw(kelvara::app_language::currentLanguage()));
+  for (QObject* root : engine.rootObjects()) {
+    if (QObject* action = root->findChild<QObject*>(QStringLiteral("importAction"))) {
+      testHook(QStringLiteral("menu: ") + action->property("text").toString());
+    }
+  }
+  const QString target = qEnvironmentVariable("KELVARA_SHELL_TEST_RELAUNCH_TO");
+  const auto language = kelvara::app_language::fromRaw(target);
+  if (!language || *language == kelvara::app_language::currentLanguage()) return;
+  kelvara::app_language::applyLanguage(*language);
+  testHook(kelvara::app_language::relaunchApp() ? QStringLiteral("relaunch: started") : QStringLiteral("relaunch: failed"));
 }
 
 }  // namespace
@@ -74,16 +99,24 @@ int main(int argc, char* argv[]) {
     for (const QString& uri : uris) handleDeepLink(uri);
   });
 
-  kelvara::FontCatalog::load();
+  kelvara::InterfaceTranslation translation;
+  const QLocale locale = translation.install(kelvara::app_language::currentLanguage());
+  kelvara::FontCatalog::load(locale);
+
+  kelvara::BatchCompletionNotifier batchNotifier(kelvara::UserDefaults::standard());
+
+  kelvara::detail::StandInAppContainer appContainer(kelvara::UserDefaults::standard());
 
   QQmlApplicationEngine engine;
+  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&appContainer)}});
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
       Qt::QueuedConnection);
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kelvara/App/Main.qml")));
   // This copy's own links, once the window exists.
-  QTimer::singleShot(0, &app, [links] {
+  QTimer::singleShot(0, &app, [links, &engine] {
+    reportWindow(engine);
     for (const QString& link : links) handleDeepLink(link);
   });
   return QGuiApplication::exec();

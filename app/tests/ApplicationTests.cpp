@@ -1,4 +1,4 @@
-// The application as a person meets it: its main window loads and shows the design system, and
+// The application as a person meets it: its main window loads with its menus and navigation, and
 // the built program, started as `./dev run` starts it, opens that window on an X display.
 
 #include <gtest/gtest.h>
@@ -8,18 +8,22 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <filesystem>
 
 #include "app/DesignSystem/DSColor.h"
+#include "app/Shell/UserDefaults.h"
+#include "app/Shell/internal/StandInAppContainer.h"
 #include "app/tests/XwdImage.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/ViewHarness.h"
 #include "tests/support/qt/XvfbServer.h"
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
 
 namespace kelvara::testing {
 namespace {
@@ -30,50 +34,58 @@ std::filesystem::path shotPath(const char* name) {
   return dir / (std::string("Application.") + name + ".png");
 }
 
-// Pixels of `frame` inside `area` near `target` (sum of channel differences at most 24).
-int pixelsNear(const QImage& frame, const QRect& area, const QColor& target) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = frame.pixelColor(x, y);
-      if (std::abs(c.red() - target.red()) + std::abs(c.green() - target.green()) + std::abs(c.blue() - target.blue()) <= 24) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
-// What the window shows until the screens arrive: the pane background with the wordmark in its
-// middle ("Kel" in the primary text colour, the mark and "vara" in teal).
-void expectPlaceholderWindow(const QImage& frame) {
+// The window with the onboarding done: the menu bar along the top, the sidebar (248 points) on
+// the sidebar background, the divider, and the detail area on the pane background.
+void expectNavigationWindow(const QImage& frame, int menuBarHeight) {
   ASSERT_EQ(frame.size(), QSize(1280, 800));
-  EXPECT_TRUE(colorNear(frame.pixelColor(10, 10), DSColor::bg1.toQColor(), 2)) << describe(frame.pixelColor(10, 10));
-  EXPECT_TRUE(colorNear(frame.pixelColor(1270, 790), DSColor::bg1.toQColor(), 2));
-  const QRect middle(440, 340, 400, 120);
-  EXPECT_GT(pixelsNear(frame, middle, DSColor::textPrimary.toQColor()), 50);
-  EXPECT_GT(pixelsNear(frame, middle, DSColor::accent.toQColor()), 50);
-  EXPECT_EQ(pixelsNear(frame, QRect(0, 0, 400, 300), DSColor::accent.toQColor()), 0);
+  const QColor bg0 = DSColor::bg0.toQColor();
+  const QColor bg1 = DSColor::bg1.toQColor();
+  EXPECT_TRUE(colorNear(frame.pixelColor(1270, 790), bg1, 2)) << describe(frame.pixelColor(1270, 790));
+  EXPECT_TRUE(colorNear(frame.pixelColor(120, 400), bg0, 2)) << describe(frame.pixelColor(120, 400));
+  EXPECT_TRUE(colorNear(frame.pixelColor(247, 400), bg0, 2));
+  EXPECT_GT(frame.pixelColor(248, menuBarHeight + 2).green(), bg1.green() + 10) << "the divider's bright top";
+  EXPECT_TRUE(colorNear(frame.pixelColor(249, 400), bg1, 2));
+  // The menu titles are drawn in light text on the menu bar.
+  int light = 0;
+  for (int y = 0; y < menuBarHeight; ++y) {
+    for (int x = 0; x < 120; ++x) light += frame.pixelColor(x, y).lightness() > 150 ? 1 : 0;
+  }
+  EXPECT_GT(light, 10);
 }
 
-TEST(Application, MainWindowOpensWithTheWordmarkOnThePaneBackground) {
+// Settings of a user who finished the onboarding, in a folder of the test's own.
+QString onboardedConfig(const QTemporaryDir& dir) {
+  kelvara::UserDefaults defaults(std::filesystem::path(dir.path().toStdString()) / "Kelvara" / "settings.json");
+  defaults.set(QStringLiteral("onboardingComplete"), true);
+  return dir.path();
+}
+
+TEST(Application, MainWindowOpensWithItsMenusAndNavigation) {
+  QTemporaryDir config;
+  kelvara::UserDefaults defaults(std::filesystem::path(config.path().toStdString()) / "settings.json");
+  defaults.set(QStringLiteral("onboardingComplete"), true);
+  kelvara::detail::StandInAppContainer container(defaults);
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&container)}});
   engine.load(QUrl::fromLocalFile(QStringLiteral(KELVARA_APP_MAIN_QML)));
   ASSERT_EQ(engine.rootObjects().size(), 1);
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
   ASSERT_TRUE(window);
   EXPECT_EQ(window->objectName(), "mainWindow");
-  EXPECT_EQ(window->title(), "Kelvara");
-  EXPECT_EQ(window->minimumSize(), QSize(880, 640));
+  EXPECT_EQ(window->title(), "") << "no title of its own: the desktop shows the application's name";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  auto* wordmark = window->findChild<QQuickItem*>(QStringLiteral("placeholderWordmark"));
-  ASSERT_TRUE(wordmark);
-  EXPECT_NEAR(wordmark->x() + wordmark->width() / 2, 640, 1);
+  auto* menuBar = window->findChild<QQuickItem*>(QStringLiteral("menuBar"));
+  auto* content = window->findChild<QQuickItem*>(QStringLiteral("contentView"));
+  ASSERT_TRUE(menuBar && content);
+  EXPECT_EQ(content->mapToScene(QPointF(0, 0)), QPointF(0, menuBar->height()));
+  EXPECT_EQ(window->minimumSize(), QSize(880, 640 + static_cast<int>(menuBar->height())))
+      << "the navigation is at least 880 × 640 below the menu bar";
+  EXPECT_FALSE(window->findChild<QObject*>(QStringLiteral("onboardingLayer"))->property("item").value<QObject*>());
   QTest::qWait(200);
   const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(frame.save(QString::fromStdString(shotPath("MainWindow").string())));
-  expectPlaceholderWindow(frame);
+  expectNavigationWindow(frame, static_cast<int>(menuBar->height()));
 }
 
 // Runs a command to its end and returns its standard output (empty when it failed).
@@ -98,6 +110,8 @@ TEST(Application, ProgramOpensItsWindowOnAnXDisplay) {
   env.insert("DISPLAY", QString::fromStdString(xvfb.display()));
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  QTemporaryDir config;
+  env.insert("XDG_CONFIG_HOME", onboardedConfig(config));
   if (viewBackend() == ViewBackend::gl) {
     env.remove("QT_QUICK_BACKEND");
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
@@ -110,25 +124,39 @@ TEST(Application, ProgramOpensItsWindowOnAnXDisplay) {
   app.start(QStringLiteral(KELVARA_APP_PATH), {});
   ASSERT_TRUE(app.waitForStarted(10000));
 
+  // The main window by its class and name (a hidden helper window may carry the name too).
+  const QString display = QString::fromStdString(xvfb.display());
+  const auto mainWindowId = [&]() -> QString {
+    const QString tree = QString::fromUtf8(run("xwininfo", {"-display", display, "-root", "-tree"}, env));
+    for (const QString& line : tree.split('\n')) {
+      if (line.contains("\"Kelvara\": (\"kelvara\" \"Kelvara\")")) return line.trimmed().section(' ', 0, 0);
+    }
+    return {};
+  };
   QImage frame;
+  QString id;
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 30000 && app.state() == QProcess::Running) {
-    const QByteArray info = run("xwininfo", {"-display", QString::fromStdString(xvfb.display()), "-name", "Kelvara"}, env);
+    id = mainWindowId();
+    const QByteArray info = id.isEmpty() ? QByteArray() : run("xwininfo", {"-display", display, "-id", id}, env);
     if (info.contains("Map State: IsViewable")) {
-      frame = readXwd(run("xwd", {"-silent", "-display", QString::fromStdString(xvfb.display()), "-name", "Kelvara"}, env));
+      frame = readXwd(run("xwd", {"-silent", "-display", display, "-id", id}, env));
       // The first frames may not be drawn yet: wait for the pane background.
-      if (!frame.isNull() && colorNear(frame.pixelColor(10, 10), DSColor::bg1.toQColor(), 2)) break;
+      if (!frame.isNull() && frame.width() > 1270 && frame.height() > 790 &&
+          colorNear(frame.pixelColor(1270, 790), DSColor::bg1.toQColor(), 2)) {
+        break;
+      }
     }
     QTest::qWait(200);
   }
   ASSERT_EQ(app.state(), QProcess::Running) << "the application ended early, exit code " << app.exitCode();
   ASSERT_FALSE(frame.isNull()) << "no viewable window named Kelvara";
   QTest::qWait(300);
-  frame = readXwd(run("xwd", {"-silent", "-display", QString::fromStdString(xvfb.display()), "-name", "Kelvara"}, env));
+  frame = readXwd(run("xwd", {"-silent", "-display", display, "-id", id}, env));
   ASSERT_FALSE(frame.isNull());
   EXPECT_TRUE(frame.save(QString::fromStdString(shotPath("ProgramWindow").string())));
-  expectPlaceholderWindow(frame);
+  expectNavigationWindow(frame, 28);
 
   app.terminate();
   EXPECT_TRUE(app.waitForFinished(10000));

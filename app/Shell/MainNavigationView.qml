@@ -1,0 +1,138 @@
+import QtQuick
+import Kelvara.DesignSystem
+import Kelvara.Shell
+
+// The window's frame: the sidebar (248 points, 56 collapsed), a 1-point gradient divider, and the
+// detail area that shows either the settings panel or the detail-pane router, never both. The
+// state and its rules are MainNavigationModel's.
+//
+// The pieces are Components; each is given, once made:
+//   sidebar          appContainer, navigation (the model), libraryViewModel
+//   detailRouter     appContainer, selectedVideoId, videos, libraryViewModel
+//   settingsPanel    appContainer, selectedTab (two-way), signal closeRequested()
+//   libraryViewModel made anew each time this view comes on screen, with appContainer as an
+//                    initial property; the model adopts it and starts loadProjects()
+Item {
+    id: root
+    objectName: "mainNavigation"
+
+    property QtObject appContainer: null
+    property Component sidebar: null
+    property Component detailRouter: null
+    property Component settingsPanel: null
+    property Component libraryViewModel: null
+    readonly property MainNavigationModel navigation: model
+
+    implicitWidth: model.minimumWidth
+    implicitHeight: model.minimumHeight
+
+    MainNavigationModel {
+        id: model
+    }
+
+    // Each time the view comes on screen it gets a fresh library view model.
+    property bool onScreen: false
+    function followVisibility() {
+        if (visible && !onScreen) {
+            onScreen = true
+            model.adoptLibraryViewModel(root.libraryViewModel
+                                        ? root.libraryViewModel.createObject(null, { appContainer: root.appContainer })
+                                        : null)
+        } else if (!visible) {
+            onScreen = false
+        }
+    }
+    Component.onCompleted: followVisibility()
+    onVisibleChanged: followVisibility()
+
+    Rectangle {
+        anchors.fill: parent
+        color: DS.bg1
+    }
+
+    Item {
+        id: sidebarFrame
+        objectName: "sidebarFrame"
+        width: model.sidebarWidth
+        height: parent.height
+        clip: true
+        Behavior on width {
+            NumberAnimation {
+                duration: model.sidebarAnimationDuration
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+            }
+        }
+
+        Loader {
+            id: sidebarLoader
+            objectName: "sidebarLoader"
+            anchors.fill: parent
+            sourceComponent: root.sidebar
+            onLoaded: {
+                item.appContainer = Qt.binding(() => root.appContainer)
+                item.navigation = model
+                item.libraryViewModel = Qt.binding(() => model.libraryViewModel)
+            }
+        }
+    }
+
+    Rectangle {
+        id: divider
+        objectName: "divider"
+        x: sidebarFrame.width
+        width: 1
+        height: parent.height
+        gradient: Gradient {
+            GradientStop { position: 0; color: model.dividerTop }
+            GradientStop { position: 1; color: model.dividerBottom }
+        }
+    }
+
+    Rectangle {
+        id: detailArea
+        objectName: "detailArea"
+        anchors.left: divider.right
+        anchors.right: parent.right
+        height: parent.height
+        color: DS.bg1
+
+        Loader {
+            id: routerLoader
+            objectName: "routerLoader"
+            anchors.fill: parent
+            active: !model.showSettings
+            sourceComponent: root.detailRouter
+            onLoaded: {
+                item.appContainer = Qt.binding(() => root.appContainer)
+                item.selectedVideoId = Qt.binding(() => model.selectedVideoId)
+                item.videos = Qt.binding(() => model.libraryViewModel ? model.libraryViewModel.filteredProjects : [])
+                item.libraryViewModel = Qt.binding(() => model.libraryViewModel)
+            }
+        }
+        Loader {
+            id: settingsLoader
+            objectName: "settingsLoader"
+            anchors.fill: parent
+            active: model.showSettings
+            sourceComponent: root.settingsPanel
+            onLoaded: {
+                item.appContainer = Qt.binding(() => root.appContainer)
+                item.closeRequested.connect(model.closeSettings)
+            }
+        }
+        // The panel's tab follows "openSettings", and the panel's own choice goes back to the
+        // model.
+        Binding {
+            target: settingsLoader.item
+            property: "selectedTab"
+            value: model.settingsTab
+            when: settingsLoader.status === Loader.Ready
+        }
+        Connections {
+            target: settingsLoader.item
+            ignoreUnknownSignals: true
+            function onSelectedTabChanged() { model.settingsTab = settingsLoader.item.selectedTab }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import Kelvara.DesignSystem
+import Kelvara.Shell
+
+// A plain sidebar until the library's own arrives: the library's videos by title (selectable),
+// the collapse toggle, a settings button and an import button.
+//   appContainer      the shared container
+//   navigation        MainNavigationModel: selectedVideoId, selectVideo(id), sidebarCollapsed,
+//                     toggleSidebar(), showSettings
+//   libraryViewModel  the current library view model, or null
+Item {
+    id: root
+    objectName: "placeholder:sidebar"
+
+    property QtObject appContainer: null
+    property QtObject navigation: null
+    property QtObject libraryViewModel: null
+    readonly property bool collapsed: navigation ? navigation.sidebarCollapsed : false
+
+    Rectangle {
+        anchors.fill: parent
+        color: DS.bg0
+    }
+
+    SecondaryButton {
+        id: toggle
+        objectName: "sidebarToggle"
+        x: 12
+        y: 12
+        width: 32
+        height: 28
+        text: root.collapsed ? "\u203a" : "\u2039"
+        onClicked: root.navigation.toggleSidebar()
+    }
+
+    ListView {
+        id: list
+        objectName: "sidebarVideos"
+        visible: !root.collapsed
+        anchors.top: toggle.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: buttons.top
+        clip: true
+        model: root.libraryViewModel ? root.libraryViewModel.filteredProjects : []
+        delegate: Rectangle {
+            required property var modelData
+            readonly property string videoId: String(modelData.id)
+            objectName: "sidebarVideo:" + videoId
+            width: list.width
+            height: 32
+            color: root.navigation && root.navigation.selectedVideoId === videoId ? DS.accentSoft : "transparent"
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 16
+                width: parent.width - 24
+                text: modelData.title
+                color: DS.textPrimary
+                elide: Text.ElideRight
+                font: DS.font(13, Font.Normal)
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.navigation.selectVideo(parent.videoId)
+            }
+        }
+    }
+
+    Column {
+        id: buttons
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        spacing: 8
+        SecondaryButton {
+            objectName: "sidebarImport"
+            width: parent.width
+            text: root.collapsed ? "+" : AppCommands.importLabel
+            onClicked: AppCommands.importVideo()
+        }
+        SecondaryButton {
+            objectName: "sidebarSettings"
+            width: parent.width
+            text: root.collapsed ? "\u2699" : AppCommands.settingsLabel
+            onClicked: AppCommands.settings()
+        }
+    }
+}
