@@ -2,13 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Kelvara.DesignSystem
 import Kelvara.Shell
+import Kelvara.Library
+import Kelvara.Account
+import Kelvara.Settings as Settings
 
-// The main window: the menu bar and the root view over the shared container.
+// The main window: the menu bar and the root view over the shared container, with each screen
+// module plugged into its place.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
 
     property QtObject appContainer: null
+    property QtObject settingsHooks: null
+    property QtObject accountTabServices: null
 
     width: 1280
     height: 800
@@ -34,9 +40,61 @@ ApplicationWindow {
         objectName: "contentView"
         anchors.fill: parent
         appContainer: window.appContainer
+
+        libraryViewModel: Component {
+            LibraryViewModel {
+                property QtObject appContainer: null
+                services: window.appContainer.services
+            }
+        }
+        sidebar: Component {
+            PlaceholderSidebar {
+                footer: Component {
+                    AccountFooter {
+                        entitlement: window.appContainer.entitlement
+                        isSignedIn: window.appContainer.isSignedIn
+                    }
+                }
+            }
+        }
+        detailRouter: Component {
+            ContentRouter {
+                property QtObject appContainer: null
+                services: window.appContainer.services
+            }
+        }
+        settingsPanel: Component {
+            Settings.SettingsView {
+                property QtObject appContainer: null
+                property int selectedTab: 0
+                selection: selectedTab
+                onSelectionEdited: tab => selectedTab = tab
+                hooks: window.settingsHooks
+                services: window.appContainer.services
+                accountServices: window.accountTabServices
+            }
+        }
+        onboarding: Component {
+            Settings.OnboardingFlow {
+                property QtObject appContainer: null
+                property int currentStep: 0
+                property int totalSteps: 0
+                onCompleted: window.appContainer.onboardingComplete = true
+            }
+        }
+        signInSheet: Component {
+            SignInSheet {
+                id: sheet
+                property QtObject appContainer: null
+                signal closeRequested()
+                account: window.appContainer.account
+                onClosed: sheet.closeRequested()
+                onVerified: window.appContainer.refreshSignInState()
+            }
+        }
     }
 
     AboutWindowOpener {
-        window: Component { AboutWindow {} }
+        window: Component { Settings.AboutWindow {} }
     }
 }

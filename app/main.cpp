@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
@@ -10,16 +11,21 @@
 #include <cstdio>
 
 #include "app/DesignSystem/FontCatalog.h"
+#include "app/Settings/Account/AccountTabWiring.h"
+#include "app/Settings/SettingsHooks.h"
+#include "app/Shell/AppContainer.h"
 #include "app/Shell/AppLanguage.h"
 #include "app/Shell/BatchCompletionNotifier.h"
 #include "app/Shell/DeepLink.h"
 #include "app/Shell/InterfaceTranslation.h"
 #include "app/Shell/SingleInstance.h"
 #include "app/Shell/UserDefaults.h"
-#include "app/Shell/internal/StandInAppContainer.h"
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace {
 
@@ -38,10 +44,60 @@ void testHook(const QString& line) {
   std::fflush(stdout);
 }
 
+// Links can arrive from a second copy as soon as the event loop runs; the container exists by then
+// (it is made before exec()), but a link handled without one is still only logged, never lost in
+// a crash.
+QPointer<kelvara::AppContainer> deepLinkTarget;
+
 void handleDeepLink(const QString& url) {
   testHook(QStringLiteral("deep-link: ") + url);
-  // The purchase-return poll comes with the application's container.
-  kelvara::DeepLink::handle(url.toStdString(), {});
+  kelvara::DeepLink::handle(url.toStdString(), [] {
+    if (deepLinkTarget) deepLinkTarget->startPurchaseReturnPoll();
+  });
+}
+
+// The settings page's language and update hooks over the shell's language rules and the
+// container's updater.
+kelvara::SettingsHooks* makeSettingsHooks(kelvara::AppContainer& container) {
+  auto* hooks = new kelvara::SettingsHooks(&container);
+  hooks->languageOptions = [] {
+    QList<kelvara::LanguageOption> options;
+    for (const kelvara::AppLanguage language : kelvara::app_language::allCases()) {
+      options.append({kelvara::app_language::toRaw(language), kelvara::app_language::displayName(language)});
+    }
+    return options;
+  };
+  hooks->currentLanguage = [] { return kelvara::app_language::toRaw(kelvara::app_language::currentLanguage()); };
+  hooks->applyLanguage = [](const QString& code) {
+    if (const auto language = kelvara::app_language::fromRaw(code)) kelvara::app_language::applyLanguage(*language);
+  };
+  hooks->relaunchApp = [] { return kelvara::app_language::relaunchApp(); };
+  QPointer<kelvara::SelfUpdater> updater = container.updater();
+  hooks->canStartUpdateCheck = [updater] { return updater && updater->canStartUpdateCheck(); };
+  hooks->startUpdateCheck = [updater] {
+    if (updater) updater->startUpdateCheck();
+  };
+  QObject::connect(updater, &kelvara::SelfUpdater::canStartUpdateCheckChanged, hooks, &kelvara::SettingsHooks::updaterChanged);
+  return hooks;
+}
+
+// The account and credits tabs' view of the container, kept in step with its signed-in flag.
+kelvara::AccountTabServices* makeAccountTabServices(kelvara::AppContainer& container) {
+  QPointer<kelvara::AppContainer> weak = &container;
+  kelvara::AccountTabServices::Hooks hooks;
+  hooks.signOut = [weak] {
+    if (weak) weak->signOut();
+  };
+  hooks.refreshSignInState = [weak] {
+    if (weak) weak->refreshSignInState();
+  };
+  auto* services = kelvara::makeAccountTabServices(container.core().accountService(), *container.entitlement(),
+                                                   *container.pricing(), std::move(hooks), &container);
+  services->setSignedIn(container.isSignedIn());
+  QObject::connect(&container, &kelvara::AppContainer::isSignedInChanged, services, [services, weak] {
+    if (weak) services->setSignedIn(weak->isSignedIn());
+  });
+  return services;
 }
 
 void bringWindowsForward() {
@@ -105,10 +161,22 @@ int main(int argc, char* argv[]) {
 
   kelvara::BatchCompletionNotifier batchNotifier(kelvara::UserDefaults::standard());
 
-  kelvara::detail::StandInAppContainer appContainer(kelvara::UserDefaults::standard());
+  // The one container of this copy: the database, launch recovery and every long-lived service.
+  // It outlives the engine, so no view reads a service that is gone.
+  kelvara::AppContainer::Creation created = kelvara::AppContainer::create();
+  if (!created.container) {
+    std::fprintf(stderr, "Kelvara cannot start: %s\n", created.error.toUtf8().constData());
+    return 1;
+  }
+  kelvara::AppContainer& appContainer = *created.container;
+  deepLinkTarget = &appContainer;
+  kelvara::SettingsHooks* settingsHooks = makeSettingsHooks(appContainer);
+  kelvara::AccountTabServices* accountTabServices = makeAccountTabServices(appContainer);
 
   QQmlApplicationEngine engine;
-  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&appContainer)}});
+  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&appContainer)},
+                               {QStringLiteral("settingsHooks"), QVariant::fromValue<QObject*>(settingsHooks)},
+                               {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(accountTabServices)}});
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

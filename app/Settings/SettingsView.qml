@@ -19,6 +19,8 @@ Item {
     property SettingsHooks hooks: null
     /// The core services, handed to the storage page.
     property var services
+    /// The account and credits tabs' services (placeholders name the tabs without them).
+    property AccountTabServices accountServices: null
 
     signal selectionEdited(int tab)
     signal closeRequested()
@@ -215,10 +217,30 @@ Item {
     }
     Component {
         id: accountPage
-        ShellPlaceholder { pageName: panel.tabLabel(2) }
+        Loader {
+            sourceComponent: root.accountServices ? accountView : accountPlaceholder
+            Component {
+                id: accountView
+                AccountSettingsView { services: root.accountServices }
+            }
+            Component {
+                id: accountPlaceholder
+                ShellPlaceholder { pageName: panel.tabLabel(2) }
+            }
+        }
     }
     Component {
         id: creditsPage
-        ShellPlaceholder { pageName: panel.tabLabel(3) }
+        Loader {
+            sourceComponent: root.accountServices ? creditsView : creditsPlaceholder
+            Component {
+                id: creditsView
+                CreditsSettingsView { services: root.accountServices }
+            }
+            Component {
+                id: creditsPlaceholder
+                ShellPlaceholder { pageName: panel.tabLabel(3) }
+            }
+        }
     }
 }

@@ -112,6 +112,14 @@ ServiceHandles AppContainer::services() const {
   return handles;
 }
 
+AccountHandles AppContainer::account() const {
+  AccountHandles handles;
+  handles.accountService = core_->accountService();
+  handles.deviceRegistration = core_->deviceRegistration();
+  handles.entitlement = entitlement();
+  return handles;
+}
+
 // MARK: callbacks of the language-model client
 
 void AppContainer::installServiceHandlers() {

@@ -39,6 +39,7 @@
 
 #include "ClientKit/BackgroundTasks.h"
 #include "ClientKit/CoreContainer.h"
+#include "app/Account/AccountHandles.h"
 #include "app/Account/EntitlementState.h"
 #include "app/Account/PricingState.h"
 #include "app/Shell/SelfUpdater.h"
@@ -56,6 +57,7 @@ class AppContainer : public QObject {
   Q_PROPERTY(kelvara::EntitlementState* entitlement READ entitlement CONSTANT)
   Q_PROPERTY(kelvara::PricingState* pricing READ pricing CONSTANT)
   Q_PROPERTY(kelvara::ServiceHandles services READ services CONSTANT)
+  Q_PROPERTY(kelvara::AccountHandles account READ account CONSTANT)
   Q_PROPERTY(kelvara::SelfUpdater* updater READ updater CONSTANT)
 
  public:
@@ -90,6 +92,8 @@ class AppContainer : public QObject {
   EntitlementState* entitlement() const { return entitlement_; }
   PricingState* pricing() const { return pricing_; }
   ServiceHandles services() const;
+  /// What the sign-in sheets need: the account client, the device identity and the account state.
+  AccountHandles account() const;
   SelfUpdater* updater() const { return updater_; }
   CoreContainer& core() const { return *core_; }
 

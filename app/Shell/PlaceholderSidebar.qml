@@ -16,6 +16,8 @@ Item {
     property QtObject navigation: null
     property QtObject libraryViewModel: null
     readonly property bool collapsed: navigation ? navigation.sidebarCollapsed : false
+    /// Shown under the list while the sidebar is expanded (the account footer).
+    property alias footer: footerLoader.sourceComponent
 
     Rectangle {
         anchors.fill: parent
@@ -41,7 +43,7 @@ Item {
         anchors.topMargin: 12
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: buttons.top
+        anchors.bottom: footerLoader.top
         clip: true
         model: root.libraryViewModel ? root.libraryViewModel.filteredProjects : []
         delegate: Rectangle {
@@ -65,6 +67,17 @@ Item {
                 onClicked: root.navigation.selectVideo(parent.videoId)
             }
         }
+    }
+
+    Loader {
+        id: footerLoader
+        objectName: "sidebarFooter"
+        active: !root.collapsed && sourceComponent !== null
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: buttons.top
+        anchors.margins: 12
+        height: active && item ? item.implicitHeight : 0
     }
 
     Column {

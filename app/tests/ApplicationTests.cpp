@@ -16,7 +16,7 @@
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Shell/UserDefaults.h"
-#include "app/Shell/internal/StandInAppContainer.h"
+#include "app/Shell/AppContainer.h"
 #include "app/tests/XwdImage.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -24,6 +24,9 @@
 
 Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace kelvara::testing {
 namespace {
@@ -64,10 +67,14 @@ TEST(Application, MainWindowOpensWithItsMenusAndNavigation) {
   QTemporaryDir config;
   kelvara::UserDefaults defaults(std::filesystem::path(config.path().toStdString()) / "settings.json");
   defaults.set(QStringLiteral("onboardingComplete"), true);
-  kelvara::detail::StandInAppContainer container(defaults);
+  // The real container over this test's scratch data folder (no cloud service configured).
+  kelvara::AppContainer::Options options;
+  options.defaults = &defaults;
+  auto created = kelvara::AppContainer::create(std::move(options));
+  ASSERT_TRUE(created.container) << created.error.toStdString();
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&container)}});
+  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(created.container.get())}});
   engine.load(QUrl::fromLocalFile(QStringLiteral(KELVARA_APP_MAIN_QML)));
   ASSERT_EQ(engine.rootObjects().size(), 1);
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
