@@ -13,11 +13,12 @@
 
 namespace kelvara {
 
-enum class CreditTxReason { purchase, spend, refund };
+enum class CreditTxReason { trialGrant, purchase, spend, refund };
 
 template <>
 struct platform::RawEnumTraits<CreditTxReason> {
   static constexpr std::array cases{
+      std::pair{CreditTxReason::trialGrant, std::string_view{"trial_grant"}},
       std::pair{CreditTxReason::purchase, std::string_view{"purchase"}},
       std::pair{CreditTxReason::spend, std::string_view{"spend"}},
       std::pair{CreditTxReason::refund, std::string_view{"refund"}},

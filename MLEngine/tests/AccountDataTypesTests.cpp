@@ -124,6 +124,9 @@ TEST(AccountDataTypes, RawValuesAreExact) {
   EXPECT_EQ(toRaw(CreditProduct::credits1500), "CREDIT_PACK_1500");
   EXPECT_EQ(fromRaw<CreditProduct>("credit_pack_100"), std::nullopt);
   EXPECT_EQ(fromRaw<CreditTxReason>("refund"), CreditTxReason::refund);
+  // The free credits of a new account: a ledger holding them must still decode.
+  EXPECT_EQ(fromRaw<CreditTxReason>("trial_grant"), CreditTxReason::trialGrant);
+  EXPECT_EQ(toRaw(CreditTxReason::trialGrant), "trial_grant");
   EXPECT_EQ(fromRaw<CreditTxReason>("Refund"), std::nullopt);
 }
 

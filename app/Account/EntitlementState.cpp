@@ -3,7 +3,9 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include <QPointer>
 
@@ -69,8 +71,15 @@ EntitlementState::EntitlementState(std::shared_ptr<Keychain> keychain, Clock clo
 
 EntitlementState::~EntitlementState() {
   // Saves queued just before quitting should still reach the keyring, but a hung keyring must
-  // not hold the application's exit for long.
-  waitForKeyring(std::chrono::seconds(3));
+  // not hold the application's exit for long. Destroying the queue would wait for the call that
+  // hangs, so a queue still busy after the wait is left to finish on its own (its jobs only
+  // reach this object through a guarded pointer).
+  if (!waitForKeyring(std::chrono::seconds(3))) {
+    static auto* const abandoned = new std::vector<std::shared_ptr<platform::SerialQueue>>();
+    static std::mutex abandonedMutex;
+    std::lock_guard lock(abandonedMutex);
+    abandoned->push_back(std::move(queue_));
+  }
 }
 
 QDateTime EntitlementState::cachedAtDateTime() const {

@@ -75,6 +75,8 @@ class LibraryViewModel : public QObject, public LibraryOperations {
 
   /// From QML: reloads the list (results arrive through projectsChanged).
   Q_INVOKABLE void reloadProjects();
+  /// The same, under the name the main navigation calls when it takes a new model.
+  Q_INVOKABLE void loadProjects() { reloadProjects(); }
 
   // LibraryOperations.
   void loadProjects(std::function<void()> done) override;

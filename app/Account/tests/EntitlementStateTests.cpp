@@ -5,7 +5,9 @@
 
 #include <QSignalSpy>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -319,6 +321,40 @@ TEST(EntitlementRefusingKeyring, ASaveAfterTheKeyringIsUnlockedKeepsTheStoredAdd
   EXPECT_EQ(state.email(), QString(kEmail));
   EXPECT_EQ(PersistedSnapshot::decode(keychain->peek(EntitlementState::itemKey()).value()),
             (PersistedSnapshot{80, state.cachedAt(), std::string(kEmail)}));
+}
+
+// A keyring whose reads never answer until the test lets them go (a Secret Service that hangs).
+class HangingKeychain final : public Keychain {
+ public:
+  platform::keychain::ReadResult read(const platform::keychain::ItemKey&) const override {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return released_; });
+    return {};
+  }
+  Status save(const platform::keychain::ItemKey&, std::string_view, std::string_view) override { return Status::success; }
+  Status remove(const platform::keychain::ItemKey&) override { return Status::success; }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  bool released_ = false;
+};
+
+TEST(EntitlementHangingKeyring, QuittingWaitsAFewSecondsAtMostForAKeyringThatDoesNotAnswer) {
+  auto keychain = std::make_shared<HangingKeychain>();
+  {
+    // Without the bound this scope never ends: the read it would wait for hangs until release().
+    EntitlementState state(keychain, SteppingClock().clock());
+    state.updateBalance(5);
+  }
+  keychain->release();  // the abandoned read now ends on its own, with nobody left to tell
 }
 
 }  // namespace

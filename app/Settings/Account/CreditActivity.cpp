@@ -60,6 +60,8 @@ QString signedAmountText(std::int64_t delta) {
 
 QString reasonLabel(CreditTxReason reason) {
   switch (reason) {
+    case CreditTxReason::trialGrant:
+      return QCoreApplication::translate("CreditsSettings", "Trial credits granted");
     case CreditTxReason::purchase:
       return QCoreApplication::translate("CreditsSettings", "Purchased credits");
     case CreditTxReason::spend:
