@@ -12,6 +12,8 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "tests/support/Subprocess.h"
 
+#include "tests/support/qt/EventLoopWait.h"
+
 namespace kelvara::testing {
 
 /// The secret stored under (service, account) as secret-tool reads it; absent when none.
@@ -19,11 +21,6 @@ inline std::optional<std::string> secretToolLookup(const std::string& service, c
   const auto result = runProcess({"/usr/bin/secret-tool", "lookup", "service", service, "account", account});
   if (result.exitCode != 0) return std::nullopt;
   return result.out;
-}
-
-/// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  return QTest::qWaitFor(condition, timeoutMs);
 }
 
 #define KELVARA_REQUIRE_KEYRING()                                                                      \

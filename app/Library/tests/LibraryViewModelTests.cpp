@@ -17,22 +17,12 @@
 #include "Platform/Log/Log.h"
 #include "app/Library/LibraryViewModel.h"
 #include "tests/support/ScratchLibrary.h"
+#include "tests/support/qt/EventLoopWait.h"
 
 namespace kelvara::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class LibraryModel : public ::testing::Test {
  protected:
@@ -47,7 +37,7 @@ class LibraryModel : public ::testing::Test {
     model.setServices(services());
     bool loaded = false;
     model.loadProjects([&] { loaded = true; });
-    ASSERT_TRUE(spinUntil([&] { return loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
   }
   std::exception_ptr clear(const LibraryVideo& v, bool cancel = false) {
     std::exception_ptr result;
@@ -59,7 +49,7 @@ class LibraryModel : public ::testing::Test {
     if (cancel) model.cancelAnalysis(v, finish);
     else model.resetForReanalysis(v, finish);
     EXPECT_FALSE(done) << "the result is never delivered inside the call";
-    EXPECT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(waitUntil([&] { return done; }));
     return result;
   }
   std::vector<std::string> titles(const std::vector<LibraryVideo>& videos) {
@@ -119,7 +109,7 @@ TEST_F(LibraryModel, AFailedReloadLogsAndKeepsTheList) {
   platform::LogCapture logs;
   bool done = false;
   model.loadProjects([&] { done = true; });
-  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_TRUE(logs.contains("Failed to load projects: ")) << "logged";
   EXPECT_EQ(titles(model.projects()), std::vector<std::string>{"talk"});
 }
@@ -133,11 +123,11 @@ TEST_F(LibraryModel, IdsReachQmlAsUpperCaseTextAndTheActiveAnalysisFollowsTheJob
   EXPECT_EQ(model.activeProcessingVideoIdText(), QString());
 
   const PipelineJob job = lib.addJob(a, JobStatus::running);
-  ASSERT_TRUE(spinUntil([&] { return model.activeProcessingVideoId() == a.id; }));
+  ASSERT_TRUE(waitUntil([&] { return model.activeProcessingVideoId() == a.id; }));
   EXPECT_EQ(model.activeProcessingVideoIdText().toStdString(), a.id.uuidString());
   lib.jobStore->updateJob(job.id, JobStatus::pausing);
   lib.jobStore->updateJob(job.id, JobStatus::paused);
-  ASSERT_TRUE(spinUntil([&] { return !model.activeProcessingVideoId(); })) << "a paused run is not active";
+  ASSERT_TRUE(waitUntil([&] { return !model.activeProcessingVideoId(); })) << "a paused run is not active";
 }
 
 TEST_F(LibraryModel, ResetDeletesTheVideosRowsAndAnalysisFilesButKeepsThePosterAndOtherVideos) {
@@ -243,7 +233,7 @@ TEST_F(LibraryModel, RenderedClipCountIsNoneForZeroAndForAFailedRead) {
   auto count = [&](const VideoID& id) {
     std::optional<std::optional<std::int64_t>> got;
     model.renderedClipCount(id, [&](std::optional<std::int64_t> n) { got = n; });
-    EXPECT_TRUE(spinUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
     return got.value_or(std::nullopt);
   };
   EXPECT_EQ(count(two.id), 2);

@@ -22,23 +22,10 @@
 #include "Platform/Json/Json.h"
 #include "app/Settings/Account/AccountTabServices.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/qt/EventLoopWait.h"
 
 namespace kelvara::testing {
 
-/// Spins the event loop until `condition` or the timeout.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-/// Lets queued deliveries run for a while.
-inline void spin(int ms) {
-  waitUntil([] { return false; }, ms);
-}
 
 class AccountTabFixture : public ::testing::Test {
  protected:

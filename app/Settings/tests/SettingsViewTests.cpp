@@ -39,23 +39,6 @@ Item {
 }
 )";
 
-// Any item of the window (popups included) by name, or null.
-QQuickItem* findInWindow(QQuickItem* from, const QString& name) {
-  if (!from) return nullptr;
-  if (from->objectName() == name) return from;
-  for (QQuickItem* child : from->childItems()) {
-    if (QQuickItem* found = findInWindow(child, name)) return found;
-  }
-  return nullptr;
-}
-
-QColor over(const QColor& top, const QColor& bottom) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                          static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                          static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
 class SettingsPanelView : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,8 +123,8 @@ TEST_F(SettingsPanelView, TheSelectedRowKeepsItsFillUnderThePointerAndOnlyTheHov
   QQuickItem* storage = view.item("settingsTab:1");
   QQuickItem* account = view.item("settingsTab:2");
   const QColor bg1 = DSColor::bg1.toQColor();
-  const QColor selected = over(DSColor::accent.withOpacity(0.14).toQColor(), bg1);
-  const QColor hovered = over(DSColor::white04.toQColor(), bg1);
+  const QColor selected = compositeOver(DSColor::accent.withOpacity(0.14).toQColor(), bg1);
+  const QColor hovered = compositeOver(DSColor::white04.toQColor(), bg1);
   // A point inside the row's fill, right of its label.
   auto fillOf = [&](QQuickItem* row) { return view.pixelAt(row, {row->width() - 14, row->height() / 2}); };
 
@@ -247,7 +230,7 @@ TEST_F(SettingsPanelView, PickingALanguageOffersARelaunchAndAFailedRelaunchSaysS
   view.saveScreenshot("language-menu");
   QQuickItem* japanese = nullptr;
   ASSERT_TRUE(view.waitFor([&] {
-    japanese = findInWindow(view.window().contentItem(), QStringLiteral("language:ja"));
+    japanese = findItem(view.window().contentItem(), QStringLiteral("language:ja"));
     return japanese && japanese->isVisible() && japanese->height() > 0;
   }));
   view.click(japanese);
@@ -275,7 +258,7 @@ TEST_F(SettingsPanelView, EscapeOnThePromptMeansLater) {
   view.click(view.item("languagePicker"));
   QQuickItem* english = nullptr;
   ASSERT_TRUE(view.waitFor([&] {
-    english = findInWindow(view.window().contentItem(), QStringLiteral("language:en"));
+    english = findItem(view.window().contentItem(), QStringLiteral("language:en"));
     return english && english->isVisible() && english->height() > 0;
   }));
   view.click(english);

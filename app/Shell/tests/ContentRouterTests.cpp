@@ -18,22 +18,12 @@
 #include "app/Shell/ContentRouter/DetailRoute.h"
 #include "app/Shell/ContentRouter/ExportCandidates.h"
 #include "tests/support/ScratchLibrary.h"
+#include "tests/support/qt/EventLoopWait.h"
 
 namespace kelvara::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 void post(const QString& name, const QVariantMap& userInfo = {}) {
   AppNotificationCenter::defaultCenter().post(name, QVariant(), userInfo);
@@ -150,7 +140,7 @@ class Router : public ::testing::Test {
     settle();
   }
   void settle() {
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
       if (router.isLoadingJob() || router.isLoadingExport()) return false;
       for (const auto& v : router.videos()) {
         if (router.flowRunning(v.id)) return false;
@@ -160,7 +150,7 @@ class Router : public ::testing::Test {
   }
   std::string page() const { return pageName(router.route()); }
   void waitFlow(const LibraryVideo& v) {
-    ASSERT_TRUE(spinUntil([&] { return !router.flowRunning(v.id); }));
+    ASSERT_TRUE(waitUntil([&] { return !router.flowRunning(v.id); }));
     settle();
   }
   AnalysisStartRequest request() const {
@@ -262,7 +252,7 @@ TEST_F(Router, BlockedByNamesAnotherVideoBeingAnalysed) {
   const LibraryVideo idle = lib.addVideo("Idle talk");
   lib.addJob(busy, JobStatus::running);
   show({busy, idle}, idle.id);
-  ASSERT_TRUE(spinUntil([&] { return library.activeProcessingVideoId() == busy.id; }));
+  ASSERT_TRUE(waitUntil([&] { return library.activeProcessingVideoId() == busy.id; }));
   EXPECT_EQ(router.blockedByTitle(), "Busy talk");
   router.setSelectedVideoId(busy.id);
   settle();
@@ -328,7 +318,7 @@ TEST_F(Router, PipelineCompletedLeavesProcessingOnlyForTheSelectedVideo) {
   lib.addVideo("imported meanwhile", 800000000);
   post(app_notification::pipelineCompleted, app_notification::videoIdUserInfo(a.id));
   EXPECT_FALSE(router.processingVideoId().has_value());
-  ASSERT_TRUE(spinUntil([&] { return library.projects().size() == 3; })) << "the list is reloaded";
+  ASSERT_TRUE(waitUntil([&] { return library.projects().size() == 3; })) << "the list is reloaded";
   settle();
   EXPECT_EQ(page(), "CandidatesView");
   EXPECT_EQ(router.runOptions().clipCount, 6) << "the run options are kept";
@@ -340,14 +330,14 @@ TEST_F(Router, AJobReloadHidesEvenAnOpenExportBehindLoading) {
   lib.addCandidate(v, 70, 5);
   show({v}, v.id);
   router.presentExport({});
-  ASSERT_TRUE(spinUntil([&] { return router.showExport(); }));
+  ASSERT_TRUE(waitUntil([&] { return router.showExport(); }));
 
   std::vector<std::string> pages;
   QObject::connect(&router, &ContentRouterModel::stateChanged, &router, [&] {
     if (pages.empty() || pages.back() != page()) pages.push_back(page());
   });
   post(app_notification::pipelineCompleted, app_notification::videoIdUserInfo(v.id));
-  ASSERT_TRUE(spinUntil([&] { return pages.size() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return pages.size() >= 2; }));
   settle();
   EXPECT_EQ(pages, (std::vector<std::string>{"ExportView", "Loading...", "ExportView"}));
   router.exportBack();
@@ -368,7 +358,7 @@ TEST_F(Router, ExportListsRenderedClipsOnDiskByQualityThenStart) {
   ASSERT_EQ(page(), "ProcessingView");
 
   router.presentExport({});
-  ASSERT_TRUE(spinUntil([&] { return router.showExport(); }));
+  ASSERT_TRUE(waitUntil([&] { return router.showExport(); }));
   EXPECT_EQ(exportedQualities(), (std::vector<std::int64_t>{90, 70, 70}));
   ASSERT_EQ(router.exportCandidates().size(), 3u);
   EXPECT_EQ(router.exportCandidates()[1].id, early70);
@@ -380,7 +370,7 @@ TEST_F(Router, ExportListsRenderedClipsOnDiskByQualityThenStart) {
   post(app_notification::exportClips,
        {{app_notification::clipIdsKey,
          QStringList{QString::fromStdString(late70.uuidString()).toLower(), QString::fromStdString(best.uuidString())}}});
-  ASSERT_TRUE(spinUntil([&] { return router.showExport(); }));
+  ASSERT_TRUE(waitUntil([&] { return router.showExport(); }));
   EXPECT_EQ(exportedQualities(), (std::vector<std::int64_t>{90, 70}));
   EXPECT_EQ(router.exportCandidates()[1].id, late70);
 
@@ -658,7 +648,7 @@ TEST(RouterCancel, WaitsForTheRunToStopBeforeDeletingAnything) {
   router.setLibraryViewModel(&library);
   router.setVideos({v});
   router.setSelectedVideoId(v.id);
-  ASSERT_TRUE(spinUntil([&] { return !router.isLoadingJob(); }));
+  ASSERT_TRUE(waitUntil([&] { return !router.isLoadingJob(); }));
   ASSERT_EQ(router.route(), DetailRoute::processing);
   ASSERT_FALSE(rig.filesOf(v, "pass1").empty()) << "the run has written its first checkpoint";
 
@@ -674,7 +664,7 @@ TEST(RouterCancel, WaitsForTheRunToStopBeforeDeletingAnything) {
   EXPECT_EQ(router.route(), DetailRoute::processing);
 
   rig.holds.release(hold);
-  ASSERT_TRUE(spinUntil([&] { return !router.flowRunning(v.id); }, 60000));
+  ASSERT_TRUE(waitUntil([&] { return !router.flowRunning(v.id); }, 60000));
   EXPECT_FALSE(router.cancelError().has_value()) << router.cancelError().value_or("");
   EXPECT_TRUE(rig.jobsOf(v).empty());
   EXPECT_TRUE(rig.filesOf(v, "pass").empty());

@@ -24,16 +24,6 @@ QString testName() {
   return name;
 }
 
-// Depth-first over the visual tree (Repeater and Loader items have no QObject parent in it),
-// then over QObject children.
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findItem(child, name)) return found;
-  }
-  return root->findChild<QQuickItem*>(name);
-}
-
 }  // namespace
 
 ViewBackend viewBackend() {
@@ -46,6 +36,24 @@ const char* viewBackendName() { return viewBackend() == ViewBackend::gl ? "gl" :
 std::filesystem::path viewShotsDir() {
   if (const char* env = std::getenv("KELVARA_VIEW_SHOTS_DIR"); env && *env) return env;
   return KELVARA_VIEW_SHOTS_DEFAULT_DIR;
+}
+
+// Depth-first over the visual tree (Repeater and Loader items have no QObject parent in it),
+// then over QObject children.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = findItem(child, name)) return found;
+  }
+  return root->findChild<QQuickItem*>(name);
+}
+
+QColor compositeOver(const QColor& top, const QColor& bottom) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                          static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                          static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
 bool colorNear(const QColor& a, const QColor& b, int tolerance) {

@@ -41,6 +41,11 @@ std::filesystem::path viewShotsDir();
 
 /// Channel-wise comparison (alpha included) within `tolerance` 8-bit steps.
 bool colorNear(const QColor& actual, const QColor& expected, int tolerance);
+/// `top` (with its alpha) drawn over the opaque `bottom`.
+QColor compositeOver(const QColor& top, const QColor& bottom);
+/// The item named `name` in `root`'s visual tree (root included), or null; never fails a test
+/// (for polling; ViewHarness::item fails when the item is missing).
+QQuickItem* findItem(QQuickItem* root, const QString& name);
 /// "rgba(r, g, b, a)" for messages.
 std::string describe(const QColor& c);
 

@@ -24,6 +24,8 @@
 #include "tests/support/StandinProcess.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/support/qt/EventLoopWait.h"
+
 namespace kelvara {
 namespace {
 
@@ -42,16 +44,7 @@ QString secretToolLookup(const QString& service) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Runs the event loop until `done` holds or `limit` passed; whether it held.
-template <class F>
-bool waitUntil(F done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using testing::waitUntil;
 
 class AppContainerTest : public ::testing::Test {
  protected:

@@ -25,22 +25,6 @@ namespace {
 const QString videoA = QStringLiteral("0F5C3A52-6C1E-4D47-9B3F-1A2B3C4D5E6F");
 const QString videoB = QStringLiteral("7D1E9B40-2A3C-4E5F-8071-92A3B4C5D6E7");
 
-QQuickItem* find(QQuickItem* within, const QString& name) {
-  if (!within) return nullptr;
-  for (QQuickItem* child : within->childItems()) {
-    if (child->objectName() == name) return child;
-    if (QQuickItem* found = find(child, name)) return found;
-  }
-  return nullptr;
-}
-
-QColor over(const QColor& top, const QColor& bottom) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                          static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                          static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
 const QByteArray scene = R"(
 import QtQuick
 import QtQuick.Controls
@@ -93,7 +77,7 @@ class ShellViews : public ::testing::Test {
     ASSERT_TRUE(view.waitFor([&] { return library() && library()->loads == 1; }));
   }
   LibraryViewModelDouble* library() const { return qobject_cast<LibraryViewModelDouble*>(navigation->libraryViewModel()); }
-  QQuickItem* named(const QString& name) const { return find(view.root(), name); }
+  QQuickItem* named(const QString& name) const { return findItem(view.root(), name); }
   // A window point inside the navigation (below the menu bar).
   QPointF at(double x, double y) const { return root->mapToScene(QPointF(x, y)); }
 
@@ -132,9 +116,9 @@ TEST_F(ShellViews, SidebarIs248PointsUntilItsToggleAnimatesItTo56) {
   const QImage frameImage = view.grab();
   EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(120, h / 2)), bg0, 2)) << "the sidebar";
   EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(247.5, h / 2)), bg0, 2)) << "the sidebar's last column";
-  EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(248.5, 1.5)), over(QColor(255, 255, 255, 31), bg1), 3))
+  EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(248.5, 1.5)), compositeOver(QColor(255, 255, 255, 31), bg1), 3))
       << describe(view.pixelOf(frameImage, at(248.5, 1.5)));
-  EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(248.5, h - 1.5)), over(QColor(255, 255, 255, 10), bg1), 3))
+  EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(248.5, h - 1.5)), compositeOver(QColor(255, 255, 255, 10), bg1), 3))
       << describe(view.pixelOf(frameImage, at(248.5, h - 1.5)));
   EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(249.5, h / 2)), bg1, 2)) << "the detail area starts right after";
   EXPECT_TRUE(colorNear(view.pixelOf(frameImage, at(1090, h - 10)), bg1, 2));
@@ -149,7 +133,7 @@ TEST_F(ShellViews, SidebarIs248PointsUntilItsToggleAnimatesItTo56) {
   EXPECT_EQ(detail->x(), 57);
   const QImage collapsed = view.grab();
   EXPECT_TRUE(colorNear(view.pixelOf(collapsed, at(30, h / 2)), bg0, 2));
-  EXPECT_TRUE(colorNear(view.pixelOf(collapsed, at(56.5, 1.5)), over(QColor(255, 255, 255, 31), bg1), 3));
+  EXPECT_TRUE(colorNear(view.pixelOf(collapsed, at(56.5, 1.5)), compositeOver(QColor(255, 255, 255, 31), bg1), 3));
   EXPECT_TRUE(colorNear(view.pixelOf(collapsed, at(120, h / 2)), bg1, 2)) << "the detail area took the room";
   view.saveScreenshot("collapsed");
 
@@ -229,7 +213,7 @@ TEST_F(ShellViews, OnboardingAndSignInLieAboveTheNavigation) {
   QQuickItem* sheet = view.item("signInLayer")->property("item").value<QQuickItem*>();
   ASSERT_TRUE(sheet);
   // The sheet's dimming lies over the onboarding.
-  EXPECT_TRUE(colorNear(view.pixel(at(20, 20)), over(QColor(0, 0, 0, 128), bg1), 3)) << describe(view.pixel(at(20, 20)));
+  EXPECT_TRUE(colorNear(view.pixel(at(20, 20)), compositeOver(QColor(0, 0, 0, 128), bg1), 3)) << describe(view.pixel(at(20, 20)));
   view.saveScreenshot("sign-in");
   view.click(view.item("signInClose"));
   EXPECT_EQ(view.item("signInLayer")->property("item").value<QObject*>(), nullptr);
