@@ -5,24 +5,19 @@
 // thread, and only while `receiver` is still alive (checked there, where the QPointer may be
 // read). Without a QCoreApplication nothing runs.
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <utility>
+
+#include "app/Shell/BackgroundWork.h"
 
 namespace kelvara::detail {
 
 template <class Receiver, class Fn>
 void deliver(const QPointer<Receiver>& receiver, Fn&& fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  QMetaObject::invokeMethod(
-      app,
-      [receiver, fn = std::forward<Fn>(fn)]() mutable {
-        if (receiver) fn(receiver.data());
-      },
-      Qt::QueuedConnection);
+  deliverOnGuiThread([receiver, fn = std::forward<Fn>(fn)]() mutable {
+    if (receiver) fn(receiver.data());
+  });
 }
 
 }  // namespace kelvara::detail

@@ -13,13 +13,11 @@
 // - Nothing waits for a request at shutdown: the threads are never joined, and every account
 //   call ends on its own time-out.
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <functional>
 #include <utility>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "app/Shell/BackgroundWork.h"
 
 namespace kelvara {
 
@@ -31,12 +29,7 @@ void submitAccountRequest(std::function<void()> job);
 template <class T>
 void runAccountRequest(std::function<T()> work, std::function<void(platform::Result<T>)> done) {
   detail::submitAccountRequest([work = std::move(work), done = std::move(done)]() mutable {
-    auto result = platform::capture(work);
-    QPointer<QCoreApplication> app(QCoreApplication::instance());
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app.data(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
-        Qt::QueuedConnection);
+    deliverOnGuiThread([done = std::move(done), result = platform::capture(work)]() mutable { done(std::move(result)); });
   });
 }
 
