@@ -11,8 +11,7 @@
 #include <cstdio>
 
 #include "app/DesignSystem/FontCatalog.h"
-#include "app/Settings/Account/AccountTabWiring.h"
-#include "app/Settings/SettingsHooks.h"
+#include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
 #include "app/Shell/AppLanguage.h"
 #include "app/Shell/BatchCompletionNotifier.h"
@@ -54,50 +53,6 @@ void handleDeepLink(const QString& url) {
   kelvara::DeepLink::handle(url.toStdString(), [] {
     if (deepLinkTarget) deepLinkTarget->startPurchaseReturnPoll();
   });
-}
-
-// The settings page's language and update hooks over the shell's language rules and the
-// container's updater.
-kelvara::SettingsHooks* makeSettingsHooks(kelvara::AppContainer& container) {
-  auto* hooks = new kelvara::SettingsHooks(&container);
-  hooks->languageOptions = [] {
-    QList<kelvara::LanguageOption> options;
-    for (const kelvara::AppLanguage language : kelvara::app_language::allCases()) {
-      options.append({kelvara::app_language::toRaw(language), kelvara::app_language::displayName(language)});
-    }
-    return options;
-  };
-  hooks->currentLanguage = [] { return kelvara::app_language::toRaw(kelvara::app_language::currentLanguage()); };
-  hooks->applyLanguage = [](const QString& code) {
-    if (const auto language = kelvara::app_language::fromRaw(code)) kelvara::app_language::applyLanguage(*language);
-  };
-  hooks->relaunchApp = [] { return kelvara::app_language::relaunchApp(); };
-  QPointer<kelvara::SelfUpdater> updater = container.updater();
-  hooks->canStartUpdateCheck = [updater] { return updater && updater->canStartUpdateCheck(); };
-  hooks->startUpdateCheck = [updater] {
-    if (updater) updater->startUpdateCheck();
-  };
-  QObject::connect(updater, &kelvara::SelfUpdater::canStartUpdateCheckChanged, hooks, &kelvara::SettingsHooks::updaterChanged);
-  return hooks;
-}
-
-// The account and credits tabs' view of the container, kept in step with its signed-in flag.
-kelvara::AccountTabServices* makeAccountTabServices(kelvara::AppContainer& container) {
-  QPointer<kelvara::AppContainer> weak = &container;
-  kelvara::AccountTabServices::Hooks hooks;
-  hooks.signOut = [weak] {
-    if (weak) weak->signOut();
-  };
-  hooks.refreshSignInState = [weak] {
-    if (weak) weak->refreshSignInState();
-  };
-  auto* services = kelvara::makeAccountTabServices(container.core().accountService(), *container.entitlement(),
-                                                   *container.pricing(), std::move(hooks), &container);
-  services->setSignedIn(container.isSignedIn());
-  QObject::connect(&container, &kelvara::AppContainer::isSignedInChanged, services, [services, weak] {
-    if (weak) services->setSignedIn(weak->isSignedIn());
-  });
-  return services;
 }
 
 void bringWindowsForward() {
@@ -170,8 +125,8 @@ int main(int argc, char* argv[]) {
   }
   kelvara::AppContainer& appContainer = *created.container;
   deepLinkTarget = &appContainer;
-  kelvara::SettingsHooks* settingsHooks = makeSettingsHooks(appContainer);
-  kelvara::AccountTabServices* accountTabServices = makeAccountTabServices(appContainer);
+  kelvara::SettingsHooks* settingsHooks = kelvara::makeSettingsHooks(appContainer);
+  kelvara::AccountTabServices* accountTabServices = kelvara::makeAccountTabServices(appContainer);
 
   QQmlApplicationEngine engine;
   engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&appContainer)},

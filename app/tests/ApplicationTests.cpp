@@ -16,7 +16,9 @@
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Shell/UserDefaults.h"
+#include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
+#include "app/Shell/AppNotifications.h"
 #include "app/tests/XwdImage.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -93,6 +95,55 @@ TEST(Application, MainWindowOpensWithItsMenusAndNavigation) {
   const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(frame.save(QString::fromStdString(shotPath("MainWindow").string())));
   expectNavigationWindow(frame, static_cast<int>(menuBar->height()));
+}
+
+// The window over the real container shows each module's own screen in its place: the first-run
+// onboarding until it is finished, the router in the detail area, the settings panel with its
+// credits tab, and the sign-in sheet.
+TEST(Application, EachScreenComesFromItsModuleOverTheRealContainer) {
+  QTemporaryDir config;
+  kelvara::UserDefaults defaults(std::filesystem::path(config.path().toStdString()) / "settings.json");
+  kelvara::AppContainer::Options options;
+  options.defaults = &defaults;
+  auto created = kelvara::AppContainer::create(std::move(options));
+  ASSERT_TRUE(created.container) << created.error.toStdString();
+  kelvara::AppContainer& container = *created.container;
+  QQmlApplicationEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine.setInitialProperties(
+      {{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&container)},
+       {QStringLiteral("settingsHooks"), QVariant::fromValue<QObject*>(kelvara::makeSettingsHooks(container))},
+       {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(kelvara::makeAccountTabServices(container))}});
+  engine.load(QUrl::fromLocalFile(QStringLiteral(KELVARA_APP_MAIN_QML)));
+  ASSERT_EQ(engine.rootObjects().size(), 1);
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  QQuickItem* root = window->contentItem();
+  auto loaded = [&](const char* loader) {
+    auto* item = findItem(root, QString::fromLatin1(loader));
+    return item ? item->property("item").value<QQuickItem*>() : nullptr;
+  };
+
+  // A first launch: the onboarding above the navigation, gone once it is finished.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("onboardingLayer") != nullptr; }));
+  EXPECT_EQ(loaded("onboardingLayer")->objectName(), "onboardingFlow");
+  container.setOnboardingComplete(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("onboardingLayer") == nullptr; }));
+  EXPECT_TRUE(findItem(root, QStringLiteral("placeholder:ImportDetailView"))) << "the router's page for no selection";
+
+  auto& center = kelvara::AppNotificationCenter::defaultCenter();
+  center.post(kelvara::app_notification::openSettings, QVariant::fromValue(kelvara::SettingsTab::credits));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("settingsLoader") != nullptr; }));
+  EXPECT_EQ(loaded("settingsLoader")->objectName(), "settingsView");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(root, QStringLiteral("balanceCard")) != nullptr; }))
+      << "the credits tab's own view";
+  EXPECT_EQ(window->title(), "Settings");
+  window->grabWindow().save(QString::fromStdString(shotPath("SettingsCredits").string()));
+
+  center.post(kelvara::app_notification::presentSignIn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(root, QStringLiteral("signInCard")) != nullptr; }));
+  QTest::qWait(300);
+  window->grabWindow().save(QString::fromStdString(shotPath("SignInSheet").string()));
 }
 
 // Runs a command to its end and returns its standard output (empty when it failed).
