@@ -19,7 +19,7 @@
 //   still applied, the browser still opened); only this model's state is then left alone.
 // - Signing out clears the loaded activity, so a later sign-in never shows another account's
 //   ledger.
-// - Texts: the spec'd keys under the "CreditsSettings" context; dates and times in the process's
+// - Texts: the fixed texts under the "CreditsSettings" translation context; dates and times in the process's
 //   locale and time zone unless set with setLocale / setTimeZone (tests).
 
 #include <QObject>
