@@ -260,10 +260,13 @@ TEST_F(AccountServiceClientTest, CheckoutPurchaseShowsInBalanceAndTransactions) 
 
   server->control("POST", "complete-checkout", Json{{"id", url.substr(url.rfind('/') + 1)}});
   EXPECT_EQ(client->account().balance, 105);
+  // Newest first: the purchase, then the new account's free credits.
   const auto transactions = client->transactions(50);
-  ASSERT_EQ(transactions.size(), 1u);
+  ASSERT_EQ(transactions.size(), 2u);
   EXPECT_EQ(transactions[0].delta, 100);
   EXPECT_EQ(transactions[0].reason, CreditTxReason::purchase);
+  EXPECT_EQ(transactions[1].reason, CreditTxReason::trialGrant);
+  EXPECT_GT(transactions[1].delta, 0);
   const auto logged = server->requests("v1/account/transactions").at(0);
   EXPECT_EQ(logged.at("query"), (Json{{"limit", "50"}}));
 }

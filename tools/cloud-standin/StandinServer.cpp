@@ -239,7 +239,14 @@ struct StandinServer::Impl {
 
   Account& accountLocked(const std::string& email) {
     auto it = accounts.find(email);
-    if (it == accounts.end()) it = accounts.emplace(email, Account{startingBalance(), {}}).first;
+    if (it == accounts.end()) {
+      // A new account starts with its free credits, granted like any other ledger entry.
+      Account account{startingBalance(), {}};
+      if (account.balance > 0) {
+        account.ledger.push_back(LedgerEntry{"tx-" + std::to_string(++nextTx), account.balance, "trial_grant", nowUnixSeconds()});
+      }
+      it = accounts.emplace(email, std::move(account)).first;
+    }
     return it->second;
   }
 

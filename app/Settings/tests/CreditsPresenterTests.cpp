@@ -163,6 +163,7 @@ TEST(CreditActivity, RowTexts) {
   EXPECT_EQ(signedAmountText(-5), QStringLiteral("\u22125"));
   EXPECT_EQ(signedAmountText(0), QStringLiteral("\u22120"));
   EXPECT_EQ(signedAmountText(std::numeric_limits<std::int64_t>::min()), QStringLiteral("\u22129223372036854775808"));
+  EXPECT_EQ(reasonLabel(CreditTxReason::trialGrant), QStringLiteral("Trial credits granted"));
   EXPECT_EQ(reasonLabel(CreditTxReason::purchase), QStringLiteral("Purchased credits"));
   EXPECT_EQ(reasonLabel(CreditTxReason::spend), QStringLiteral("Video analysis"));
   EXPECT_EQ(reasonLabel(CreditTxReason::refund), QStringLiteral("Refund"));

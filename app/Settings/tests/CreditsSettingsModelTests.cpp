@@ -315,7 +315,14 @@ TEST_F(CreditsSettingsModelTest, ActivityFaultsAndAnEmptyLedger) {
     EXPECT_TRUE(log.contains("recentTransactions failed: ")) << c.name;
   }
   EXPECT_TRUE(model_->signedIn());
-  model_->loadTransactions();  // the stand-in's own ledger of a new account is empty
+  model_->loadTransactions();  // a new account's own ledger: its free credits
+  ASSERT_TRUE(waitUntil([&] { return !model_->txLoading(); }));
+  EXPECT_EQ(model_->activityArea(), QStringLiteral("list"));
+  ASSERT_EQ(model_->transactions().size(), 1u);
+  EXPECT_EQ(model_->transactions().at(0).reason, CreditTxReason::trialGrant);
+
+  standin_->script("v1/account/transactions", platform::Json::array({ledger({})}));
+  model_->loadTransactions();
   ASSERT_TRUE(waitUntil([&] { return !model_->txLoading(); }));
   EXPECT_EQ(model_->activityArea(), QStringLiteral("empty"));
   EXPECT_EQ(model_->activitySummary(), QString());

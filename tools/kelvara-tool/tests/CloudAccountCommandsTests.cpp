@@ -81,10 +81,13 @@ TEST_F(CloudAccountCommands, SignInThenEveryReadAndAPurchase) {
   EXPECT_TRUE(url.starts_with(server->baseURL() + "checkout/")) << url;
   server->control("POST", "complete-checkout", Json{{"id", url.substr(url.rfind('/') + 1)}});
   const Json transactions = ok({"cloud", "transactions", "--limit", "10"});
-  ASSERT_EQ(transactions.at("transactions").size(), 1u);
+  // Newest first: the purchase, then the new account's 40 free credits.
+  ASSERT_EQ(transactions.at("transactions").size(), 2u);
   EXPECT_EQ(transactions.at("transactions")[0].at("delta"), 400);
   EXPECT_EQ(transactions.at("transactions")[0].at("reason"), "purchase");
   expectRecent(transactions.at("transactions")[0].at("createdAt"));
+  EXPECT_EQ(transactions.at("transactions")[1].at("delta"), 40);
+  EXPECT_EQ(transactions.at("transactions")[1].at("reason"), "trial_grant");
   EXPECT_EQ(ok({"cloud", "account"}), (Json{{"balance", 440}}));
   EXPECT_EQ(server->requests("v1/account/transactions").at(0).at("query"), (Json{{"limit", "10"}}));
 }
