@@ -92,8 +92,17 @@ CoreContainer::~CoreContainer() {
     preinstall_->task.cancel();
     detail::finishWithin(preinstall_->task, shutdownLimit_);
   }
-  // The batch queue stops before the orchestrator it feeds.
-  batchOrchestrator_.reset();
+  // A run still going at quit is cancelled by the orchestrator's teardown, which then waits for
+  // its task; a pass inside a long call (an encode, a request) can hold that for a while, so the
+  // teardown runs on a task of its own and quitting waits for it only so long. The job stays
+  // "running" and is recovered at the next launch. The batch queue stops before the
+  // orchestrator it feeds.
+  auto teardown = platform::spawnDetached(
+      [batch = std::move(batchOrchestrator_), pipeline = std::move(pipelineOrchestrator_)]() mutable {
+        batch.reset();
+        pipeline.reset();
+      });
+  detail::finishWithin(teardown, shutdownLimit_);
 }
 
 void CoreContainer::waitForSpeechModelPreinstall() const {

@@ -66,7 +66,8 @@ class CoreContainer {
     std::optional<SpeechTranscriberASR> speechTranscriber;
     /// A keyring that has not answered by then reads as "no stored session".
     std::chrono::milliseconds sessionCheckLimit{3000};
-    /// How long the destructor waits for the pre-installation after cancelling it.
+    /// How long the destructor waits for the pre-installation after cancelling it, and for a
+    /// run still going to end after cancelling it.
     std::chrono::milliseconds shutdownLimit{2000};
   };
 

@@ -331,5 +331,46 @@ TEST_F(CoreContainerTest, QuittingDoesNotWaitForAnInstallationThatNeverEnds) {
   EXPECT_EQ(service->attempts(), (std::vector<std::string>{"en_US"}));
 }
 
+// MARK: shutdown
+
+TEST_F(CoreContainerTest, QuittingDoesNotWaitForARunThatDoesNotStop) {
+  auto options = quiet();
+  options.shutdownLimit = std::chrono::milliseconds(100);
+  auto core = std::make_unique<CoreContainer>(std::move(options));
+  LibraryVideo video;
+  video.title = "in progress";
+  video.resolution = VideoResolution{1920, 1080};
+  core->database()->write([&](platform::Database& db) { LibraryVideoRecord::make(video, Date::now()).insert(db); });
+
+  // The run's first event holds its thread in a call that no cancellation reaches.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  core->pipelineOrchestrator()->setEventObserver([gate](const PipelineProgress&) {
+    std::unique_lock lock(gate->mutex);
+    gate->entered = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lock, [&] { return gate->released; });
+  });
+  auto stream = core->pipelineOrchestrator()->process(video, ProcessingOptions{}, RenderOptions{});
+  {
+    std::unique_lock lock(gate->mutex);
+    ASSERT_TRUE(gate->cv.wait_for(lock, std::chrono::seconds(30), [&] { return gate->entered; }));
+  }
+
+  core.reset();  // returns although the run cannot stop yet
+
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->released = true;
+  }
+  gate->cv.notify_all();
+  detail::abandonedTasks().waitForAll();
+}
+
 }  // namespace
 }  // namespace kelvara
