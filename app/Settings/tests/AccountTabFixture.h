@@ -20,7 +20,11 @@
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Http/Http.h"
 #include "Platform/Json/Json.h"
+#include "Platform/Keychain/InMemoryKeychain.h"
+#include "app/Account/EntitlementState.h"
+#include "app/Account/PricingState.h"
 #include "app/Settings/Account/AccountTabServices.h"
+#include "app/Settings/Account/AccountTabWiring.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/qt/EventLoopWait.h"
 
@@ -83,6 +87,16 @@ class AccountTabFixture : public ::testing::Test {
     return deviceId;
   }
 
+  /// The credits tab's services over the real account state and prices (the state in a keyring of
+  /// its own, the clock fixed), signed in.
+  void useAccountStateServices() {
+    entitlement_ = std::make_unique<EntitlementState>(std::make_shared<platform::keychain::InMemoryKeychain>(),
+                                                      [] { return 1.8e9; });
+    pricing_ = std::make_unique<PricingState>(client_);
+    services_.reset(makeAccountTabServices(client_, *entitlement_, *pricing_, hooks()));
+    services_->setSignedIn(true);
+  }
+
   /// Requests the stand-in received under one path.
   std::size_t requestCount(const std::string& path) const { return standin_->requests(path).size(); }
   /// Requests the stand-in received under any "v1/" path.
@@ -98,6 +112,9 @@ class AccountTabFixture : public ::testing::Test {
   std::shared_ptr<DeviceRegistration> registration_;
   std::string token_;
   std::shared_ptr<AccountServiceClient> client_;
+  // The state outlives the services that follow it.
+  std::unique_ptr<EntitlementState> entitlement_;
+  std::unique_ptr<PricingState> pricing_;
   std::unique_ptr<AccountTabServices> services_;
   std::atomic<int> signOutCalls_{0};
   std::atomic<int> refreshCalls_{0};

@@ -28,11 +28,7 @@ class CreditsSettingsModelTest : public testing::AccountTabFixture {
   void SetUp() override {
     AccountTabFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    entitlement_ = std::make_unique<EntitlementState>(std::make_shared<platform::keychain::InMemoryKeychain>(),
-                                                      [] { return 1.8e9; });
-    pricing_ = std::make_unique<PricingState>(client_);
-    services_.reset(makeAccountTabServices(client_, *entitlement_, *pricing_, hooks()));
-    services_->setSignedIn(true);
+    useAccountStateServices();
     model_ = std::make_unique<CreditsSettingsModel>();
     model_->setServices(services_.get());
     model_->setLocale("en_US");
@@ -54,8 +50,6 @@ class CreditsSettingsModelTest : public testing::AccountTabFixture {
     return {{"status", 200}, {"body", platform::json::write(platform::Json{{"transactions", list}})}};
   }
 
-  std::unique_ptr<EntitlementState> entitlement_;
-  std::unique_ptr<PricingState> pricing_;
   std::unique_ptr<CreditsSettingsModel> model_;
   testing::AccountTestBrowser browser_;
 };

@@ -26,11 +26,7 @@ class CreditsViews : public testing::AccountTabFixture {
   void SetUp() override {
     AccountTabFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    entitlement_ = std::make_unique<EntitlementState>(std::make_shared<platform::keychain::InMemoryKeychain>(),
-                                                      [] { return 1.8e9; });
-    pricing_ = std::make_unique<PricingState>(client_);
-    services_.reset(makeAccountTabServices(client_, *entitlement_, *pricing_, hooks()));
-    services_->setSignedIn(true);
+    useAccountStateServices();
   }
   void TearDown() override {
     services_.reset();
@@ -44,8 +40,6 @@ class CreditsViews : public testing::AccountTabFixture {
   bool shown(const char* name) { return view.item(QString::fromLatin1(name))->isVisible(); }
   QString text(QQuickItem* within, const char* name) { return view.item(within, QString::fromLatin1(name))->property("text").toString(); }
 
-  std::unique_ptr<EntitlementState> entitlement_;
-  std::unique_ptr<PricingState> pricing_;
   testing::AccountTestBrowser browser_;
   ViewHarness view{{760, 980}};
 };

@@ -26,26 +26,33 @@ QQuickItem* visiblePage(QQuickItem* root, const QString& name) {
   return item && item->isVisible() ? item : nullptr;
 }
 
-TEST(ContentRouterView, ShowsTheRoutedPageForTheSelectedVideo) {
+// A library with one analysed video (a completed job, one clip), selected in the router's QML.
+class RoutedKeynote : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.addJob(v, JobStatus::completed);
+    lib.addCandidate(v, 80, 0);
+    services.database = lib.database;
+    services.jobStore = lib.jobStore;
+    services.artifactStore = lib.artifacts;
+    library.setServices(services);
+    root = view.loadSource("import QtQuick\nimport Kelvara.Shell\nContentRouter { width: 640; height: 420 }\n",
+                           {{"services", QVariant::fromValue(services)},
+                            {"videos", LibraryVideoItem::toList({v})},
+                            {"libraryViewModel", QVariant::fromValue(static_cast<QObject*>(&library))},
+                            {"selectedVideoId", QString::fromStdString(v.id.uuidString())}});
+    ASSERT_NE(root, nullptr);
+  }
+
   ScratchLibrary lib;
   const LibraryVideo v = lib.addVideo("Keynote");
-  lib.addJob(v, JobStatus::completed);
-  lib.addCandidate(v, 80, 0);
   ServiceHandles services;
-  services.database = lib.database;
-  services.jobStore = lib.jobStore;
-  services.artifactStore = lib.artifacts;
   LibraryViewModel library;
-  library.setServices(services);
+  ViewHarness view{{640, 420}};
+  QQuickItem* root = nullptr;
+};
 
-  ViewHarness view({640, 420});
-  QQuickItem* root = view.loadSource(
-      "import QtQuick\nimport Kelvara.Shell\nContentRouter { width: 640; height: 420 }\n",
-      {{"services", QVariant::fromValue(services)},
-       {"videos", LibraryVideoItem::toList({v})},
-       {"libraryViewModel", QVariant::fromValue(static_cast<QObject*>(&library))},
-       {"selectedVideoId", QString::fromStdString(v.id.uuidString())}});
-  ASSERT_NE(root, nullptr);
+TEST_F(RoutedKeynote, ShowsTheRoutedPageForTheSelectedVideo) {
   ASSERT_TRUE(view.waitFor([&] { return visiblePage(root, "CandidatesView") != nullptr; }))
       << view.object("contentRouterModel")->property("pageName").toString().toStdString();
   EXPECT_TRUE(view.item("placeholder:CandidatesView"));
@@ -65,26 +72,7 @@ TEST(ContentRouterView, ShowsTheRoutedPageForTheSelectedVideo) {
   ASSERT_TRUE(view.waitFor([&] { return visiblePage(root, "CandidatesView") != nullptr; }));
 }
 
-TEST(ContentRouterView, TheReanalysisConfirmationAsksAndItsButtonsDecide) {
-  ScratchLibrary lib;
-  const LibraryVideo v = lib.addVideo("Keynote");
-  lib.addJob(v, JobStatus::completed);
-  lib.addCandidate(v, 80, 0);
-  ServiceHandles services;
-  services.database = lib.database;
-  services.jobStore = lib.jobStore;
-  services.artifactStore = lib.artifacts;
-  LibraryViewModel library;
-  library.setServices(services);
-
-  ViewHarness view({640, 420});
-  QQuickItem* root = view.loadSource(
-      "import QtQuick\nimport Kelvara.Shell\nContentRouter { width: 640; height: 420 }\n",
-      {{"services", QVariant::fromValue(services)},
-       {"videos", LibraryVideoItem::toList({v})},
-       {"libraryViewModel", QVariant::fromValue(static_cast<QObject*>(&library))},
-       {"selectedVideoId", QString::fromStdString(v.id.uuidString())}});
-  ASSERT_NE(root, nullptr);
+TEST_F(RoutedKeynote, TheReanalysisConfirmationAsksAndItsButtonsDecide) {
   ASSERT_TRUE(view.waitFor([&] { return visiblePage(root, "CandidatesView") != nullptr; }));
   AppNotificationCenter::defaultCenter().post(app_notification::reanalyzeVideo, QVariant(),
                                               app_notification::videoIdUserInfo(v.id));
