@@ -1,6 +1,5 @@
 #include "PipelineKit/Storage/ArtifactStore.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -41,26 +40,9 @@ void refuseSymlinkFolder(const fs::path& folder) {
   }
 }
 
-// Direct entries of a folder, hidden ones included, in the order the file system lists them.
-std::vector<std::string> listEntries(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) throw std::system_error(errno, std::generic_category(), "cannot list " + folder.string());
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) throw std::system_error(err, std::generic_category(), "cannot list " + folder.string());
-  return names;
-}
-
 template <class ShouldRemove>
 void removeEntries(const fs::path& folder, ShouldRemove shouldRemove) {
-  for (const auto& name : listEntries(folder)) {
+  for (const auto& name : platform::files::directoryEntryNames(folder)) {
     if (shouldRemove(name)) platform::files::removeAllNoFollow(folder / name);
   }
 }
@@ -182,7 +164,7 @@ std::int64_t ArtifactStore::directorySize(const fs::path& folder) noexcept {
 std::vector<ArtifactStore::StorageUsageEntry> ArtifactStore::storageUsage() const noexcept {
   std::vector<StorageUsageEntry> out;
   try {
-    for (const auto& name : listEntries(baseDirectory_)) {
+    for (const auto& name : platform::files::directoryEntryNames(baseDirectory_)) {
       if (name.front() == '.') continue;
       const fs::path folder = baseDirectory_ / name;
       if (kindOf(folder) != Kind::folder) continue;

@@ -1,5 +1,6 @@
 #include "Platform/Files/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -156,6 +157,23 @@ std::uintmax_t removeAllNoFollow(const std::filesystem::path& path) {
     throwErrno("cannot remove", failed.empty() ? path : std::filesystem::path(failed));
   }
   return removed;
+}
+
+std::vector<std::string> directoryEntryNames(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) throw std::system_error(errno, std::generic_category(), "cannot list " + folder.string());
+  std::vector<std::string> names;
+  // readdir reports a failure only through errno, so it is cleared before each call.
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) throw std::system_error(err, std::generic_category(), "cannot list " + folder.string());
+  return names;
 }
 
 std::uintmax_t allocatedSize(const std::filesystem::path& path) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvara::platform::files {
 
@@ -44,6 +46,11 @@ std::uintmax_t allocatedSize(const std::filesystem::path& path);
 
 /// Bytes available to an unprivileged user on the file system holding path.
 std::optional<std::uintmax_t> availableCapacity(const std::filesystem::path& path);
+
+/// The names of a folder's direct entries, hidden ones included ("." and ".." left out), in the
+/// order the file system lists them. Links are listed, not followed. Throws std::system_error
+/// when the folder cannot be opened or read.
+std::vector<std::string> directoryEntryNames(const std::filesystem::path& folder);
 
 /// True when path exists and is a symbolic link (not followed).
 bool isSymlink(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -78,6 +79,22 @@ TEST(Files, KilledWriterLeavesOldOrNewNeverTorn) {
     const std::string now = readFile(target);
     EXPECT_TRUE(now == oldContent || now == newContent) << "torn file of " << now.size() << " bytes";
   }
+}
+
+TEST(Files, EntryNamesListHiddenEntriesAndLinksWithoutFollowingThem) {
+  const fs::path dir = kelvara::testing::makeTempDir("entries");
+  const fs::path outside = kelvara::testing::makeTempDir("outside");
+  touch(outside / "secret");
+  touch(dir / ".hidden");
+  touch(dir / "plain");
+  fs::create_directory(dir / "folder");
+  fs::create_directory_symlink(outside, dir / "link");
+  auto names = directoryEntryNames(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "folder", "link", "plain"}));
+  EXPECT_TRUE(directoryEntryNames(dir / "folder").empty());
+  EXPECT_THROW(directoryEntryNames(dir / "missing"), std::system_error);
+  EXPECT_THROW(directoryEntryNames(dir / "plain"), std::system_error);
 }
 
 TEST(Files, RemoveAllNeverFollowsSymbolicLinks) {

@@ -1,6 +1,5 @@
 #include "app/Settings/Storage/StorageScan.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "PipelineKit/Storage/VideoRenderLock.h"
 #include "Platform/Errors/Errors.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "SharedModels/KelvaraLog.h"
 
@@ -24,22 +24,6 @@ bool isRealFolder(const fs::path& path, int* error = nullptr) {
   }
   if (error) *error = S_ISLNK(st.st_mode) ? ELOOP : (S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
   return S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> entryNames(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) throw std::system_error(errno, std::generic_category(), "cannot list " + folder.string());
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-    errno = 0;
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) throw std::system_error(err, std::generic_category(), "cannot list " + folder.string());
-  return names;
 }
 
 bool isRenderOutput(const std::string& name) {
@@ -67,7 +51,7 @@ std::vector<ArtifactStore::StorageUsageEntry> scanArtifactFolders(const Artifact
   std::vector<ArtifactStore::StorageUsageEntry> entries;
   std::vector<std::string> listed;
   try {
-    listed = entryNames(store.baseDirectory());
+    listed = platform::files::directoryEntryNames(store.baseDirectory());
   } catch (const std::system_error&) {
     return entries;  // no base folder yet, or one that cannot be read: nothing stored
   }
@@ -123,7 +107,7 @@ void removeRenderOutputs(const ArtifactStore& store, const VideoID& videoId) {
     throw std::system_error(error, std::generic_category(), "not a video folder: " + folder.string());
   }
   const VideoRenderLock lock(store, videoId);
-  for (const auto& name : entryNames(folder)) {
+  for (const auto& name : platform::files::directoryEntryNames(folder)) {
     if (isRenderOutput(name)) store.remove(name, videoId);
   }
   KelvaraLog::pipelineKit().info("Deleted render outputs for video %s", videoId.uuidString());
