@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "ClientKit/CoreContainer.h"
 #include "ClientKit/internal/BoundedWait.h"
@@ -324,6 +325,12 @@ TEST_F(CoreContainerTest, QuittingDoesNotWaitForAnInstallationThatNeverEnds) {
   options.shutdownLimit = std::chrono::milliseconds(100);
   {
     CoreContainer core(std::move(options));
+    // Quit only once the installation is under way (and blocked), not before it began.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (service->attempts().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(service->attempts(), (std::vector<std::string>{"en_US"}));
   }  // returns although the installation still blocks
   service->release();
   // Cancelled before its second step: Chinese is never attempted.
