@@ -97,4 +97,27 @@ ApplicationWindow {
     AboutWindowOpener {
         window: Component { Settings.AboutWindow {} }
     }
+
+    // What "Check now" found.
+    Connections {
+        target: window.appContainer ? window.appContainer.updater : null
+        function onUpdateCheckFinished(updateAvailable, latestVersion, downloadPage, error) {
+            updateAlert.outcome = UpdateCheckPresenter.outcome(updateAvailable, latestVersion, downloadPage, error)
+            updateAlert.shown = true
+        }
+    }
+    Settings.SettingsAlert {
+        id: updateAlert
+        objectName: "updateCheckAlert"
+        property var outcome: null
+        title: outcome ? outcome.title : ""
+        message: outcome ? outcome.message : ""
+        acceptText: outcome ? outcome.acceptText : ""
+        cancelText: outcome ? outcome.cancelText : ""
+        onAccepted: {
+            shown = false
+            Qt.openUrlExternally(outcome.downloadPage)
+        }
+        onCancelled: shown = false
+    }
 }

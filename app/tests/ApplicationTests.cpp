@@ -140,6 +140,22 @@ TEST(Application, EachScreenComesFromItsModuleOverTheRealContainer) {
   EXPECT_EQ(window->title(), "Settings");
   window->grabWindow().save(QString::fromStdString(shotPath("SettingsCredits").string()));
 
+  // What "Check now" found is said in the window (the updater only reports).
+  QMetaObject::invokeMethod(container.updater(), "updateCheckFinished", Q_ARG(bool, false), Q_ARG(QString, QStringLiteral("0.1.0")),
+                            Q_ARG(QUrl, QUrl()), Q_ARG(QString, QString()));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* title = findItem(window->contentItem(), QStringLiteral("alertTitle"));
+    return title && title->isVisible() && title->property("text").toString() == QStringLiteral("Kelvara is up to date");
+  }));
+  window->grabWindow().save(QString::fromStdString(shotPath("UpdateCheck").string()));
+  QQuickItem* ok = findItem(window->contentItem(), QStringLiteral("alertCancel"));
+  ASSERT_TRUE(ok);
+  QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* title = findItem(window->contentItem(), QStringLiteral("alertTitle"));
+    return !title || !title->isVisible();
+  }));
+
   center.post(kelvara::app_notification::presentSignIn);
   ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(root, QStringLiteral("signInCard")) != nullptr; }));
   QTest::qWait(300);
