@@ -169,7 +169,8 @@ std::vector<ArtifactStore::StorageUsageEntry> ArtifactStore::storageUsage() cons
       const fs::path folder = baseDirectory_ / name;
       if (kindOf(folder) != Kind::folder) continue;
       const auto id = VideoID::parse(name);
-      if (!id) continue;
+      // A lower-case id could be listed but never reached through directory(id).
+      if (!id || id->uuidString() != name) continue;
       out.push_back({*id, folder, directorySize(folder)});
     }
   } catch (...) {

@@ -108,10 +108,13 @@ class ArtifactStore {
   /// Removes crop tracks whose clip is not in `keeping`; names that do not parse are kept.
   void pruneCropTracks(const std::set<ClipID>& keeping, const VideoID& videoId) const;
 
-  /// One entry per UUID-named folder in the base folder, in listing order, with its allocated
-  /// size. Blocking (call it on a worker); never throws.
+  /// One entry per video folder in the base folder, in listing order, with its allocated size:
+  /// real folders (never links) named with a video id's upper-case text, the only names this
+  /// store addresses; hidden entries, files and other names are left out. Blocking (call it on
+  /// a worker); never throws.
   std::vector<StorageUsageEntry> storageUsage() const noexcept;
-  /// Allocated bytes of a folder tree (symbolic links not followed); 0 when unreadable.
+  /// Allocated bytes of the files of a folder tree (folders themselves not counted, symbolic
+  /// links not followed); 0 when unreadable.
   static std::int64_t directorySize(const std::filesystem::path& folder) noexcept;
 
  private:

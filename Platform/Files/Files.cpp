@@ -113,7 +113,6 @@ namespace {
 thread_local std::uintmax_t* gRemoved = nullptr;
 thread_local int gRemoveErrno = 0;
 thread_local std::string* gRemoveFailedPath = nullptr;
-thread_local std::uintmax_t* gSizeSum = nullptr;
 
 int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
   const int rc = (type == FTW_DP) ? ::rmdir(path) : ::unlink(path);
@@ -126,10 +125,6 @@ int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
   return 0;
 }
 
-int sumEntry(const char*, const struct stat* st, int type, struct FTW*) {
-  if (type != FTW_NS) *gSizeSum += static_cast<std::uintmax_t>(st->st_blocks) * 512u;
-  return 0;
-}
 }  // namespace
 
 std::uintmax_t removeAllNoFollow(const std::filesystem::path& path) {
@@ -181,9 +176,15 @@ std::uintmax_t allocatedSize(const std::filesystem::path& path) {
   if (::lstat(path.c_str(), &st) != 0) return 0;
   if (!S_ISDIR(st.st_mode)) return static_cast<std::uintmax_t>(st.st_blocks) * 512u;
   std::uintmax_t sum = 0;
-  gSizeSum = &sum;
-  ::nftw(path.c_str(), sumEntry, 32, FTW_PHYS);
-  gSizeSum = nullptr;
+  std::error_code ec;
+  // The iterator does not descend into folder links; each entry is looked at with lstat, so a
+  // file link counts as the link.
+  std::filesystem::recursive_directory_iterator it(path, std::filesystem::directory_options::skip_permission_denied, ec);
+  for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    struct stat entry {};
+    if (::lstat(it->path().c_str(), &entry) != 0 || S_ISDIR(entry.st_mode)) continue;
+    sum += static_cast<std::uintmax_t>(entry.st_blocks) * 512u;
+  }
   return sum;
 }
 

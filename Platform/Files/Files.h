@@ -40,8 +40,9 @@ std::string readFile(const std::filesystem::path& path);
 /// removed. Throws std::system_error when something cannot be removed.
 std::uintmax_t removeAllNoFollow(const std::filesystem::path& path);
 
-/// Bytes allocated on disk (st_blocks × 512) for a file, or for a folder tree summed without
-/// following symbolic links. 0 for a missing path.
+/// Bytes allocated on disk (st_blocks × 512) for a file, or for the files of a folder tree
+/// summed: folders themselves do not count (an empty folder is 0), links count as themselves and
+/// are never followed, entries that cannot be read count 0. 0 for a missing path. Thread-safe.
 std::uintmax_t allocatedSize(const std::filesystem::path& path);
 
 /// Bytes available to an unprivileged user on the file system holding path.

@@ -33,41 +33,6 @@ bool isRenderOutput(const std::string& name) {
 
 }  // namespace
 
-std::int64_t allocatedFileBytes(const fs::path& folder) noexcept {
-  std::int64_t sum = 0;
-  std::error_code ec;
-  // Directory links are not descended into (the iterator's default); file links count as the
-  // link itself, never as what it points to.
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    sum += static_cast<std::int64_t>(st.st_blocks) * 512;
-  }
-  return sum;
-}
-
-std::vector<ArtifactStore::StorageUsageEntry> scanArtifactFolders(const ArtifactStore& store) {
-  std::vector<ArtifactStore::StorageUsageEntry> entries;
-  std::vector<std::string> listed;
-  try {
-    listed = platform::files::directoryEntryNames(store.baseDirectory());
-  } catch (const std::system_error&) {
-    return entries;  // no base folder yet, or one that cannot be read: nothing stored
-  }
-  for (const auto& name : listed) {
-    if (name.front() == '.') continue;
-    const auto id = VideoID::parse(name);
-    // The store addresses folders by the upper-case text only: a lower-case folder could be
-    // listed but never reclaimed or deleted through its id.
-    if (!id || id->uuidString() != name) continue;
-    const fs::path folder = store.baseDirectory() / name;
-    if (!isRealFolder(folder)) continue;
-    entries.push_back({*id, folder, allocatedFileBytes(folder)});
-  }
-  return entries;
-}
-
 std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
                                                      const std::vector<std::string>& ids) {
   std::map<std::string, std::string> titles;
@@ -83,7 +48,7 @@ std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& da
 
 StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database) {
   StorageScan scan;
-  scan.entries = scanArtifactFolders(store);
+  scan.entries = store.storageUsage();
   std::vector<std::string> ids;
   ids.reserve(scan.entries.size());
   for (const auto& entry : scan.entries) ids.push_back(entry.videoId.uuidString());

@@ -3,12 +3,10 @@
 // titles that name them, and removing a video's rendered clips. StorageViewModel runs these on
 // its worker; nothing here touches Qt or the GUI thread.
 //
-// What counts as a video's artifact folder: a real folder (never a symbolic link) directly in the
-// artifact store's base folder whose name is a video id in its canonical upper-case text, as the
-// store names them. Anything else there (hidden entries, plain files, links, other names, a
-// lower-case id the store would never address) is not an analysis: it is neither listed nor ever
-// deleted. A folder's size is the bytes allocated on disk for the files in its tree (folders
-// themselves do not count, so an empty folder is 0), links counted as themselves, never followed.
+// What counts as a video's artifact folder, and its size, is the store's storageUsage(): a real
+// folder (never a symbolic link) named with a video id's upper-case text; anything else there is
+// not an analysis and is neither listed nor ever deleted. Sizes count the files of the tree, not
+// the folders (an empty folder is 0), links as themselves, never followed.
 
 #include <map>
 #include <string>
@@ -30,20 +28,12 @@ struct StorageScan {
   bool titleReadFailed = false;
 };
 
-/// Bytes allocated on disk (st_blocks × 512) by every non-folder entry below `folder`, links not
-/// followed; entries that cannot be read count 0. Never throws.
-std::int64_t allocatedFileBytes(const std::filesystem::path& folder) noexcept;
-
-/// The video folders of `store` as described above, in listing order, each walked once. Never
-/// throws: an unreadable or missing base folder gives no entries.
-std::vector<ArtifactStore::StorageUsageEntry> scanArtifactFolders(const ArtifactStore& store);
-
 /// One read through `database`: the titles of the rows of library_videos whose id is one of
 /// `ids` (bound as one parameter; no query for an empty list). Throws what the read throws.
 std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
                                                      const std::vector<std::string>& ids);
 
-/// scanArtifactFolders, then readLibraryTitles for their ids. A failed title read is logged at
+/// The store's storageUsage(), then readLibraryTitles for their ids. A failed title read is logged at
 /// error level to the "App" logger as "Storage: failed to read library titles: %s" (once per
 /// scan) and reported through titleReadFailed; a missing database counts as a failed read.
 StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database);

@@ -157,7 +157,7 @@ TEST_F(StorageUsageModel, EqualSizesKeepTheOrderTheFileSystemListsThem) {
   writeBytes(data.base / larger.uuidString() / "a.json", 50000);
   loadNow();
 
-  const auto scanned = storage::scanArtifactFolders(*data.store);
+  const auto scanned = data.store->storageUsage();
   std::vector<VideoID> expected{larger};
   for (const auto& entry : scanned) {
     if (entry.videoId != larger) expected.push_back(entry.videoId);
