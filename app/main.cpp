@@ -10,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
+#include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));
   QGuiApplication::setOrganizationDomain(QStringLiteral("kelvaraworks.com"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaraworks.app"));
+  kelvara::applyControlsStyle();
 
   // The desktop file's %u: the deep links this copy was started with (Qt's own options are gone).
   const QStringList links = QGuiApplication::arguments().mid(1);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "tests/support/qt/ViewHarness.h"
 #include "tests/support/qt/XvfbServer.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QGuiApplication app(argc, argv);
+    kelvara::applyControlsStyle();
     kelvara::FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
     result = RUN_ALL_TESTS();
   }
