@@ -10,13 +10,17 @@
 // result whose runs are its words (silences, fillers, sentence markers and pronunciation-variant
 // suffixes such as "(2)" removed) with their times from the decoder's word segmentation (10 ms
 // frames, seconds from the start of the file) and their posterior probability as confidence,
-// separated by runs of one space. Partial hypotheses are never delivered.
+// separated by runs of one space. Partial hypotheses are never delivered. An utterance yields its
+// words however it ended: after a long pause, after a short one past the segmenter's soft limit
+// (fluent speech), or at its length limit, where the word it was cut in may be lost or misheard.
 //
 // Pieces and workers: the segmentation runs over the whole file in order on the analysing
-// thread; the utterances are grouped into pieces of about Options::pieceSeconds of speech, cut
-// only after an utterance that ended in a pause, and up to Options::workers pieces are
-// recognised at once, each by its own decoder, on WorkerPool::shared() (a single worker
-// recognises them one after another on the analysing thread). A decoder adapts its cepstral mean
+// thread; the utterances are grouped into pieces of about Options::pieceSeconds of speech, each
+// closed by the first utterance that brings it there, however that utterance ended (so speech
+// whose pauses never end an utterance before the length limit is spread over the workers too),
+// and up to Options::workers pieces are recognised at once, each by its own decoder, on
+// WorkerPool::shared() (a single worker recognises them one after another on the analysing
+// thread). Every utterance is recognised on its own; a decoder adapts its cepstral mean
 // from utterance to utterance. With several workers one more decoder, on the analysing thread,
 // follows that adaptation through the whole file (the acoustic front end only, about 3 % of the
 // cost of recognising; see internal/PocketSphinxDecoder.h), and every piece's decoder starts from

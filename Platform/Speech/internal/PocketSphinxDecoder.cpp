@@ -102,9 +102,15 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model)
   // Pruning limits keep the first pass near 0.6× real time on one core with the same accuracy
   // as the defaults on read speech; the flat second pass is off because it runs entirely inside
   // ps_end_utt, where it could not be cancelled. The best-path search gives word posteriors.
+  // Word exits are not capped per frame (-maxwpf -1): the lattice the best path is searched in
+  // must end at the best word exit of the last frame, and the library picks that exit among the
+  // capped ones too, then finds no lattice node for it and drops the whole utterance. An
+  // utterance that ends after a long pause has </s> far ahead there; one ended after a short
+  // pause or at the length limit often has it, or its best word, capped away (about 1 in 4 of
+  // those with a cap of 5 words a frame, still some with 20). The cap saved about 4 % of the time.
   const char* argv[] = {"-hmm",      hmm.c_str(), "-lm",          lm.c_str(), "-dict",    dict.c_str(),
                         "-samprate", rate.c_str(), "-remove_silence", "no",    "-bestpath", "yes",
-                        "-fwdflat",  "no",         "-maxhmmpf",   "3000",     "-maxwpf",  "5",
+                        "-fwdflat",  "no",         "-maxhmmpf",   "3000",     "-maxwpf",  "-1",
                         "-pl_window", "5",         "-frate",      "100"};
   std::lock_guard lock(initMutex());
   lib_->config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(std::size(argv)), const_cast<char**>(argv), TRUE);

@@ -16,10 +16,12 @@
 // the language model (about 3 % of the cost of recognising it).
 //
 // recognise() decodes utterances one by one and gives each one's result (see
-// PocketSphinxSpeechService.h for its form), skipping utterances without words. Times are seconds
-// from the start of the file. After an exception from recognise() or adaptTo() (cancellation included) the
-// utterance in progress has been closed, but the decoder's adaptation is half-way: destroy it
-// rather than reuse it. Not thread-safe: one thread at a time.
+// PocketSphinxSpeechService.h for its form), skipping utterances without words; one that ends
+// without a long pause, even mid-word, still gives its words (see the search's settings in the
+// .cpp). Times are seconds from the start of the file. After an exception from recognise() or
+// adaptTo() (cancellation included) the utterance in progress has been closed, but the
+// decoder's adaptation is half-way: destroy it rather than reuse it. Not thread-safe: one
+// thread at a time.
 
 #include <cstdint>
 #include <functional>

@@ -15,13 +15,13 @@ void SpeechPieceCutter::utteranceAudio(std::span<const std::int16_t> samples) {
   current_->samples.insert(current_->samples.end(), samples.begin(), samples.end());
 }
 
-void SpeechPieceCutter::endUtterance(UtteranceSegmenter::End how) {
+void SpeechPieceCutter::endUtterance(UtteranceSegmenter::End) {
   std::shared_ptr<const SpeechPiece::Utterance> done = std::move(current_);
   const auto size = static_cast<std::int64_t>(done->samples.size());
   open_.utterances.push_back(std::move(done));
   open_.end = open_.utterances.back()->firstSample + size;
   openSamples_ += size;
-  if (how == UtteranceSegmenter::End::pause && openSamples_ >= targetSamples_) close();
+  if (openSamples_ >= targetSamples_) close();
 }
 
 void SpeechPieceCutter::close() {

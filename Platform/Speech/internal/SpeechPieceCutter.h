@@ -2,10 +2,13 @@
 // Groups the utterances an UtteranceSegmenter finds into pieces that recognisers can work on
 // at the same time.
 //
-// A piece closes after the first utterance that ends in a pause once its utterances hold at
-// least targetSamples; an utterance cut at the length limit never ends a piece, so a cut between
-// pieces always lies in a pause. Every utterance of the stream is in exactly one piece, in
-// order. Not thread-safe.
+// A piece closes after the first utterance that brings its utterances to at least
+// targetSamples, however that utterance ended (in a pause, at the segmenter's soft or hard
+// length limit), so speech without pauses long enough to end an utterance is still cut into
+// pieces. Cutting there changes no result: every utterance is recognised on its own, and the
+// only state carried from one to the next, the channel adaptation, is handed to each piece
+// (SpeechPiece::adaptation). Every utterance of the stream is in exactly one piece, in order.
+// Not thread-safe.
 
 #include <cstdint>
 #include <deque>

@@ -16,8 +16,10 @@
 // Feeding order is preserved exactly: every sample pushed while an utterance is open reaches the
 // sink once, in order, and beginUtterance reports the index (in samples from the start of the
 // stream) of the utterance's first sample. endUtterance says why the utterance ended: in a pause
-// (its last frames are non-speech), at the length limit (possibly mid-word) or at the end of the
-// stream. Not thread-safe.
+// (its last frames are non-speech; past softMaxFrames that pause may be as short as
+// softPauseFrames), at the length limit (possibly mid-word) or at the end of the stream. The
+// reason is for the sink's information: the recogniser decodes every utterance alike and may
+// start a new piece after any of them. Not thread-safe.
 
 #include <cstdint>
 #include <deque>

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-
 #include <condition_variable>
-#include <thread>
+#include <map>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
@@ -40,16 +42,6 @@ int clipHolding(const std::vector<SpeechTimeRange>& clips, const SpeechTimeRange
 
 bool englishModelInstalled() { return SpeechModelRegistry::systemDefault().installedModel("en_US").has_value(); }
 
-// The same clips in speech-long.wav: speech-librivox.wav six times, 1.5 s apart.
-std::vector<SpeechTimeRange> longClipRanges() {
-  std::vector<SpeechTimeRange> out;
-  const double repeat = 31.73 + 1.5;
-  for (int i = 0; i < 6; ++i) {
-    for (auto r : librivoxClipRanges()) out.push_back({r.start + i * repeat, r.end + i * repeat});
-  }
-  return out;
-}
-
 std::string joinedText(const std::vector<SpeechResult>& results) {
   std::string out;
   for (const auto& r : results) out += r.text + "\n";
@@ -84,6 +76,98 @@ std::vector<SpeechResult> analyzeFile(const SpeechRecognitionService& service, c
   std::vector<SpeechResult> results;
   service.analyze(file, "en_US", {[&](const SpeechResult& r) { results.push_back(r); }, nullptr});
   return results;
+}
+
+// The recordings of pocketsphinx-testdata (LibriVox, read speech), with their transcriptions.
+const fs::path kClipFolder = "/usr/share/pocketsphinx/test/data/librivox";
+
+struct Clip {
+  std::string id;
+  std::string reference;
+  std::vector<std::int16_t> samples;  // 16 kHz mono
+  fs::path path() const { return kClipFolder / (id + ".wav"); }
+};
+
+std::vector<std::int16_t> readSamples(const fs::path& path) {
+  SpeechAudioFileReader file(path);
+  std::vector<std::int16_t> out(static_cast<std::size_t>(file.length()));
+  out.resize(file.read(out, out.size()));
+  return out;
+}
+
+// In the order of the folder's list; empty when pocketsphinx-testdata is not installed.
+std::vector<Clip> testClips() {
+  if (!fs::exists(kClipFolder / "fileids")) return {};
+  std::map<std::string, std::string> references;  // lines "<s> words </s> (id)"
+  std::istringstream transcription(files::readFile(kClipFolder / "transcription"));
+  for (std::string line; std::getline(transcription, line);) {
+    const auto open = line.rfind('(');
+    const auto close = line.rfind(')');
+    const auto end = line.find("</s>");
+    if (open == std::string::npos || close == std::string::npos || end == std::string::npos) continue;
+    std::string text = line.substr(0, end);
+    if (const auto start = text.find("<s>"); start != std::string::npos) text.erase(start, 3);
+    references[line.substr(open + 1, close - open - 1)] = text;
+  }
+  std::vector<Clip> clips;
+  std::istringstream ids(files::readFile(kClipFolder / "fileids"));
+  for (std::string id; std::getline(ids, id);) {
+    if (id.empty()) continue;
+    clips.push_back({id, references[id], readSamples(kClipFolder / (id + ".wav"))});
+  }
+  return clips;
+}
+
+// Where a recording's speech lies, in samples: from its first to the end of its last 10 ms frame
+// louder than -38 dBFS (their background lies at -45 to -55 dBFS).
+std::pair<std::size_t, std::size_t> speechExtent(const std::vector<std::int16_t>& samples) {
+  constexpr std::size_t kFrame = 160;
+  std::size_t first = samples.size();
+  std::size_t last = 0;
+  for (std::size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + kFrame; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    if (10 * std::log10(sum / kFrame / (32768.0 * 32768.0) + 1e-12) > -38) {
+      first = std::min(first, at);
+      last = at + kFrame;
+    }
+  }
+  return first < last ? std::pair{first, last} : std::pair{std::size_t{0}, samples.size()};
+}
+
+void writeCaf(const fs::path& path, const std::vector<std::int16_t>& samples) {
+  SpeechAudioFileWriter writer(path, {16000, 1, SpeechSampleFormat::pcmInt16, true});
+  writer.write(samples);
+  writer.finish();
+}
+
+struct JoinedClips {
+  fs::path path;
+  std::vector<double> borders;  // seconds: the middle of the pause after each clip (the last: the end)
+};
+
+// The clips' speech one after another, pauses[i % n] seconds from the last word of clip i to the
+// first of the next: half of each pause is the end of the clip before, half the start of the one
+// after (their own background; digital silence where a recording has less). The first and the
+// last speech have 0.5 s of lead.
+JoinedClips joinClips(const std::vector<const Clip*>& clips, const std::vector<double>& pauses, const fs::path& path) {
+  JoinedClips out{path, {}};
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const auto& audio = clips[i]->samples;
+    const auto [first, last] = speechExtent(audio);
+    auto samplesOf = [](double seconds) { return static_cast<std::size_t>(std::lround(seconds * 16000)); };
+    const std::size_t lead = samplesOf(i == 0 ? 0.5 : pauses[(i - 1) % pauses.size()] / 2);
+    const std::size_t trail = samplesOf(i + 1 == clips.size() ? 0.5 : pauses[i % pauses.size()] / 2);
+    const std::size_t from = first - std::min(first, lead);
+    const std::size_t to = std::min(audio.size(), last + trail);
+    samples.insert(samples.end(), lead - (first - from), 0);
+    samples.insert(samples.end(), audio.begin() + static_cast<std::ptrdiff_t>(from), audio.begin() + static_cast<std::ptrdiff_t>(to));
+    samples.insert(samples.end(), trail - (to - last), 0);
+    out.borders.push_back(static_cast<double>(samples.size()) / 16000);
+  }
+  writeCaf(path, samples);
+  return out;
 }
 
 class PocketSphinxSpeechServiceTest : public ::testing::Test {
@@ -230,13 +314,78 @@ TEST_F(PocketSphinxSpeechServiceTest, CancellationStopsALongAnalysis) {
   }
 }
 
+TEST_F(PocketSphinxSpeechServiceTest, SpeechWithShortPausesKeepsTheWordsOfEveryClip) {
+  const auto clips = testClips();
+  if (clips.empty()) GTEST_SKIP() << "pocketsphinx-testdata not installed";
+  // The model's own error on each clip recognised alone.
+  std::vector<Task<std::vector<SpeechResult>>> aloneTasks;
+  for (const auto& clip : clips) aloneTasks.push_back(spawn([&] { return analyzeFile(service(), clip.path()); }));
+  std::vector<double> alone;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    alone.push_back(testing::wordErrorRate(clips[i].reference, joinedText(aloneTasks[i].value())));
+  }
+
+  // Twice through the clips with 0.1–0.2 s from one's last word to the next one's first, as in
+  // fluent speech: no pause is long enough to end an utterance before the soft limit (12 s), so
+  // each runs that long and ends at the next short pause, mid-sentence.
+  std::vector<const Clip*> order;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& clip : clips) order.push_back(&clip);
+  }
+  const auto joined = joinClips(order, {0.2, 0.15, 0.1, 0.2}, testing::makeTempDir() / "short-pauses.caf");
+  PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {0, 5});
+  const auto results = analyzeFile(recogniser, joined.path);
+
+  // Each word to the clip its middle lies in.
+  std::vector<std::string> heard(order.size());
+  for (const auto& result : results) {
+    for (const auto& run : result.runs) {
+      if (!run.audioTimeRange) continue;
+      const double middle = (run.audioTimeRange->start + run.audioTimeRange->end) / 2;
+      const auto clip = static_cast<std::size_t>(std::upper_bound(joined.borders.begin(), joined.borders.end(), middle) -
+                                                 joined.borders.begin());
+      ASSERT_LT(clip, order.size()) << run.text << " at " << middle << " s";
+      heard[clip] += run.text + " ";
+    }
+  }
+  std::size_t referenceWords = 0;
+  std::size_t heardWords = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto words = static_cast<double>(testing::normalizedWords(order[i]->reference).size());
+    const double errorsAlone = alone[i % clips.size()] * words;
+    const double errors = testing::wordErrorRate(order[i]->reference, heard[i]) * words;
+    EXPECT_NE(heard[i], "") << "clip " << i << " (" << order[i]->id << ") lost all its words";
+    // Two more at most: a word at either end may run into the neighbouring clip's.
+    EXPECT_LE(errors, errorsAlone + 2.5) << "clip " << i << " (" << order[i]->id << ", " << errorsAlone
+                                         << " errors alone): \"" << heard[i] << "\" for \"" << order[i]->reference << "\"";
+    referenceWords += testing::normalizedWords(order[i]->reference).size();
+    heardWords += testing::normalizedWords(heard[i]).size();
+  }
+  RecordProperty("words_heard_per_reference_word", std::to_string(static_cast<double>(heardWords) / static_cast<double>(referenceWords)));
+}
+
 TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOfWorkers) {
-  KELVARA_REQUIRE_FIXTURE(audio, "speech-long.wav");
-  KELVARA_REQUIRE_FIXTURE(referenceFile, "speech-librivox.txt");
-  const double duration = SpeechAudioFileReader(audio).durationSeconds();
-  const auto clips = longClipRanges();
-  std::string reference;
-  for (int i = 0; i < 6; ++i) reference += files::readFile(referenceFile) + "\n";
+  const auto clips = testClips();
+  if (clips.size() < 5) GTEST_SKIP() << "pocketsphinx-testdata not installed";
+  // A phrase ended by a pause, then 22 s of speech over a loud 60 Hz mains hum. The hum leaves the
+  // segmenter no pause, so it cuts that speech at its length limit (20 s); it lies below the
+  // recogniser's band, so the words still come through. With 1 s pieces each of the three
+  // utterances is a piece: cuts after a pause and after the length limit.
+  std::vector<std::int16_t> samples = clips[1].samples;
+  samples.insert(samples.end(), 16000, 0);
+  const std::size_t humFrom = samples.size();
+  std::string reference = clips[1].reference + "\n";
+  for (std::size_t i : {0u, 4u, 2u, 3u}) {
+    samples.insert(samples.end(), clips[i].samples.begin(), clips[i].samples.end());
+    reference += clips[i].reference + "\n";
+  }
+  for (std::size_t i = humFrom; i < samples.size(); ++i) {
+    const double hum = 0.1 * 32768 * std::sqrt(2.0) * std::sin(2 * M_PI * 60 * static_cast<double>(i - humFrom) / 16000);
+    samples[i] = static_cast<std::int16_t>(std::clamp(samples[i] + hum, -32768.0, 32767.0));
+  }
+  const fs::path audio = testing::makeTempDir() / "hum.caf";
+  writeCaf(audio, samples);
+  const double duration = static_cast<double>(samples.size()) / 16000;
 
   struct Run {
     std::vector<SpeechResult> results;
@@ -244,7 +393,6 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOf
     bool onCallingThread = true;
     PocketSphinxSpeechService::Statistics stats;
   };
-  // 20 s pieces: speech-long.wav's 160 s of utterances make eight of them.
   auto run = [&](std::size_t workers, double pieceSeconds) {
     PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {workers, pieceSeconds});
     Run out;
@@ -266,12 +414,17 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOf
     out.stats = recogniser.statistics();
     return out;
   };
-  // One piece holding everything is the plain sequential pass.
-  const Run whole = run(1, 1e9);
-  const Run one = run(1, 20);
-  const Run four = run(4, 20);
+  // One piece holding everything is the plain sequential pass. The three analyses run at once,
+  // each with its own decoders.
+  auto wholeTask = spawn([&] { return run(1, 1e9); });
+  auto oneTask = spawn([&] { return run(1, 1); });
+  auto fourTask = spawn([&] { return run(4, 1); });
+  const Run whole = wholeTask.value();
+  const Run one = oneTask.value();
+  const Run four = fourTask.value();
 
-  ASSERT_GE(whole.results.size(), 25u);
+  // One result per utterance: the phrase, the 20 s cut at the limit and the rest.
+  ASSERT_EQ(whole.results.size(), 3u) << joinedText(whole.results);
   // The same words, times and confidences, also next to the cuts: every piece starts from the
   // adaptation one pass has there.
   EXPECT_EQ(one.results, whole.results) << "recognising in pieces changed what was recognised";
@@ -281,20 +434,15 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOf
   EXPECT_EQ(one.stats.decodersBuilt, 1u);
   for (const Run* r : {&one, &four}) {
     EXPECT_TRUE(r->onCallingThread);
-    // In time order, one phrase each, none lost or doubled where the pieces meet.
-    std::vector<int> perClip(clips.size(), 0);
     double previousEnd = 0;
     for (const auto& result : r->results) {
       EXPECT_GE(result.range.start, previousEnd) << result.text;
       previousEnd = result.range.end;
-      const int clip = clipHolding(clips, result.range);
-      ASSERT_GE(clip, 0) << "result \"" << result.text << "\" at " << result.range.start;
-      ++perClip[static_cast<std::size_t>(clip)];
     }
-    for (std::size_t i = 0; i < clips.size(); ++i) EXPECT_GE(perClip[i], 1) << "nothing recognised in clip " << i;
-    // Progress rises piece by piece to the end of the file.
-    EXPECT_GE(r->consumed.size(), 6u);
+    // Progress rises piece by piece, a piece per utterance, to the end of the file.
+    EXPECT_EQ(r->consumed.size(), 4u) << "the speech cut at the length limit did not end a piece";
     EXPECT_TRUE(std::is_sorted(r->consumed.begin(), r->consumed.end()));
+    ASSERT_FALSE(r->consumed.empty());
     EXPECT_DOUBLE_EQ(r->consumed.back(), duration);
   }
 
@@ -304,13 +452,15 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOf
 }
 
 TEST_F(PocketSphinxSpeechServiceTest, SpeechShorterThanOnePieceIsOnePassOfOneDecoder) {
-  KELVARA_REQUIRE_FIXTURE(audio, "speech-librivox.wav");
-  // About 25 s of utterances: less than one 30 s piece.
+  const auto clips = testClips();
+  if (clips.size() < 5) GTEST_SKIP() << "pocketsphinx-testdata not installed";
+  // Two phrases, about 6 s of utterances: less than one 30 s piece.
+  const auto joined = joinClips({&clips[1], &clips[4]}, {1.0}, testing::makeTempDir() / "two-phrases.caf");
   PocketSphinxSpeechService many(SpeechModelRegistry::systemDefault(), {8, 0});
   PocketSphinxSpeechService whole(SpeechModelRegistry::systemDefault(), {1, 1e9});
-  const auto results = analyzeFile(many, audio);
-  ASSERT_FALSE(results.empty());
-  EXPECT_EQ(results, analyzeFile(whole, audio));
+  const auto results = analyzeFile(many, joined.path);
+  ASSERT_GE(results.size(), 2u);
+  EXPECT_EQ(results, analyzeFile(whole, joined.path));
   EXPECT_EQ(many.statistics().decodersBuilt, 1u);
   EXPECT_EQ(many.statistics().peakDecodersInUse, 1u);
 }

@@ -43,7 +43,7 @@ std::int64_t samplesIn(const std::vector<std::shared_ptr<const SpeechPiece::Utte
   return n;
 }
 
-TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndCutsOnlyInPauses) {
+TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndPiecesCloseAtTheTarget) {
   struct Case {
     const char* name;
     std::vector<Spoken> utterances;
@@ -56,10 +56,13 @@ TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndCutsOnlyInPauses) {
       {"evenly cut",
        {{0, 60, End::pause}, {70, 60, End::pause}, {140, 60, End::pause}, {210, 60, End::pause}, {280, 60, End::pause}},
        100, 3},
-      {"a length-limit cut never ends a piece",
+      // Speech without pauses: the segmenter cuts it at its length limit, and so do the pieces.
+      {"utterances cut at the length limit end pieces too",
        {{0, 200, End::lengthLimit}, {200, 200, End::lengthLimit}, {400, 50, End::pause}, {460, 120, End::pause},
         {600, 10, End::endOfStream}},
-       100, 3},
+       100, 4},
+      {"unbroken speech", {{0, 60, End::lengthLimit}, {60, 60, End::lengthLimit}, {120, 60, End::lengthLimit},
+                           {180, 60, End::lengthLimit}, {240, 30, End::endOfStream}}, 100, 3},
       {"a target of one sample gives a piece per pause", {{0, 5, End::pause}, {10, 5, End::pause}, {20, 5, End::pause}}, 1,
        3},
   };
@@ -80,8 +83,10 @@ TEST(SpeechPieceCutter, EveryUtteranceOnceInOrderAndCutsOnlyInPauses) {
       }
       EXPECT_EQ(piece.end, piece.utterances.back()->firstSample + static_cast<std::int64_t>(piece.utterances.back()->samples.size()));
       if (p + 1 < pieces.size()) {
-        EXPECT_EQ(c.utterances[next - 1].how, End::pause) << c.name << ": piece " << p << " ends outside a pause";
-        EXPECT_GE(samplesIn(piece.utterances), c.target) << c.name;
+        // It closes with the first utterance that brings it to the target, however that one ended.
+        EXPECT_GE(samplesIn(piece.utterances), c.target) << c.name << ": piece " << p;
+        EXPECT_LT(samplesIn(piece.utterances) - static_cast<std::int64_t>(piece.utterances.back()->samples.size()), c.target)
+            << c.name << ": piece " << p << " closed late";
       }
     }
     EXPECT_EQ(next, c.utterances.size()) << c.name;
