@@ -156,6 +156,9 @@ TranscribePass::Output TranscribePass::run(const VideoID& videoId, ContentLangua
     latest = std::max(latest, s.endTime);
   }
   Output output(videoId.uuidString(), language, std::move(segments), latest - earliest);
+  // A cancellation that arrived with the recogniser's last progress report stops the pass here:
+  // the transcript of a cancelled run is never stored as if the run had gone on.
+  platform::checkCancellation();
   artifactStore.write(output, ArtifactStore::FileName::pass2Transcript, videoId);
   try {
     artifactStore.remove(ArtifactStore::FileName::pass2TranscriptPartial, videoId);

@@ -276,6 +276,9 @@ void PocketSphinxSpeechService::analyzeInPieces(SpeechAudioFileReader& file, con
   options.workers = workers_;
   orderedParallelMap(options, produce, recognise, deliver);
   if (callbacks.onAudioConsumed) callbacks.onAudioConsumed(static_cast<double>(file.framePosition()) / rate);
+  // A cancellation seen by the last delivery (the whole file may have been read before any piece
+  // was delivered) ends the analysis as cancelled, not as a success.
+  checkCancellation();
 }
 
 }  // namespace kelvara::platform
