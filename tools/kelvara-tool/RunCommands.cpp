@@ -391,9 +391,10 @@ void storeSettings(const ArtifactStore& store, const VideoID& videoId, const Run
 int runCommand(const Invocation& in) {
   const RunSettings settings = withOptions(RunSettings{}, in);
   const ProcessingOptions processing = settings.processing();
+  // Signals are blocked before the keyring is asked (its client starts threads of its own).
+  StopOnSignal stop;
   // Discover talks to the cloud: refuse before anything is imported.
   requireSignedIn(in, configuredBaseURL());
-  StopOnSignal stop;
   Pipeline p = pipeline(in);
   const LibraryVideo video = addVideoToLibrary(in.get<std::string>("video"), settings.language, p.services);
   storeSettings(p.services.artifactStore, video.id, settings);
