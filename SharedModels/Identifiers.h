@@ -61,12 +61,20 @@ class Uuid {
 };
 
 /// The shared shape of VideoID, ClipID and JobID. Tag keeps them distinct types.
+///
+/// Default-constructed it is the nil identifier (the all-zero UUID), which random() never makes,
+/// so it names no stored object. A new object's identifier is asked for by name (random()); an
+/// identifier read back is parse()d, and a text that is not a UUID is the reader's error.
 template <class Tag>
 class TypedId {
  public:
-  /// A fresh identifier wrapping a new random UUID.
-  TypedId() : rawValue_(Uuid::random()) {}
+  constexpr TypedId() = default;
   explicit constexpr TypedId(const Uuid& rawValue) : rawValue_(rawValue) {}
+
+  /// A fresh identifier wrapping a new random version-4 UUID (Uuid::random(), which may throw).
+  static TypedId random() { return TypedId(Uuid::random()); }
+  /// The all-zero identifier, as default-constructed.
+  static constexpr TypedId nil() { return TypedId(); }
 
   constexpr const Uuid& rawValue() const { return rawValue_; }
 

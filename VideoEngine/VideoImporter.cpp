@@ -77,7 +77,7 @@ ImportedVideo VideoImporter::importVideo(const std::filesystem::path& url) const
   identity.durationSeconds = metadata.duration;
   identity.videoTrackFormat = metadata.codecName;
 
-  ImportedVideo video{VideoID(), std::move(metadata), std::move(bookmark), std::move(identity), url};
+  ImportedVideo video{VideoID::random(), std::move(metadata), std::move(bookmark), std::move(identity), url};
   log.info("Import complete: id=%{public}s duration=%.*fs resolution=%ldx%ld", video.id.uuidString(), 1,
            video.metadata.duration, video.metadata.resolution.width, video.metadata.resolution.height);
   return video;

@@ -160,12 +160,13 @@ TEST_F(CoreContainerTest, LaunchRecoveryPausesWhatAPreviousProcessLeftUnfinished
     // A library left behind by an earlier process, in the real database file.
     auto queue = DatabaseManager::openDatabase();
     LibraryVideo video;
+    video.id = VideoID::random();
     video.title = "left behind";
     video.resolution = VideoResolution{1920, 1080};
     queue->write([&](platform::Database& db) {
       LibraryVideoRecord::make(video, Date::now()).insert(db);
       for (const char* status : {"running", "pausing", "pending", "paused", "completed", "failed", "degraded"}) {
-        const std::string id = JobID().uuidString();
+        const std::string id = JobID::random().uuidString();
         PipelineJobRecord{id, video.id.uuidString(), "discover", status, std::nullopt, std::nullopt, std::nullopt,
                           std::nullopt, oldTime, oldTime}
             .insert(db);
@@ -213,10 +214,11 @@ TEST_F(CoreContainerTest, RecoveryIsOnlyForTheRunningCopy) {
   {
     auto queue = DatabaseManager::openDatabase();
     LibraryVideo video;
+    video.id = VideoID::random();
     video.title = "busy elsewhere";
     queue->write([&](platform::Database& db) {
       LibraryVideoRecord::make(video, Date::now()).insert(db);
-      PipelineJobRecord{JobID().uuidString(), video.id.uuidString(), "ingest", "running", std::nullopt, std::nullopt,
+      PipelineJobRecord{JobID::random().uuidString(), video.id.uuidString(), "ingest", "running", std::nullopt, std::nullopt,
                         std::nullopt, std::nullopt, "2024-03-01T10:00:00Z", "2024-03-01T10:00:00Z"}
           .insert(db);
     });
@@ -278,7 +280,7 @@ TEST_F(CoreContainerTest, AKeyringThatDoesNotAnswerReadsAsSignedOut) {
 
 TEST_F(CoreContainerTest, ATokenOnlyUnderTheLegacyServiceMovesAndReadsAsSignedIn) {
   // The desktop keyring of the test session, under services of this test's own.
-  const std::string service = "com.kelvaraworks.test.core." + JobID().uuidString();
+  const std::string service = "com.kelvaraworks.test.core." + JobID::random().uuidString();
   auto keyring = std::make_shared<platform::keychain::SecretServiceKeychain>();
   const KeychainSessionStore store{service, service + ".legacy", "device_token", false, keyring};
   ASSERT_EQ(keyring->save({service + ".legacy", "device_token"}, "legacy-token"), platform::keychain::Status::success)
@@ -345,6 +347,7 @@ TEST_F(CoreContainerTest, QuittingDoesNotWaitForARunThatDoesNotStop) {
   options.shutdownLimit = std::chrono::milliseconds(100);
   auto core = std::make_unique<CoreContainer>(std::move(options));
   LibraryVideo video;
+  video.id = VideoID::random();
   video.title = "in progress";
   video.resolution = VideoResolution{1920, 1080};
   core->database()->write([&](platform::Database& db) { LibraryVideoRecord::make(video, Date::now()).insert(db); });

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "MLEngine/Transcript/internal/LocatorText.h"
 #include "SharedModels/Text/CanonicalText.h"
 #include "SharedModels/Text/CaptionText.h"
+#include "SharedModels/Text/UnicodeText.h"
 
 namespace kelvara::CaptionLineLocator {
 
@@ -41,6 +43,85 @@ std::int64_t lineWeight(std::string_view line, ContentLanguage language) {
   return std::max<std::int64_t>(weight, 1);
 }
 
+// Byte offsets in `text` where its word units (CaptionText::wordUnits, same order) begin: the
+// start of each whitespace-free piece with content, or of each content character in CJK mode.
+std::vector<std::size_t> wordUnitStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  const bool cjk = CaptionText::containsCJK(text);
+  std::optional<std::size_t> pieceStart;
+  bool pieceHasContent = false;
+  auto flush = [&] {
+    if (pieceStart && pieceHasContent) starts.push_back(*pieceStart);
+    pieceStart.reset();
+    pieceHasContent = false;
+  };
+  unicode::forEachGrapheme(text, [&](std::string_view g) {
+    const auto at = static_cast<std::size_t>(g.data() - text.data());
+    if (cjk) {
+      if (CaptionText::isContentCharacter(g)) starts.push_back(at);
+      return;
+    }
+    if (unicode::isWhiteSpace(unicode::firstCodePoint(g))) {
+      flush();
+      return;
+    }
+    if (!pieceStart) pieceStart = at;
+    if (CaptionText::isContentCharacter(g)) pieceHasContent = true;
+  });
+  flush();
+  return starts;
+}
+
+struct LinePiece {
+  std::string text;
+  std::vector<SubtitleContentChars::TimedChar> run;
+};
+
+// A line stays on screen from its first letter to its last, so a line whose words lie on both
+// sides of a long silence (or of speech the recogniser missed) would stand there through it: the
+// line is cut at every such pause that falls between two of its words. A word goes to the side
+// where its share of the letters begins; a pause inside one display word does not cut.
+std::vector<LinePiece> splitAtPauses(std::string text, std::vector<SubtitleContentChars::TimedChar> run) {
+  std::vector<LinePiece> pieces;
+  for (;;) {
+    const auto units = CaptionText::wordUnits(text);
+    const auto starts = wordUnitStarts(text);
+    std::int64_t total = 0;
+    for (const auto& unit : units) total += unit.contentChars;
+    const auto n = static_cast<std::int64_t>(run.size());
+    std::size_t cutUnit = 0;
+    std::int64_t cutChar = 0;
+    if (total >= 1 && starts.size() == units.size()) {
+      for (std::int64_t k = 1; k < n && cutUnit == 0; ++k) {
+        if (!(run[static_cast<std::size_t>(k)].start - run[static_cast<std::size_t>(k - 1)].end > longestPauseInLineSeconds)) {
+          continue;
+        }
+        // The first unit whose share of the run (tokens() spreads units by letter count)
+        // begins at or after character k, in exact integers: c ÷ total × n ≥ k. Never unit 0,
+        // which begins at character 0.
+        std::int64_t c = 0;
+        for (std::size_t u = 0; u < units.size(); ++u) {
+          if (c * n >= k * total) {
+            cutUnit = u;
+            cutChar = k;
+            break;
+          }
+          c += units[u].contentChars;
+        }
+      }
+    }
+    if (cutUnit == 0) {
+      pieces.push_back({std::move(text), std::move(run)});
+      return pieces;
+    }
+    std::string before = locator_text::trimmingWhitespaceAndNewlines(std::string_view(text).substr(0, starts[cutUnit]));
+    std::string after = locator_text::trimmingWhitespaceAndNewlines(std::string_view(text).substr(starts[cutUnit]));
+    pieces.push_back({std::move(before), std::vector<SubtitleContentChars::TimedChar>(run.begin(), run.begin() + cutChar)});
+    run.erase(run.begin(), run.begin() + cutChar);
+    text = std::move(after);
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<TranscriptSegment>> anchoredSegments(
@@ -63,11 +144,12 @@ std::optional<std::vector<TranscriptSegment>> anchoredSegments(
     std::string text = locator_text::trimmingWhitespaceAndNewlines(line.displayText);
     if (text.empty()) return std::nullopt;
 
-    const std::vector<SubtitleContentChars::TimedChar> run(chars.begin() + p,
-                                                           chars.begin() + p + m);
-    auto lineTokens = tokens(text, run);
-    out.push_back(makeSegment(run.front().start, run.back().end, std::move(text),
-                              std::move(lineTokens)));
+    std::vector<SubtitleContentChars::TimedChar> run(chars.begin() + p, chars.begin() + p + m);
+    for (auto& piece : splitAtPauses(std::move(text), std::move(run))) {
+      auto pieceTokens = tokens(piece.text, piece.run);
+      out.push_back(makeSegment(piece.run.front().start, piece.run.back().end, std::move(piece.text),
+                                std::move(pieceTokens)));
+    }
     p += m;
   }
   // Every transcript letter and number must belong to some line.

@@ -20,10 +20,16 @@ namespace CaptionLineLocator {
 inline constexpr double minimumDisplaySeconds = 1.3;
 /// Gap kept before the next line's start when a line is lengthened.
 inline constexpr double minimumGapSeconds = 0.2;
+/// A pause between two words of one line longer than this cuts the line in two there: a line is
+/// on screen from its first word to its last, and must not stay up through a silence (or
+/// through speech the recogniser missed) between them.
+inline constexpr double longestPauseInLineSeconds = 2.0;
 
 /// Exact placement: the lines' sources must cover the transcript's content characters in
-/// order, each one matched, with none left over; otherwise none. `language` does not change
-/// the result.
+/// order, each one matched, with none left over; otherwise none. One segment per line, except
+/// that a line is cut at each pause longer than longestPauseInLineSeconds between two of its
+/// display words (the display text split there, each part timed by its own letters). `language`
+/// does not change the result.
 std::optional<std::vector<TranscriptSegment>> anchoredSegments(
     const std::vector<LLMCaptionLine>& lines, const std::vector<TranscriptSegment>& segments,
     ContentLanguage language);

@@ -318,6 +318,69 @@ TEST(CaptionLineLocator, AnchoredSegmentsIgnoreTheLanguage) {
   }
 }
 
+// A restored line may join words the recogniser heard on both sides of a long silence (or of
+// speech it missed): the line must not stay on screen through the gap, so it is cut there.
+TEST(CaptionLineLocator, AnchoredLinesAreCutAtLongPausesBetweenTheirWords) {
+  struct Cue {
+    std::string text;
+    double start;
+    double end;
+  };
+  struct Case {
+    const char* label;
+    std::vector<TranscriptSegment> segments;
+    LLMCaptionLine line;
+    std::vector<Cue> want;
+  };
+  const std::vector<Case> cases = {
+      // Heard at 444.03–444.80, then nothing until 460.00.
+      {"a 15 s pause",
+       {seg({tok("we", 444.03, 444.22), tok("stopped", 444.22, 444.8)}), seg({tok("there", 460.0, 461.08)})},
+       {"we stopped there", "We stopped, there."},
+       {{"We stopped,", 444.03, 444.03 + 1.3}, {"there.", 460.0, 461.08 + 0.22}}},
+      {"a pause of exactly the limit keeps the line",
+       {seg({tok("we", 10, 10.5), tok("stopped", 12.5, 13)})},
+       {"we stopped", "We stopped."},
+       {{"We stopped.", 10, 13}}},
+      {"two pauses, three parts",
+       {seg({tok("one", 0, 0.5)}), seg({tok("two", 5, 5.5), tok("three", 5.5, 6)}), seg({tok("four", 30, 31.5)})},
+       {"one two three four", "One, two three \u2014 four!"},
+       {{"One,", 0, 1.3}, {"two three \u2014", 5, 6.3}, {"four!", 30, 31.5}}},
+      {"CJK is cut between characters",
+       {seg({tok("\u4F60\u597D", 1, 2)}), seg({tok("\u4E16\u754C", 9, 10)})},
+       {"\u4F60\u597D\u4E16\u754C", "\u4F60\u597D\uFF0C\u4E16\u754C"},
+       {{"\u4F60\u597D\uFF0C", 1, 2.3}, {"\u4E16\u754C", 9, 10.3}}},
+      {"one display word over the pause cannot be cut",
+       {seg({tok("twenty", 0, 1)}), seg({tok("one", 8, 9)})},
+       {"twenty one", "21"},
+       {{"21", 0, 9}}},
+  };
+  for (const auto& c : cases) {
+    const auto got = CaptionLineLocator::anchoredSegments({c.line}, c.segments, ContentLanguage::english);
+    ASSERT_TRUE(got.has_value()) << c.label;
+    ASSERT_EQ(got->size(), c.want.size()) << c.label;
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      const auto& cue = (*got)[i];
+      EXPECT_EQ(cue.text, c.want[i].text) << c.label << " #" << i;
+      EXPECT_NEAR(cue.startTime, c.want[i].start, 1e-9) << c.label << " #" << i;
+      EXPECT_NEAR(cue.endTime, c.want[i].end, 1e-9) << c.label << " #" << i;
+      // Every word of a cue is spoken while the cue is up.
+      ASSERT_FALSE(cue.tokens.empty()) << c.label;
+      for (const auto& t : cue.tokens) {
+        EXPECT_GE(t.startTime, cue.startTime) << c.label << " " << t.text;
+        EXPECT_LE(t.endTime, cue.endTime) << c.label << " " << t.text;
+      }
+    }
+  }
+  // The words keep their own times: "there." is timed by its own letters, not spread over the gap.
+  const auto cut = CaptionLineLocator::anchoredSegments({cases[0].line}, cases[0].segments, ContentLanguage::english);
+  ASSERT_TRUE(cut.has_value());
+  ASSERT_EQ(cut->size(), 2u);
+  ASSERT_EQ((*cut)[1].tokens.size(), 1u);
+  EXPECT_NEAR((*cut)[1].tokens[0].startTime, 460.0, 1e-9);
+  EXPECT_NEAR((*cut)[1].tokens[0].endTime, 461.08, 1e-9);
+}
+
 TEST(CaptionLineLocator, TokensSpreadWordUnitsOverTheRunByLetterCount) {
   // Run character i lasts from i to i + 1 seconds, so a token [a, b + 1] names its characters.
   auto runOf = [](std::size_t n) {

@@ -143,7 +143,7 @@ AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServic
   if (!reaches(PassType::discover)) return result;
 
   const auto llm = services.mlEngine->llmService();
-  const std::string runId = JobID().uuidString();
+  const std::string runId = JobID::random().uuidString();
   struct Release {
     const std::shared_ptr<LLMServiceProviding>& service;
     const std::string& runId;

@@ -80,7 +80,13 @@ T readCheckpoint(const ArtifactStore& store, PassType pass, const VideoID& video
   return store.read<T>(checkpointOf(pass).file, videoId);
 }
 
-ClipID resolvedClipId(const std::string& text) { return ClipID::parse(text).value_or(ClipID()); }
+// A candidate's id as a checkpoint holds it. One that does not parse is damaged data: a stand-in
+// id would render, record and name files for a clip nothing else knows, and differ on each run.
+ClipID storedClipId(const std::string& text) {
+  const auto id = ClipID::parse(text);
+  if (!id) throw PipelineError::corruptedData("Invalid clip UUID: " + text);
+  return *id;
+}
 
 // The stream's producer end as a run and its callbacks hold it: copies share the stream.
 struct Emitter {
@@ -516,7 +522,7 @@ void PipelineOrchestrator::renderStep(Run& run) {
   std::vector<CaptionService::ClipWindow> windows;
   std::set<ClipID> kept;
   for (const auto& c : merged) {
-    const ClipID id = resolvedClipId(c.clipId);
+    const ClipID id = storedClipId(c.clipId);
     kept.insert(id);
     windows.push_back({id, c.startSeconds, c.endSeconds});
   }

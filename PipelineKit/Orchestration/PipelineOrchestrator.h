@@ -20,7 +20,8 @@
 // - The Render step persists the final clips (the enhancement's, or Evaluate's when the
 //   enhancement was skipped, so a skipped enhancement never deletes the video's candidates),
 //   prunes the crop tracks of clips that did not make the list, builds the caption files and
-//   renders the clips not yet rendered for the job.
+//   renders the clips not yet rendered for the job. A final clip whose id is not UUID text
+//   (a damaged checkpoint) fails the run with `corruptedData` before anything is persisted.
 // - A stream carries every event in order without loss and ends after exactly one terminal
 //   event: completed, completedDegraded, failed or paused.
 //

@@ -97,7 +97,7 @@ DiscoverPass::DiscoveredCandidate DiscoverPass::analyzeClip(const LocatedClip& c
                                                             const LibraryVideo& video, ContentLanguage language,
                                                             std::int64_t rank, const MLEngineProviding& mlEngine,
                                                             const ArtifactStore& artifactStore) {
-  const ClipID clipId;
+  const ClipID clipId = ClipID::random();
   const auto analysis = platform::translatingCancellation(
       [&] { return mlEngine.analyzeCandidate(videoURL, clip.startSeconds, clip.endSeconds); });
   const CropTrack track = buildCropTrack(analysis.faceTrackSamples, video, kCropTrackFPS, clip.startSeconds);

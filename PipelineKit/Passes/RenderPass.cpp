@@ -155,7 +155,7 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
     if (!parsedId) {
       log.error("Clip %ld/%ld refused: its clip id %s is not a UUID", static_cast<long>(i + 1),
                 static_cast<long>(pendingCount), candidate.clipId);
-      results.push_back(RenderResult::failed(ClipID(), "The clip id \u201C" + candidate.clipId + "\u201D is not a UUID."));
+      results.push_back(RenderResult::failed(ClipID::nil(), "The clip id \u201C" + candidate.clipId + "\u201D is not a UUID."));
       continue;
     }
     const ClipID clipId = *parsedId;

@@ -91,7 +91,7 @@ RenderResult ClipRenderService::rerender(const LibraryVideo& video, const Candid
     } else {
       captions = CaptionService::buildCaptions({{candidate.id, edited.startSeconds, edited.endSeconds}}, transcript.language,
                                                transcript.segments, llmService, artifactStore, video.id,
-                                               JobID().uuidString());
+                                               JobID::random().uuidString());
     }
   }
 

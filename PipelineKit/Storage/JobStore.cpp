@@ -61,7 +61,8 @@ JobStore::JobStore(std::shared_ptr<platform::DatabaseQueue> dbQueue) : dbQueue_(
 }
 
 PipelineJob JobStore::createJob(const LibraryVideo& video) {
-  PipelineJob job;  // a fresh random JobID
+  PipelineJob job;
+  job.id = JobID::random();
   job.videoId = video.id;
   job.currentPass = PassType::ingest;
   job.status = JobStatus::pending;

@@ -190,19 +190,16 @@ struct CancelAt {
   std::function<bool(double, const std::string&)> when;
 };
 
-void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, const CancelAt& at, const char* artifact) {
-  std::atomic<bool> reached{false};
-  auto task = platform::spawn([&] {
-    return analyzeVideo({video, PassType::evaluate, ContentLanguage::english, PipelineConfig(30, 3)}, services,
-                        [&](PassType pass, double fraction, const std::string& detail) {
-                          if (pass != at.pass || !at.when(fraction, detail) || reached.exchange(true)) return;
-                          while (!platform::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        });
+platform::Task<AnalysisResult> startAnalysis(AnalysisServices& services, const fs::path& video,
+                                             AnalysisProgressHandler progress = nullptr) {
+  return platform::spawn([&services, video, progress] {
+    return analyzeVideo({video, PassType::evaluate, ContentLanguage::english, PipelineConfig(30, 3)}, services, progress);
   });
-  while (!reached.load()) {
-    ASSERT_FALSE(task.isFinished()) << "finished before the cancellation point";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+}
+
+// Cancels the running analysis and checks that it ended as a cancellation and left nothing
+// behind: no temporary files, the library row, no `artifact` and no unfinished file.
+void cancelAndExpectCleanEnd(AnalysisServices& services, platform::Task<AnalysisResult>& task, const char* artifact) {
   task.cancel();
   const auto result = task.result();
   ASSERT_FALSE(result.ok());
@@ -218,6 +215,19 @@ void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, c
   EXPECT_TRUE(leftovers(services.artifactStore.directory(id)).empty());
 }
 
+void expectCancelledCleanly(AnalysisServices& services, const fs::path& video, const CancelAt& at, const char* artifact) {
+  std::atomic<bool> reached{false};
+  auto task = startAnalysis(services, video, [&](PassType pass, double fraction, const std::string& detail) {
+    if (pass != at.pass || !at.when(fraction, detail) || reached.exchange(true)) return;
+    while (!platform::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!reached.load()) {
+    ASSERT_FALSE(task.isFinished()) << "finished before the cancellation point";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  cancelAndExpectCleanEnd(services, task, artifact);
+}
+
 TEST_F(AnalysisEndToEnd, CancellingDuringIngestLeavesNoCheckpoint) {
   expectCancelledCleanly(services, video, {PassType::ingest, [](double f, const std::string&) { return f == 0.6; }},
                          ArtifactStore::FileName::pass1Metadata);
@@ -228,12 +238,25 @@ TEST_F(AnalysisEndToEnd, CancellingDuringTranscriptionLeavesNoTranscript) {
                          ArtifactStore::FileName::pass2Transcript);
 }
 
+// Cancelled while a scan request is in flight: the stand-in never answers the scans, so only the
+// cancellation can end them; a client that waited them out would log its time-out instead.
 TEST_F(AnalysisEndToEnd, CancellingDuringTheCloudScanLeavesNoCandidates) {
-  cloud->server.setLatency("v1/scan", std::chrono::milliseconds(20000));
-  const auto before = std::chrono::steady_clock::now();
-  expectCancelledCleanly(services, video, {PassType::discover, [](double f, const std::string&) { return f == 0.04; }},
-                         ArtifactStore::FileName::pass3Candidates);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20)) << "the scan was waited out";
+  cloud->server.script("v1/scan", Json::array({Json{{"hang", true}}, Json{{"hang", true}}, Json{{"hang", true}},
+                                               Json{{"hang", true}}, Json{{"hang", true}}, Json{{"hang", true}}}));
+  auto scansInFlight = [&] {
+    const Json paths = cloud->server.stats().at("paths");
+    const auto scan = paths.find("v1/scan");
+    return scan == paths.end() ? 0 : scan->at("in_flight").get<int>();
+  };
+  platform::LogCapture log;
+  auto task = startAnalysis(services, video);
+  while (scansInFlight() == 0) {
+    ASSERT_FALSE(task.isFinished()) << "finished before a scan was sent";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cancelAndExpectCleanEnd(services, task, ArtifactStore::FileName::pass3Candidates);
+  // "timeout on /v1/scan attempt 0" and every other ending of a scan attempt but the cancellation.
+  EXPECT_FALSE(log.contains("/v1/scan attempt")) << "the scan was waited out";
 }
 
 TEST_F(AnalysisEndToEnd, CancellingDuringVisionLeavesNoCandidates) {

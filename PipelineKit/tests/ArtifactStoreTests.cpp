@@ -34,7 +34,7 @@ class ArtifactStoreTest : public ::testing::Test {
  protected:
   fs::path base = kelvara::testing::makeTempDir("artifacts") / "nested" / "artifacts";
   ArtifactStore store{base};
-  VideoID video;
+  VideoID video = VideoID::random();
 
   fs::path dir() const { return store.directory(video); }
   void put(const std::string& name, const std::string& content = "x") {
@@ -132,7 +132,7 @@ TEST_F(ArtifactStoreTest, NamesThatAreNotSingleComponentsAreRefused) {
 }
 
 TEST_F(ArtifactStoreTest, DeletionRules) {
-  const std::string clip = ClipID().uuidString();
+  const std::string clip = ClipID::random().uuidString();
   const std::vector<std::string> all = {"video_thumb.jpg", "VIDEO_THUMB.jpg", ".hidden", "pass1_metadata.json",
                                         "render_" + clip + ".mp4", "thumb_" + clip + ".jpg", "render_settings.json",
                                         "render_settings.json.tmp", "vstill_" + clip + ".jpg", "captions_" + clip + ".json",
@@ -167,7 +167,7 @@ TEST_F(ArtifactStoreTest, DeletionRules) {
 }
 
 TEST_F(ArtifactStoreTest, PruneCropTracksKeepsWhatItCannotParse) {
-  const ClipID keep, drop, lower;
+  const ClipID keep = ClipID::random(), drop = ClipID::random(), lower = ClipID::random();
   std::string lowerName = lower.uuidString();
   std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), ::tolower);
   put(ArtifactStore::FileName::cropTrack(keep));
@@ -206,9 +206,9 @@ TEST_F(ArtifactStoreTest, StorageUsageListsOnlyUuidFolders) {
   EXPECT_TRUE(store.storageUsage().empty());  // no base folder yet
   put("audio.m4a", std::string(200000, 'a'));
   fs::create_directories(base / "not-a-uuid");
-  fs::create_directories(base / ("." + VideoID().uuidString()));
-  std::ofstream(base / VideoID().uuidString()) << "a file, not a folder";
-  const VideoID second;
+  fs::create_directories(base / ("." + VideoID::random().uuidString()));
+  std::ofstream(base / VideoID::random().uuidString()) << "a file, not a folder";
+  const VideoID second = VideoID::random();
   fs::create_directories(store.directory(second));
   const auto usage = store.storageUsage();
   ASSERT_EQ(usage.size(), 2u);

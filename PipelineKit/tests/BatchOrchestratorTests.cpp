@@ -81,6 +81,7 @@ class ScriptedPipeline : public PipelineOrchestrating {
 
 LibraryVideo makeVideo(const std::string& title) {
   LibraryVideo v;
+  v.id = VideoID::random();
   v.title = title;
   v.filePath = "/videos/" + title + ".mp4";
   return v;
@@ -120,7 +121,7 @@ TEST(BatchOrchestrator, EmptyQueueYieldsOnlyBatchCompleted) {
 TEST(BatchOrchestrator, AFailedVideoIsReportedAndTheRunGoesOn) {
   auto pipeline = std::make_shared<ScriptedPipeline>();
   const auto a = makeVideo("a"), b = makeVideo("b"), c = makeVideo("c");
-  pipeline->scripts[a.id] = {progress::PassStarted{PassType::ingest, "Warming up…"}, progress::Completed{JobID()}};
+  pipeline->scripts[a.id] = {progress::PassStarted{PassType::ingest, "Warming up…"}, progress::Completed{JobID::random()}};
   // A failed event followed by later events still marks the video failed.
   pipeline->scripts[b.id] = {failedEvent(PipelineError::noSpeechDetected()), progress::CloudError{"late"}};
   pipeline->scripts[c.id] = {progress::Paused{}};  // paused counts as completed

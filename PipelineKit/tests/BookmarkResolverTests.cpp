@@ -24,6 +24,7 @@ class BookmarkResolverTest : public ::testing::Test {
   }
   LibraryVideo video(const fs::path& filePath, std::vector<std::uint8_t> bookmark) {
     LibraryVideo v;
+    v.id = VideoID::random();
     v.title = "talk";
     v.filePath = filePath.string();
     v.bookmarkData = std::move(bookmark);

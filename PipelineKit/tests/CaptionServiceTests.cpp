@@ -35,7 +35,7 @@ class CaptionServiceTest : public ::testing::Test {
                   testing::spoken(20, "the mountain trail climbs for six miles before the top"),
                   testing::spoken(30, "every morning the baker opens at five sharp"),
                   testing::spoken(40, "music helps people focus when they study late")};
-    windows = {{ClipID(), 0, 6}, {ClipID(), 10, 16}, {ClipID(), 20, 25.5}, {ClipID(), 30, 35}, {ClipID(), 40, 45}};
+    windows = {{ClipID::random(), 0, 6}, {ClipID::random(), 10, 16}, {ClipID::random(), 20, 25.5}, {ClipID::random(), 30, 35}, {ClipID::random(), 40, 45}};
   }
 
   CaptionService::CaptionCues build(const std::vector<Window>& w, std::shared_ptr<LLMServiceProviding> service) {
@@ -49,8 +49,8 @@ class CaptionServiceTest : public ::testing::Test {
   std::unique_ptr<testing::CloudSession> cloud;
   std::shared_ptr<LLMServiceClient> client;
   ArtifactStore store{testing::makeTempDir("artifacts")};
-  VideoID videoId;
-  std::string runId = JobID().uuidString();
+  VideoID videoId = VideoID::random();
+  std::string runId = JobID::random().uuidString();
   std::vector<TranscriptSegment> transcript;
   std::vector<Window> windows;
 };
@@ -154,7 +154,7 @@ TEST_F(CaptionServiceTest, AGoodFileIsReusedOnlyForTheWindowItWasMadeFor) {
 TEST_F(CaptionServiceTest, ClipsGoTwoPerRequestWithAtMostTwoInFlight) {
   cloud->server.setLatency("v1/restore-punctuation", std::chrono::milliseconds(300));
   std::vector<Window> all = windows;
-  all.push_back({ClipID(), 50, 55});  // silence
+  all.push_back({ClipID::random(), 50, 55});  // silence
   platform::LogCapture log;
   const auto cues = build(all);
   ASSERT_EQ(cues.size(), 6u);
@@ -184,7 +184,7 @@ TEST_F(CaptionServiceTest, CloudFaultsDegradeOnlyTheClipsOfTheRequestConcerned) 
   std::string a, b;
   auto freshClips = [&] {
     four.assign(windows.begin(), windows.begin() + 4);
-    for (auto& w : four) w.clipId = ClipID();
+    for (auto& w : four) w.clipId = ClipID::random();
     a = four[0].clipId.uuidString();
     b = four[1].clipId.uuidString();
   };
@@ -225,7 +225,7 @@ TEST_F(CaptionServiceTest, CloudFaultsDegradeOnlyTheClipsOfTheRequestConcerned) 
        "", "llm_unavailable", CaptionTiming::anchored},
       {"an answer for a clip never sent",
        Json::array({aimed({{"body", platform::json::write(answer(Json::array(
-                                        {Json{{"status", "ok"}, {"clip_id", ClipID().uuidString()}, {"lines", Json::array({line("x", "X.")})}}})))}})}),
+                                        {Json{{"status", "ok"}, {"clip_id", ClipID::random().uuidString()}, {"lines", Json::array({line("x", "X.")})}}})))}})}),
        "llm_unavailable", "llm_unavailable"},
       {"degraded with and without a reason",
        Json::array({aimed({{"body", platform::json::write(answer(Json::array({Json{{"status", "error"}, {"clip_id", a}, {"reason", "content_filtered"}},
@@ -252,7 +252,7 @@ TEST_F(CaptionServiceTest, CloudFaultsDegradeOnlyTheClipsOfTheRequestConcerned) 
     freshClips();
     const Case c = cases()[i];
     SCOPED_TRACE(c.name);
-    videoId = VideoID();
+    videoId = VideoID::random();
     cloud->server.script("v1/restore-punctuation", c.faults);
     const auto cues = build(four);
     ASSERT_EQ(cues.size(), 4u);
@@ -284,7 +284,7 @@ TEST_F(CaptionServiceTest, CloudFaultsDegradeOnlyTheClipsOfTheRequestConcerned) 
 TEST_F(CaptionServiceTest, WithoutAServiceEveryClipIsUnavailableAndNothingIsSent) {
   auto placeholder = std::make_shared<LLMServiceClient>("https://placeholder.kelvara.invalid/", cloud->registration);
   for (const auto& service : {std::shared_ptr<LLMServiceProviding>(), std::shared_ptr<LLMServiceProviding>(placeholder)}) {
-    videoId = VideoID();
+    videoId = VideoID::random();
     const auto cues = build({windows[0], windows[1]}, service);
     ASSERT_EQ(cues.size(), 2u);
     for (const auto& w : {windows[0], windows[1]}) {
@@ -295,7 +295,7 @@ TEST_F(CaptionServiceTest, WithoutAServiceEveryClipIsUnavailableAndNothingIsSent
     }
   }
   EXPECT_TRUE(cloud->server.requests("v1/restore-punctuation").empty());
-  videoId = VideoID();
+  videoId = VideoID::random();
   EXPECT_TRUE(build({}).empty());
   EXPECT_FALSE(fs::exists(store.directory(videoId)));
 }
@@ -333,7 +333,7 @@ TEST_F(CaptionServiceTest, ChineseIsSentWithoutBlanksAndAnchoredOnItsCharacters)
   s.text = "今天天气很好 我们去公园散步吧 好吗";
   s.tokens = {{"今天天气很好", 1, 2.5}, {"我们去公园散步吧", 2.5, 4.2}, {"好吗", 4.2, 5}};
   transcript = {s};
-  const Window w{ClipID(), 0, 6};
+  const Window w{ClipID::random(), 0, 6};
   const auto cues = CaptionService::buildCaptions({w}, ContentLanguage::chinese, transcript, client, store, videoId, runId);
   const auto body = testing::requestBodies(cloud->server, "v1/restore-punctuation").at(0);
   EXPECT_EQ(body.at("candidates")[0].at("text"), "今天天气很好我们去公园散步吧好吗");

@@ -32,6 +32,8 @@ using testing::SmallClipRenderer;
 
 Candidate storedClip(double start, double end, std::optional<std::vector<Tagline>> taglines = std::nullopt) {
   Candidate c;
+  c.id = ClipID::random();
+  c.videoId = VideoID::random();
   c.startSeconds = start;
   c.endSeconds = end;
   c.taglines = std::move(taglines);

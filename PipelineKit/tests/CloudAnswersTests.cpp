@@ -57,7 +57,7 @@ class CloudAnswersTest : public ::testing::Test {
   TranscribePass::Output transcript = tenMinutes();
   ArtifactStore store{testing::makeTempDir("artifacts")};
   testing::FakeMLEngine engine;
-  std::string runId = JobID().uuidString();
+  std::string runId = JobID::random().uuidString();
 };
 
 // A header of a request the stand-in logged ([name, value] pairs), any letter case.

@@ -69,7 +69,7 @@ class CloudEnhancePassTest : public ::testing::Test {
     for (const auto& [stretch, score] : stretchAndScore) {
       const auto& s = transcript[static_cast<std::size_t>(stretch)];
       DiscoverPass::DiscoveredCandidate d;
-      d.clipId = ClipID().uuidString();
+      d.clipId = ClipID::random().uuidString();
       d.startSeconds = s.startTime;
       d.endSeconds = s.endTime + 0.5;
       d.transcriptSlice = s.text;
@@ -100,7 +100,7 @@ class CloudEnhancePassTest : public ::testing::Test {
   std::shared_ptr<LLMServiceClient> client;
   ArtifactStore store{testing::makeTempDir("artifacts")};
   LibraryVideo video = testing::videoWithoutFile();
-  std::string runId = JobID().uuidString();
+  std::string runId = JobID::random().uuidString();
   std::vector<TranscriptSegment> transcript;
   Messages messages;
 };
@@ -318,7 +318,7 @@ TEST_F(CloudEnhancePassTest, CloudTroubleDegradesClipsOrIsRetriedOnceNeverFailsT
        {false, "content_filtered", 0, 1}},
       {"a partial answer: nothing for the clips, and a transient answer for a clip never sent",
        [&](auto a, auto) {
-         return Json::array({aimed(a, {{"body", body(Json::array({ok(ClipID().uuidString()),
+         return Json::array({aimed(a, {{"body", body(Json::array({ok(ClipID::random().uuidString()),
                                                                   Json{{"status", "error"}, {"clip_id", "never-sent"}, {"reason", "timeout"}}}))}})});
        },
        {false, "no_hook_result", 0, 1}},

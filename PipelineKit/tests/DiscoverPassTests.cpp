@@ -315,7 +315,7 @@ TEST_F(DiscoverPassTest, OutputDecoding) {
   o.videoId = video.id.uuidString();
   o.language = ContentLanguage::japanese;
   DiscoverPass::DiscoveredCandidate c;
-  c.clipId = ClipID().uuidString();
+  c.clipId = ClipID::random().uuidString();
   o.candidates = {c};
   o.shortfall = DiscoverPass::ShortfallReport{10, 6, 4};
   const platform::Json base = o.toJson();

@@ -19,7 +19,7 @@ TEST(ErrorDomain, NamesTheModuleAndCaseOfEveryKindOfError) {
     std::string domain;
     long code;
   } cases[] = {
-      {std::make_exception_ptr(PipelineError::videoFileInaccessible(VideoID())), "PipelineKit.PipelineError", 1},
+      {std::make_exception_ptr(PipelineError::videoFileInaccessible(VideoID::random())), "PipelineKit.PipelineError", 1},
       {std::make_exception_ptr(platform::MediaError(platform::MediaError::Kind::encodeFailed, "avcodec_send_frame", -22)),
        "FFmpeg", -22},
       {std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "write")), "POSIX", ENOSPC},

@@ -125,7 +125,7 @@ fs::path* FinishingEndToEnd::analysedFolder_ = nullptr;
 TEST_F(FinishingEndToEnd, ARunEndsWithTheEnhancedTaglinesAndTheCaptionsInTheRenderedClips) {
   const auto evaluated = store.read<EvaluatePass::Output>(FileName::pass4Evaluated, video.id).evaluatedCandidates;
   ASSERT_FALSE(evaluated.empty());
-  const std::string runId = JobID().uuidString();
+  const std::string runId = JobID::random().uuidString();
   std::vector<std::string> cloudErrors;
   std::mutex m;
   const auto enhanced = CloudEnhancePass::run(video, evaluated, client, store, runId, [&](const std::string& e) {
@@ -218,7 +218,7 @@ TEST_F(FinishingEndToEnd, AReRenderWithANewStyleReplacesTheClipsFileAndStillAndN
   options.accentPalette = AccentPalette::gold();
   const auto clips = clipsOfTheRun(video.id, store);
   FinishingServices services{nullptr, store, client};
-  ASSERT_EQ(renderVideoClips(video, services, renderer, options, JobID().uuidString()).size(), clips.size());
+  ASSERT_EQ(renderVideoClips(video, services, renderer, options, JobID::random().uuidString()).size(), clips.size());
 
   // A file counts as written when it is another file now (a new inode: replaced) or its bytes differ.
   auto identity = [](const fs::path& p) {

@@ -42,6 +42,7 @@ SourceMediaIdentity identity() {
 
 LibraryVideo makeVideo() {
   LibraryVideo v;
+  v.id = VideoID::random();
   v.title = "talk";
   v.filePath = "/videos/talk.mp4";
   v.bookmarkData = {0x62, 0x6f, 0x6f, 0x6b};
@@ -115,7 +116,7 @@ class JobStoreTest : public ::testing::Test {
   }
   // Inserts a job row with the given texts as they stand.
   JobID insertJob(const std::string& status, const std::string& pass = "transcribe", std::string id = {}) {
-    JobID jobId;
+    JobID jobId = JobID::random();
     if (id.empty()) id = jobId.uuidString();
     queue->write([&](Database& db) {
       PipelineJobRecord{id, video.id.uuidString(), pass, status, std::nullopt, std::nullopt, std::nullopt,
@@ -232,7 +233,7 @@ TEST_F(JobStoreTest, UnknownJobIsNotFoundAndNothingIsWritten) {
   const ClipID c = clip(1);
   insertCandidate(candidate(c, "evaluated"));
   const CandidateRecord untouched = *candidateRow(c.uuidString());
-  const JobID unknown;
+  const JobID unknown = JobID::random();
   platform::LogCapture log;
 
   const std::vector<std::pair<const char*, std::function<void()>>> calls{
@@ -402,7 +403,7 @@ TEST_F(JobStoreTest, ReadsSelectByVideoAndByStatus) {
   EXPECT_EQ(ofVideo.size(), 7u);
   EXPECT_FALSE(ofVideo.contains(otherJob.id));
   EXPECT_EQ(store->jobs(other.id), std::vector<PipelineJob>{otherJob});
-  EXPECT_TRUE(store->jobs(VideoID()).empty());
+  EXPECT_TRUE(store->jobs(VideoID::random()).empty());
 }
 
 TEST_F(JobStoreTest, OneUnreadableRowFailsTheWholeRead) {
@@ -613,7 +614,7 @@ TEST_F(JobStoreTest, AFailingInsertTakesTheDeleteBack) {
   store->persistCandidates({evaluated(clip(50))}, other.id, CandidateSource::localBasic);
 
   // Rows of a video whose library row is gone (written while foreign keys were off).
-  const VideoID orphan;
+  const VideoID orphan = VideoID::random();
   queue->writeWithoutTransaction([&](Database& db) {
     db.execute("PRAGMA foreign_keys = OFF");
     CandidateRecord r = candidate(clip(60), "rendered");
@@ -624,7 +625,7 @@ TEST_F(JobStoreTest, AFailingInsertTakesTheDeleteBack) {
 
   struct Case {
     const char* name;
-    VideoID videoId;
+    VideoID videoId = VideoID::random();
     std::vector<EvaluatePass::EvaluatedCandidate> list;
     std::string keptClip;
     bool foreignKey;

@@ -46,13 +46,13 @@ TEST(PipelineError, UserTexts) {
        "The transcript looks invalid for the selected language (한국어). Re-analyze with the correct content language."},
       {PipelineError::candidateSelectionFailed("curate pipeline returned no clips"),
        "AI clip selection failed (curate pipeline returned no clips). Please try again."},
-      {PipelineError::busy(VideoID()),
+      {PipelineError::busy(VideoID::random()),
        "Another video is still being processed. Pause or let it finish before starting a new one."},
       {PipelineError::noSpeechDetected(),
        "No speech was detected in this video. If it has spoken audio, check the selected content language."},
       {PipelineError::candidateSelectionUnavailable(),
        "AI clip selection is unavailable. Check your internet connection and try again."},
-      {PipelineError::jobAlreadyExists(VideoID()), std::nullopt},
+      {PipelineError::jobAlreadyExists(VideoID::random()), std::nullopt},
       {PipelineError::allClipsRenderFailed(), std::nullopt},
       {PipelineError::artifactSchemaOutdated("pass2_transcript.json"), std::nullopt},
   };
@@ -62,7 +62,7 @@ TEST(PipelineError, UserTexts) {
     EXPECT_STREQ(c.error.what(), c.error.localizedDescription().c_str());
   }
   // Cases without texts are still told apart by kind.
-  EXPECT_NE(PipelineError::jobAlreadyExists(VideoID()).kind(), PipelineError::allClipsRenderFailed().kind());
+  EXPECT_NE(PipelineError::jobAlreadyExists(VideoID::random()).kind(), PipelineError::allClipsRenderFailed().kind());
 }
 
 TEST(PipelineConfig, LimitsAreEnforced) {

@@ -145,6 +145,35 @@ TEST_F(OrchestratorResume, TheScanStopsAtTheFirstCheckpointThatIsNotCurrent) {
   EXPECT_EQ(rig.jobRow(job.id).currentPass, "transcribe");
 }
 
+// A final clip whose stored id is not UUID text is damaged data: the run fails with
+// corruptedData before the Render step persists or renders anything, instead of carrying the
+// clip on under a made-up id (a new one on every run) that no checkpoint, row or file knows.
+TEST_F(OrchestratorResume, AStoredClipIdThatDoesNotParseFailsTheRun) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  PipelineJob job = finishedRun(rig, video);
+  const fs::path folder = rig.artifacts.directory(video.id);
+  std::set<std::string> rowsBefore;
+  for (const auto& r : rig.candidateRows(video)) rowsBefore.insert(r.id);
+  const auto rendersBefore = rig.filesOf(video, "render_");
+  const auto callsBefore = rig.renderer->clipCalls.size();
+
+  rewrite(folder / "pass5_cloud_enhanced.json", [](Json& j) { j["enhancedCandidates"][0]["clipId"] = "clip-one"; });
+  job.completedClipIds.clear();  // a restyle: every clip would render again
+  const auto events = resume(rig, job, video).collect();
+  ASSERT_FALSE(events.empty());
+  const auto error = testing::failure<PipelineError>(events);
+  ASSERT_TRUE(error.has_value()) << outline(events).back();
+  EXPECT_EQ(error->kind(), PipelineError::Kind::corruptedData);
+  EXPECT_NE(error->text().find("clip-one"), std::string::npos) << error->text();
+  EXPECT_EQ(rig.jobRow(job.id).status, "failed");
+  EXPECT_EQ(rig.renderer->clipCalls.size(), callsBefore);
+  std::set<std::string> rowsAfter;
+  for (const auto& r : rig.candidateRows(video)) rowsAfter.insert(r.id);
+  EXPECT_EQ(rowsAfter, rowsBefore);
+  EXPECT_EQ(rig.filesOf(video, "render_"), rendersBefore);
+}
+
 // The transcript replayed from its checkpoint decides the captions' and the renderer's language,
 // whatever the option says.
 TEST_F(OrchestratorResume, TheReplayedTranscriptDecidesTheLanguage) {
@@ -237,7 +266,7 @@ TEST_F(OrchestratorResume, RefusalsAndAMissingJob) {
   LibraryVideo video;
   const PipelineJob job = finishedRun(rig, video);
   PipelineJob ghost = job;
-  ghost.id = JobID();
+  ghost.id = JobID::random();
   const auto missing = resume(rig, ghost, video).collect();
   ASSERT_EQ(testing::terminalCount(missing), 1);
   EXPECT_EQ(testing::failure<PipelineError>(missing)->kind(), PipelineError::Kind::jobNotFound);

@@ -176,6 +176,7 @@ inline TranscriptSegment segment(double start, double end, const std::string& te
 /// A library video without a source file (the passes that do not open it).
 inline LibraryVideo videoWithoutFile() {
   LibraryVideo v;
+  v.id = VideoID::random();
   v.title = "test";
   v.resolution = VideoResolution{1920, 1080};
   return v;

@@ -42,7 +42,7 @@ using testing::SmallClipRenderer;
 EvaluatePass::EvaluatedCandidate clip(double start, double end, std::vector<Tagline> taglines = {},
                                       std::optional<ColdOpen> coldOpen = std::nullopt) {
   EvaluatePass::EvaluatedCandidate c;
-  c.clipId = ClipID().uuidString();
+  c.clipId = ClipID::random().uuidString();
   c.startSeconds = start;
   c.endSeconds = end;
   c.taglines = std::move(taglines);
@@ -325,6 +325,7 @@ TEST_F(RenderPassTest, AClipIdThatIsNotAUuidIsRefused) {
   const auto results = run(candidates);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_FALSE(results[0].success);
+  EXPECT_EQ(results[0].clipId, ClipID::nil());  // it has no id, not a made-up one
   EXPECT_EQ(results[0].error, "The clip id \u201Cclip-one\u201D is not a UUID.");
   EXPECT_TRUE(results[1].success);
   EXPECT_EQ(renderer.clipCalls.size(), 1u);

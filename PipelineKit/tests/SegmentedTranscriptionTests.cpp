@@ -64,7 +64,7 @@ class SegmentedTranscriptionTest : public ::testing::Test {
     return store.read<TranscribePass::PartialTranscript>(ArtifactStore::FileName::pass2TranscriptPartial, videoId);
   }
 
-  VideoID videoId;
+  VideoID videoId = VideoID::random();
   ArtifactStore store{testing::makeTempDir("artifacts")};
   FakeMedia media;
   FakeMLEngine engine;
@@ -239,7 +239,7 @@ TEST_F(SegmentedTranscriptionTest, ANonFiniteDurationFailsCleanly) {
 // where it was; a run stopped in its second piece resumes there and never repeats the first.
 TEST(SegmentedTranscriptionMedia, RealPiecesAreSampleExactAndAStoppedRunResumes) {
   const ArtifactStore store{testing::makeTempDir("artifacts")};
-  const VideoID videoId;
+  const VideoID videoId = VideoID::random();
   fs::create_directories(store.directory(videoId));
   const fs::path audio = store.url(ArtifactStore::FileName::audio, videoId);
   testing::writeBeeps(audio, 1205.0, {3.0, 1202.0});

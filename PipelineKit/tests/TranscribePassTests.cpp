@@ -43,7 +43,7 @@ class TranscribePassTest : public ::testing::Test {
     return pass(duration).run(videoId, language, confirmed, engine, store);
   }
 
-  VideoID videoId;
+  VideoID videoId = VideoID::random();
   ArtifactStore store{testing::makeTempDir("artifacts")};
   FakeMedia media;
   FakeMLEngine engine;

@@ -24,7 +24,7 @@ Json minimalCandidateJson() {
 }
 
 Candidate fullCandidate() {
-  return Candidate{ClipID(), VideoID(), 12.5, 48.25, 4, 2, IntegrityRisk::medium,
+  return Candidate{ClipID::random(), VideoID::random(), 12.5, 48.25, 4, 2, IntegrityRisk::medium,
                    std::vector<std::string>{"severed_payoff", "low_energy"},
                    std::vector<Tagline>{{"Why caf\u00e9s fail", true}, {"Second", false}},
                    ColdOpen{"You won't believe it", 30.0, 33.5}, CandidateSource::llmEnhanced,

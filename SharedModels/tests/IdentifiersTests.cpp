@@ -77,7 +77,7 @@ TEST(TypedId, JsonRefusesNonStrings) {
 }
 
 TEST(TypedId, JsonRoundTripInsideContainers) {
-  const std::vector<ClipID> ids{ClipID(), ClipID(), ClipID()};
+  const std::vector<ClipID> ids{ClipID::random(), ClipID::random(), ClipID::random()};
   const Json j = platform::json::from(ids);
   ASSERT_TRUE(j.is_array());
   EXPECT_TRUE(j[0].is_string());
@@ -100,8 +100,20 @@ TEST(TypedId, DatabaseValues) {
   EXPECT_FALSE(JobID::fromDatabaseBlob(std::as_bytes(std::span(invalidUtf8.data(), invalidUtf8.size()))));
 }
 
+// A default-constructed id is nil, never a random one that would silently name a new object.
+TEST(TypedId, DefaultConstructedIsNilAndRandomIsAskedForByName) {
+  EXPECT_EQ(ClipID(), ClipID::nil());
+  EXPECT_EQ(ClipID().uuidString(), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(VideoID().rawValue(), Uuid());
+  EXPECT_EQ(JobID(), JobID());
+  static_assert(ClipID() == ClipID::nil());  // constant, so no randomness is drawn
+  const JobID fresh = JobID::random();
+  EXPECT_NE(fresh, JobID::nil());
+  EXPECT_EQ(fresh.uuidString()[14], '4');
+}
+
 TEST(TypedId, FreshIdsDifferAndHashByUuid) {
-  const VideoID a, b;
+  const VideoID a = VideoID::random(), b = VideoID::random();
   EXPECT_NE(a, b);
   std::unordered_set<VideoID> set{a, b, VideoID(a.rawValue())};
   EXPECT_EQ(set.size(), 2u);

@@ -14,7 +14,7 @@ using platform::JsonError;
 namespace json = platform::json;
 
 TEST(LibraryVideo, AbsentOptionalsGiveExactlyFourKeys) {
-  const LibraryVideo v{VideoID(), "Talk", "/home/u/talk.mov", {1, 2, 3}, std::nullopt, std::nullopt, std::nullopt,
+  const LibraryVideo v{VideoID::random(), "Talk", "/home/u/talk.mov", {1, 2, 3}, std::nullopt, std::nullopt, std::nullopt,
                        std::nullopt, std::nullopt};
   const Json j = v.toJson();
   EXPECT_EQ(j.size(), 4u);
@@ -24,7 +24,7 @@ TEST(LibraryVideo, AbsentOptionalsGiveExactlyFourKeys) {
 }
 
 TEST(LibraryVideo, FullRoundTrip) {
-  const LibraryVideo v{VideoID(),
+  const LibraryVideo v{VideoID::random(),
                        "\u8a2a\u8ac7 \u2014 caf\u00e9",
                        "/media/talk.mp4",
                        {},
@@ -65,7 +65,7 @@ TEST(LibraryVideo, DecodingTable) {
 }
 
 TEST(LibraryVideo, TextsCompareByCanonicalEquivalence) {
-  LibraryVideo a{VideoID(), "Caf\u00e9", "/x/caf\u00e9.mov", {}, {}, {}, {}, {}, {}};
+  LibraryVideo a{VideoID::random(), "Caf\u00e9", "/x/caf\u00e9.mov", {}, {}, {}, {}, {}, {}};
   LibraryVideo b = a;
   b.title = "Cafe\u0301";
   b.filePath = "/x/cafe\u0301.mov";

@@ -56,7 +56,7 @@ TEST(FramingIssue, WarningTextsUseEmDash) {
 }
 
 PipelineJob sampleJob() {
-  return PipelineJob{JobID(), VideoID(), PassType::evaluate, JobStatus::paused, {ClipID(), ClipID()}, std::nullopt,
+  return PipelineJob{JobID::random(), VideoID::random(), PassType::evaluate, JobStatus::paused, {ClipID::random(), ClipID::random()}, std::nullopt,
                      std::nullopt};
 }
 

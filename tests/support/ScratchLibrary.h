@@ -38,6 +38,7 @@ struct ScratchLibrary {
   LibraryVideo addVideo(const std::string& title, double importedAt = 700000000,
                         std::optional<ContentLanguage> language = std::nullopt) {
     LibraryVideo v;
+    v.id = VideoID::random();
     v.title = title;
     v.filePath = (folder / (title + ".mp4")).string();
     v.durationSeconds = 600;
@@ -58,7 +59,7 @@ struct ScratchLibrary {
   /// `withFile` (the way the Render pass leaves a clip).
   ClipID addCandidate(const LibraryVideo& v, std::int64_t quality, double start, bool rendered = true,
                       bool withFile = true) {
-    const ClipID clip;
+    const ClipID clip = ClipID::random();
     CandidateRecord r;
     r.id = clip.uuidString();
     r.videoId = v.id.uuidString();
@@ -80,7 +81,7 @@ struct ScratchLibrary {
   void addFeedback(const LibraryVideo& v) {
     database->write([&](platform::Database& db) {
       db.execute("INSERT INTO feedback (video_id, clip_id, action, created_at) VALUES (?, ?, 'liked', ?)",
-                 {platform::DatabaseValue(v.id.uuidString()), platform::DatabaseValue(ClipID().uuidString()),
+                 {platform::DatabaseValue(v.id.uuidString()), platform::DatabaseValue(ClipID::random().uuidString()),
                   platform::DatabaseValue("2025-03-01T14:05:09Z")});
     });
   }

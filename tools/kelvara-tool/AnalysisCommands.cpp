@@ -33,8 +33,9 @@ int analyzeCommand(const Invocation& in) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
-  // Discover talks to the cloud: refuse before anything is imported when no service is set.
-  if (request.until == PassType::discover || request.until == PassType::evaluate) configuredBaseURL();
+  // Discover talks to the cloud: refuse before anything is imported when no service is set or
+  // nobody is signed in.
+  if (request.until == PassType::discover || request.until == PassType::evaluate) requireSignedIn(in, configuredBaseURL());
   AnalysisProgressHandler progress;
   if (in.has("--progress")) {
     progress = [](PassType pass, double fraction, const std::string& detail) {

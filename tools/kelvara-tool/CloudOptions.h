@@ -1,6 +1,6 @@
 #pragma once
 // What the cloud commands share: the --keychain-service option and the device identity and
-// session it selects, and the refusal to run without a configured service.
+// session it selects, and the refusals to run without a configured service or a session.
 
 #include <memory>
 #include <string>
@@ -32,6 +32,17 @@ inline std::string configuredBaseURL() {
     throw ToolError("The cloud service is not configured (set KELVARA_CLOUD_BASE_URL to its https address).");
   }
   return baseURL;
+}
+
+/// Throws ToolError when no session is stored (the keyring is asked, nothing is sent): the
+/// commands whose passes need the cloud refuse before they import or transcribe anything, as
+/// the application asks for a sign-in before it starts an analysis.
+inline void requireSignedIn(const Invocation& in, const std::string& baseURL) {
+  if (deviceRegistration(in)->sessionToken()) return;
+  std::string command = "kelvara-tool cloud sign-in <address>";
+  if (const auto service = in.find<std::string>("--keychain-service")) command += " --keychain-service " + *service;
+  throw ToolError("Sign in first: " + command + " (<address> is your e-mail address; the cloud service in use is " +
+                  baseURL + ")");
 }
 
 }  // namespace kelvara::tool

@@ -21,7 +21,7 @@ int enhanceCommand(const Invocation& in) {
   const auto core = coreContainer(in);
   const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
-  const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
+  const std::string runId = in.find<std::string>("--run-id").value_or(JobID::random().uuidString());
   Json out = enhanceVideo(video, services, runId).toJson();
   out["videoId"] = video.id.uuidString();
   out["document"] = services.artifactStore.url(ArtifactStore::FileName::pass5CloudEnhanced, video.id).string();
@@ -34,7 +34,7 @@ int captionsCommand(const Invocation& in) {
   const auto core = coreContainer(in);
   const auto services = core->finishingServices();
   const LibraryVideo video = libraryVideo(in, services);
-  const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
+  const std::string runId = in.find<std::string>("--run-id").value_or(JobID::random().uuidString());
   Json clips = Json::array();
   for (const auto& captions : buildVideoCaptions(video, services, runId)) clips.push_back(captionsJson(captions));
   printJson(Json{{"videoId", video.id.uuidString()}, {"clips", clips}});

@@ -35,7 +35,7 @@ int renderClipsCommand(const Invocation& in) {
   options.captionFontScale = in.get<double>("--caption-scale");
   options.taglineFontScale = in.get<double>("--tagline-scale");
   RenderProviding& renderer = *core->renderer();
-  const std::string runId = in.find<std::string>("--run-id").value_or(JobID().uuidString());
+  const std::string runId = in.find<std::string>("--run-id").value_or(JobID::random().uuidString());
   const auto results = renderVideoClips(video, services, renderer, options, runId);
 
   Json clips = Json::array();

@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "PipelineKit/Analysis/AnalyzeVideo.h"
 #include "PipelineKit/Analysis/FinishVideo.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Files/Files.h"
@@ -277,16 +279,55 @@ Json clipList(const Pipeline& p, const VideoID& videoId, const std::optional<Pip
   return clips;
 }
 
+// How the clips delivered compare with the `requested` count: null when the count was met,
+// else the discovery's own counts (null when its file cannot be read) and why fewer came. The
+// discovery's two reasons are the clip list's delivery notes.
+Json shortfallOf(const Pipeline& p, const VideoID& videoId, std::int64_t requested, std::int64_t delivered,
+                 const std::optional<PipelineJob>& job) {
+  if (delivered >= requested) return nullptr;
+  std::optional<DiscoverPass::Output> discovered;
+  try {
+    discovered = p.services.artifactStore.read<DiscoverPass::Output>(ArtifactStore::FileName::pass3Candidates, videoId);
+  } catch (const std::exception&) {
+  }
+  const auto report = discovered ? discovered->shortfall : std::nullopt;
+  Json reasons = Json::array();
+  if (report && report->located < report->requested) {
+    reasons.push_back(report->curateReturned < report->requested
+                          ? "Found " + std::to_string(report->located) +
+                                " strong moments that met the quality and boundary bar \u2014 you asked for up to " +
+                                std::to_string(report->requested) + "."
+                          : std::to_string(report->requested - report->located) +
+                                " more were found but skipped because their exact wording couldn't be matched to the audio.");
+  }
+  // A job that reached the render pass and ended there rendered every clip it kept but these.
+  const bool ended = job && (job->status == JobStatus::completed || job->status == JobStatus::degraded ||
+                             job->status == JobStatus::failed);
+  if (ended && job->currentPass == PassType::render) {
+    const auto kept = discovered ? std::min(static_cast<std::int64_t>(discovered->candidates.size()), requested) : delivered;
+    if (kept > delivered) {
+      reasons.push_back(std::to_string(kept - delivered) + (kept - delivered == 1 ? " clip" : " clips") + " failed to render.");
+    }
+  } else if (!job || (job->status != JobStatus::completed && job->status != JobStatus::degraded)) {
+    reasons.push_back("The run ended before all its clips were made (" +
+                      (job ? std::string(toRaw(job->status)) : std::string("no job")) + ").");
+  }
+  Json shortfall{{"delivered", delivered}, {"reasons", reasons}};
+  shortfall["curateReturned"] = report ? Json(report->curateReturned) : Json(nullptr);
+  shortfall["located"] = report ? Json(report->located) : Json(nullptr);
+  return shortfall;
+}
+
 std::set<JobID> jobIdsOf(JobStore& store, const VideoID& videoId) {
   std::set<JobID> ids;
   for (const auto& j : store.jobs(videoId)) ids.insert(j.id);
   return ids;
 }
 
-// Prints the summary of the run's job (`jobId`, else the video's job not among `before`) and
-// gives the exit status of the run's ending.
-int finish(Pipeline& p, const LibraryVideo& video, const PipelineProgress& ending, std::optional<JobID> jobId,
-           const std::set<JobID>& before) {
+// Prints the summary of the run's job (`jobId`, else the video's job not among `before`), which
+// aimed at `requested` clips, and gives the exit status of the run's ending.
+int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const PipelineProgress& ending,
+           std::optional<JobID> jobId, const std::set<JobID>& before) {
   p.orchestrator->waitForIdle();
   if (!jobId) {
     for (const auto& id : jobIdsOf(*p.jobStore, video.id)) {
@@ -315,6 +356,8 @@ int finish(Pipeline& p, const LibraryVideo& video, const PipelineProgress& endin
   summary["jobId"] = job ? Json(job->id.uuidString()) : Json(nullptr);
   summary["status"] = job ? Json(std::string(toRaw(job->status))) : Json(nullptr);
   summary["error"] = failed ? Json(failed->description()) : Json(nullptr);
+  summary["requested"] = requested;
+  summary["shortfall"] = shortfallOf(p, video.id, requested, static_cast<std::int64_t>(summary.at("clips").size()), job);
   printJson(summary);
   if (std::holds_alternative<progress::Completed>(ending)) return 0;
   if (const auto* d = std::get_if<progress::CompletedDegraded>(&ending)) {
@@ -348,8 +391,10 @@ void storeSettings(const ArtifactStore& store, const VideoID& videoId, const Run
 int runCommand(const Invocation& in) {
   const RunSettings settings = withOptions(RunSettings{}, in);
   const ProcessingOptions processing = settings.processing();
-  configuredBaseURL();  // Discover talks to the cloud: refuse before anything is imported.
+  // Signals are blocked before the keyring is asked (its client starts threads of its own).
   StopOnSignal stop;
+  // Discover talks to the cloud: refuse before anything is imported.
+  requireSignedIn(in, configuredBaseURL());
   Pipeline p = pipeline(in);
   const LibraryVideo video = addVideoToLibrary(in.get<std::string>("video"), settings.language, p.services);
   storeSettings(p.services.artifactStore, video.id, settings);
@@ -361,7 +406,7 @@ int runCommand(const Invocation& in) {
   stop.watch([&p, id = video.id] { p.orchestrator->cancel(id); });
   const PipelineProgress ending = follow(p.orchestrator->process(video, processing, settings.render(), nullptr));
   stop.end();
-  return finish(p, video, ending, std::nullopt, before);
+  return finish(p, video, settings.clips, ending, std::nullopt, before);
 }
 
 int resumeCommand(const Invocation& in) {
@@ -384,7 +429,7 @@ int resumeCommand(const Invocation& in) {
   RunSettings base = storedSettings(p.services.artifactStore, video->id).value_or(RunSettings{video->contentLanguage.value_or(ContentLanguage::english), false});
   const RunSettings settings = withOptions(base, in);
   const ProcessingOptions processing = settings.processing();
-  configuredBaseURL();
+  requireSignedIn(in, configuredBaseURL());
   storeSettings(p.services.artifactStore, video->id, settings);
   const struct EndWatch {
     StopOnSignal& stop;
@@ -393,7 +438,7 @@ int resumeCommand(const Invocation& in) {
   stop.watch([&p, id = video->id] { p.orchestrator->cancel(id); });
   const PipelineProgress ending = follow(p.orchestrator->resume(*job, *video, processing, settings.render()));
   stop.end();
-  return finish(p, *video, ending, job->id, {});
+  return finish(p, *video, settings.clips, ending, job->id, {});
 }
 
 Json jobJson(const PipelineJobRecord& r) {
@@ -454,7 +499,8 @@ std::vector<Parameter> withArgument(Parameter first, std::vector<Parameter> rest
 
 constexpr const char* kRunOutput =
     R"({"videoId": ID, "jobId": ID, "status": STATUS, "artifactFolder": PATH, "error": TEXT or null, )"
-    R"("clips": [{"clipId", "videoPath", "start", "end", "tagline", "still"}, …]}. )"
+    R"("clips": [{"clipId", "videoPath", "start", "end", "tagline", "still"}, …], "requested": N, )"
+    R"("shortfall": null when N clips came, else {"delivered", "curateReturned", "located", "reasons": [TEXT, …]}}. )"
     R"(Progress goes to stderr as it happens, one JSON object per line: {"event": "passStarted", "pass", )"
     R"("description"}, {"event": "passProgress", "pass", "fraction", "detail"}, {"event": "passCompleted" | )"
     R"("passSkipped", "pass"[, "reason"]}, {"event": "candidateFound", "count"}, {"event": "creditEstimate", )"

@@ -17,6 +17,7 @@ using platform::MediaTime;
 
 RenderCandidate candidate(std::optional<ColdOpen> coldOpen) {
   RenderCandidate c;
+  c.clipId = ClipID::random();
   c.startSeconds = 10;
   c.endSeconds = 40;
   c.taglines = {Tagline{"Hook", false}};

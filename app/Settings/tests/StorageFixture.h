@@ -81,13 +81,13 @@ struct SeededDataFolder {
   std::shared_ptr<platform::DatabaseQueue> database;
   std::shared_ptr<const ArtifactStore> store = std::make_shared<ArtifactStore>(base);
 
-  VideoID libraryA{};
-  VideoID libraryB{};
-  VideoID orphan{};
-  VideoID linkedId{};  ///< the id a symbolic link in the base folder is named after
-  VideoID lowerCaseId{};
-  ClipID clip1{};
-  ClipID clip2{};
+  VideoID libraryA = VideoID::random();
+  VideoID libraryB = VideoID::random();
+  VideoID orphan = VideoID::random();
+  VideoID linkedId = VideoID::random();  ///< the id a symbolic link in the base folder is named after
+  VideoID lowerCaseId = VideoID::random();
+  ClipID clip1 = ClipID::random();
+  ClipID clip2 = ClipID::random();
 
   fs::path folderA() const { return base / libraryA.uuidString(); }
   fs::path folderB() const { return base / libraryB.uuidString(); }

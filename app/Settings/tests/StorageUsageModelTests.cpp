@@ -139,7 +139,7 @@ TEST_F(StorageUsageModel, NoBaseFolderOrAnEmptyOneGivesNothing) {
 }
 
 TEST_F(StorageUsageModel, AnEmptyVideoFolderIsListedWithSizeZero) {
-  const VideoID empty;
+  const VideoID empty = VideoID::random();
   fs::create_directories(data.base / empty.uuidString());
   loadNow();
   const auto* item = itemFor(model, empty);
@@ -153,7 +153,7 @@ TEST_F(StorageUsageModel, EqualSizesKeepTheOrderTheFileSystemListsThem) {
   fs::remove_all(data.base);
   std::vector<VideoID> ids(6);
   for (const auto& id : ids) writeBytes(data.base / id.uuidString() / "a.json", 5000);
-  const VideoID larger;
+  const VideoID larger = VideoID::random();
   writeBytes(data.base / larger.uuidString() / "a.json", 50000);
   loadNow();
 
@@ -259,7 +259,7 @@ TEST_F(StorageUsageModel, NoActionReachesBeyondTheVideoFolders) {
 }
 
 TEST_F(StorageUsageModel, AFolderThatIsAlreadyGoneIsNoError) {
-  const VideoID gone;
+  const VideoID gone = VideoID::random();
   for (const bool reclaim : {true, false}) {
     SCOPED_TRACE(reclaim ? "reclaim" : "delete");
     ASSERT_TRUE(waitForLoad(model, [&] { reclaim ? model.reclaim(gone) : model.deleteOrphan(gone); }));
@@ -357,7 +357,7 @@ TEST_F(StorageUsageModel, RevealShowsAVideoFolderOnlyWhileItExistsAndTheBaseFold
   std::vector<fs::path> revealed;
   model.setRevealHandler([&](const fs::path& path) { revealed.push_back(path); });
   model.revealInFinder(data.libraryA);
-  model.revealInFinder(VideoID{});  // never stored
+  model.revealInFinder(VideoID::random());  // never stored
   fs::remove_all(data.base);
   model.revealInFinder(data.libraryA);
   model.revealBaseFolder();  // also before anything was stored

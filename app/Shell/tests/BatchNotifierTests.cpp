@@ -41,7 +41,7 @@ class BatchNotifier : public ::testing::Test {
   }
   void complete() {
     events_.append("completed");
-    center_.post(app_notification::pipelineCompleted, {}, app_notification::videoIdUserInfo(VideoID()));
+    center_.post(app_notification::pipelineCompleted, {}, app_notification::videoIdUserInfo(VideoID::random()));
   }
   // Waits for `n` calls at the server, then a little longer for any stray one.
   void settle(qsizetype n) {

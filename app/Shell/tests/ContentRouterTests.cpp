@@ -32,8 +32,8 @@ void post(const QString& name, const QVariantMap& userInfo = {}) {
 // ---- The rules as tables ----------------------------------------------------------------------
 
 TEST(DetailRouteRules, TheFirstRuleThatHoldsWins) {
-  const VideoID selected;
-  const VideoID other;
+  const VideoID selected = VideoID::random();
+  const VideoID other = VideoID::random();
   struct Case {
     const char* name;
     RoutingState state;
@@ -110,6 +110,7 @@ TEST(DetailRouteRules, TheMostRelevantJobByPrecedenceKeepsTheStoreOrderForEqualR
     std::vector<PipelineJob> jobs;
     for (auto s : c.statuses) {
       PipelineJob j;
+      j.id = JobID::random();
       j.status = s;
       jobs.push_back(j);
     }
@@ -207,7 +208,7 @@ TEST_F(Router, ShowsEachVideoByItsMostRelevantJob) {
     EXPECT_EQ(page(), cases[i].page) << cases[i].title;
   }
 
-  router.setSelectedVideoId(VideoID());
+  router.setSelectedVideoId(VideoID::random());
   settle();
   EXPECT_EQ(router.route(), DetailRoute::importWithoutVideo) << "a selection that is not in the list";
   router.setSelectedVideoId(std::nullopt);

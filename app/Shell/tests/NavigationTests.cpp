@@ -64,7 +64,7 @@ TEST(Navigation, ReactionsTable) {
        [](Fixture& f) {
          for (const QString& name : {app_notification::exportClips, app_notification::pipelineCompleted, app_notification::showAbout,
                                      app_notification::presentSignIn, QStringLiteral("openSettings ")}) {
-           f.center.post(name, QVariant::fromValue(SettingsTab::credits), app_notification::videoIdUserInfo(VideoID()));
+           f.center.post(name, QVariant::fromValue(SettingsTab::credits), app_notification::videoIdUserInfo(VideoID::random()));
          }
        },
        {videoA, true, SettingsTab::storage}},

@@ -76,7 +76,7 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueForThisRun) {
 }
 
 TEST(AppNotificationUserInfo, ValuesOfAnotherTypeCountAsAbsent) {
-  const VideoID id;
+  const VideoID id = VideoID::random();
   EXPECT_EQ(app_notification::videoId(app_notification::videoIdUserInfo(id)), id);
   EXPECT_FALSE(app_notification::videoId({{"videoId", QString::fromStdString(id.uuidString())}}));
   EXPECT_FALSE(app_notification::videoId({}));

@@ -299,6 +299,15 @@ TEST_F(RunCommands, RunTurnsTheVideoIntoRenderedClips) {
     }
   }
   expectFinishedClips(summary);
+  // Asked for 3 from a 17-second video that holds one moment: the summary says how many were
+  // asked and why fewer came.
+  EXPECT_EQ(summary.at("requested"), 3);
+  EXPECT_EQ(summary.at("shortfall"),
+            (Json{{"delivered", summary.at("clips").size()},
+                  {"curateReturned", 1},
+                  {"located", 1},
+                  {"reasons", Json::array({"Found 1 strong moments that met the quality and boundary bar \u2014 you asked "
+                                           "for up to 3."})}}));
 
   const fs::path folder = summary.at("artifactFolder").get<std::string>();
   for (const auto& name : kCheckpoints) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
@@ -351,6 +360,71 @@ TEST_F(RunCommands, MistakesAndRefusals) {
     const auto h = runInData({help, "--help"});
     EXPECT_EQ(h.exitCode, 0);
     EXPECT_NE(h.out.find(std::string("usage: kelvara-tool ") + help), std::string::npos) << h.out;
+  }
+}
+
+// Never signed in: the commands whose passes need the cloud say how to sign in before they
+// import, ingest or transcribe anything, and send the service nothing.
+class RunWithoutSession : public CloudToolTest {
+ protected:
+  void SetUp() override {
+    if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+    if (!fs::exists(kelvara::testing::fixturesDir() / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
+    startStandin({}, "com.kelvaraworks.session.nosessiontest");
+    data = kelvara::testing::makeTempDir("nosession-data");
+  }
+};
+
+TEST_F(RunWithoutSession, CloudPassesAskForASignInBeforeAnyPass) {
+  const std::string video = (kelvara::testing::fixturesDir() / "talking-head.mp4").string();
+  const std::vector<Strings> commands = {
+      {"run", video, "--clips", "3", "--language", "english"},
+      {"analyze", video, "--language", "english"},
+      {"analyze", video, "--until", "discover"},
+  };
+  const std::string expected = "Sign in first: kelvara-tool cloud sign-in <address> --keychain-service " + service;
+  for (const auto& args : commands) {
+    const auto r = runInData(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(server->baseURL()), std::string::npos) << "the service in use is named: " << r.err;
+    EXPECT_TRUE(eventsOf(r.err).empty()) << r.err;
+    EXPECT_FALSE(fs::exists(data / "Kelvara" / "artifacts")) << "something was imported by " << args[0];
+  }
+  EXPECT_TRUE(server->requests().empty());
+  // A pass that needs no cloud service still runs signed out.
+  EXPECT_EQ(runInData({"analyze", video, "--until", "ingest"}, /*configured=*/false).exitCode, 0);
+}
+
+// The demo, as `./dev demo` runs it: inside a session of its own whose data folder is removed
+// when it ends. Everything the summary it leaves names must still be there: the copies.
+TEST(DemoScript, TheSummaryItLeavesNamesTheCopiesItLeaves) {
+  if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+  const fs::path fixtures = kelvara::testing::fixturesDir();
+  if (!fs::exists(fixtures / "talking-head.mp4")) GTEST_SKIP() << "fixture missing: talking-head.mp4";
+  const fs::path source = KELVARA_SOURCE_DIR;
+  const fs::path build = fs::path(KELVARA_TOOL_PATH).parent_path().parent_path().parent_path();
+  const fs::path out = kelvara::testing::makeTempDir("demo-out") / "demo";
+  const auto r = kelvara::testing::runProcess(
+      {(source / "scripts" / "with-test-session").string(), (source / "scripts" / "demo").string(), build.string(),
+       fixtures.string(), out.string()},
+      {{"KELVARA_X264_PRESET", "ultrafast"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Json summary = platform::json::parse(platform::files::readFile(out / "summary.json"));
+  EXPECT_EQ(summary.at("status"), "completed");
+  EXPECT_FALSE(summary.contains("artifactFolder")) << "the session's artifact folder is gone";
+  ASSERT_FALSE(summary.at("clips").empty());
+  int n = 0;
+  for (const auto& clip : summary.at("clips")) {
+    ++n;
+    const fs::path video = clip.at("videoPath").get<std::string>();
+    EXPECT_EQ(video, out / ("clip-" + std::to_string(n) + ".mp4"));
+    EXPECT_GT(fs::file_size(video), 0u);
+    ASSERT_TRUE(clip.at("still").is_string()) << clip;
+    const fs::path still = clip.at("still").get<std::string>();
+    EXPECT_EQ(still, out / ("clip-" + std::to_string(n) + ".jpg"));
+    EXPECT_GT(fs::file_size(still), 0u);
   }
 }
 
