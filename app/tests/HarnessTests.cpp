@@ -1,0 +1,82 @@
+// The view-test harness ends what it starts: a test process that dies without running its
+// destructors (abort(), a sanitizer's report, a timeout's kill) leaves no X server behind.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/qt/TiedProcess.h"
+
+namespace kelvara::testing {
+namespace {
+
+constexpr const char* kChildVariable = "KELVARA_HARNESS_ABORT_CHILD";
+
+// This process's children, over all its threads.
+std::vector<pid_t> ownChildren() {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid = 0; list >> pid;) out.push_back(pid);
+  }
+  return out;
+}
+
+// An Xvfb that has not ended (a zombie has).
+bool xvfbRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto open = line.find('(');
+  const auto close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return line.substr(open + 1, close - open - 1) == "Xvfb" && state != 'Z' && state != 'X';
+}
+
+TEST(ViewHarness, ATestProcessThatAbortsLeavesNoXServerBehind) {
+  if (std::getenv(kChildVariable)) {
+    // The child: its harness started an X server for the OpenGL run. Name it, then die at once.
+    for (const pid_t pid : ownChildren()) {
+      if (xvfbRunning(pid)) std::printf("xvfb %d\n", static_cast<int>(pid));
+    }
+    std::fflush(stdout);
+    std::abort();
+  }
+  QProcess child;
+  tieToTestProcess(child);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kChildVariable, "1");
+  env.insert("KELVARA_VIEW_BACKEND", "gl");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=ViewHarness.ATestProcessThatAbortsLeavesNoXServerBehind")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child aborts";
+
+  pid_t xvfb = 0;
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    if (line.startsWith("xvfb ")) xvfb = static_cast<pid_t>(line.mid(5).toInt());
+  }
+  ASSERT_GT(xvfb, 0) << "the child's harness ran no X server";
+  const bool ended = QTest::qWaitFor([&] { return !xvfbRunning(xvfb); }, 10000);
+  if (!ended) ::kill(xvfb, SIGKILL);  // the fault this test is about: do not leave it either
+  EXPECT_TRUE(ended) << "Xvfb " << xvfb << " outlived the test process that started it";
+}
+
+}  // namespace
+}  // namespace kelvara::testing
