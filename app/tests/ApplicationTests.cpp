@@ -12,7 +12,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <filesystem>
 #include <functional>
@@ -28,12 +27,6 @@
 #include "tests/support/qt/ViewHarness.h"
 #include "tests/support/qt/TiedProcess.h"
 #include "tests/support/qt/XvfbServer.h"
-
-Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace kelvara::testing {
 namespace {

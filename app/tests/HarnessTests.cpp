@@ -1,9 +1,12 @@
 // The view-test harness ends what it starts: a test process that dies without running its
-// destructors (abort(), a sanitizer's report, a timeout's kill) leaves no X server behind.
+// destructors (abort(), a sanitizer's report, a timeout's kill) leaves no X server behind, and a
+// popup Qt left on a test's window goes while the window's scene still exists.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QQuickItem>
 #include <QProcess>
 #include <QTest>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/qt/TiedProcess.h"
+#include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
 namespace {
@@ -76,6 +80,40 @@ TEST(ViewHarness, ATestProcessThatAbortsLeavesNoXServerBehind) {
   const bool ended = QTest::qWaitFor([&] { return !xvfbRunning(xvfb); }, 10000);
   if (!ended) ::kill(xvfb, SIGKILL);  // the fault this test is about: do not leave it either
   EXPECT_TRUE(ended) << "Xvfb " << xvfb << " outlived the test process that started it";
+}
+
+// A closed folder chooser leaves its implementation (a popup with a list of icons) on the
+// window; it must go while the window's scene still exists, or its textures are never freed.
+TEST(ViewHarness, APopupLeftOnTheWindowGoesBeforeTheWindowsScene) {
+  QPointer<QObject> leftover;
+  QPointer<QQuickItem> scene;
+  bool sceneAliveWhenItWent = false;
+  {
+    ViewHarness view({640, 480});
+    // As the settings open theirs: made once the scene is on the window, opened at once.
+    QQuickItem* root = view.loadSource(
+        "import QtQuick\nimport QtQuick.Dialogs\n"
+        "Loader { active: false; sourceComponent: FolderDialog { objectName: \"chooser\"; Component.onCompleted: open() } }");
+    ASSERT_NE(root, nullptr);
+    root->setProperty("active", true);
+    QObject* chooser = root->findChild<QObject*>(QStringLiteral("chooser"));
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(view.waitFor([&] {
+      for (QObject* child : view.window().children()) {
+        if (child->inherits("QQuickPopup")) leftover = child;
+      }
+      return leftover && chooser->property("visible").toBool();
+    }));
+    view.wait(200);  // its list and icons are drawn
+    QMetaObject::invokeMethod(chooser, "reject");
+    root->setProperty("active", false);
+    ASSERT_TRUE(view.waitFor([&] { return !root->findChild<QObject*>(QStringLiteral("chooser")); }));
+    ASSERT_TRUE(leftover) << "the implementation stays on the window";
+    scene = view.window().contentItem();
+    QObject::connect(leftover, &QObject::destroyed, [&] { sceneAliveWhenItWent = !scene.isNull(); });
+  }
+  EXPECT_TRUE(leftover.isNull());
+  EXPECT_TRUE(sceneAliveWhenItWent) << "went only after the window's scene";
 }
 
 }  // namespace

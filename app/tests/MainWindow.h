@@ -1,14 +1,22 @@
 #pragma once
 // The main window as main() makes it: the start that builds the real container off the GUI
-// thread, and Main.qml in a QQmlApplicationEngine, handed to the start at once. Tests only.
+// thread, and Main.qml in a QQmlApplicationEngine, handed to the start at once. Include it in
+// one file of a test executable (it imports the screen modules' static plugins). Tests only.
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include "app/AppWiring.h"
 #include "tests/support/qt/ViewHarness.h"
+
+Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace kelvara::testing {
 

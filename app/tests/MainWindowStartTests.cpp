@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -27,12 +26,6 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/qt/EventLoopWait.h"
-
-Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace kelvara::testing {
 namespace {
