@@ -1,6 +1,8 @@
 #include "app/AppWiring.h"
 
 #include <QPointer>
+#include <QVariant>
+#include <cstdio>
 
 #include "app/Settings/Account/AccountTabWiring.h"
 #include "app/Shell/AppLanguage.h"
@@ -46,6 +48,74 @@ AccountTabServices* makeAccountTabServices(AppContainer& container) {
     if (weak) services->setSignedIn(weak->isSignedIn());
   });
   return services;
+}
+
+}  // namespace kelvara
+
+namespace kelvara {
+
+WindowStartup::WindowStartup(AppContainer::Options options, QObject* parent) : QObject(parent) {
+  startup_ = std::make_unique<AppContainer::Startup>(
+      std::move(options), [self = QPointer<WindowStartup>(this)](AppContainer::Creation creation) {
+        if (self) self->finished(std::move(creation));
+      });
+}
+
+WindowStartup::~WindowStartup() {
+  // The build first (it may still deliver), then the container with the objects it owns.
+  startup_.reset();
+  container_.reset();
+}
+
+void WindowStartup::setWindow(QObject* window) {
+  window_ = window;
+  applyToWindow();
+}
+
+void WindowStartup::finished(AppContainer::Creation creation) {
+  if (!creation.container) {
+    error_ = creation.error.isEmpty() ? QStringLiteral("The library database could not be opened.") : creation.error;
+    std::fprintf(stderr, "Kelvara cannot start: %s\n", error_.toUtf8().constData());
+    applyToWindow();
+    Q_EMIT failed();
+    return;
+  }
+  container_ = std::move(creation.container);
+  settingsHooks_ = makeSettingsHooks(*container_);
+  accountTabServices_ = makeAccountTabServices(*container_);
+  applyToWindow();
+  if (pollRequested_) {
+    pollRequested_ = false;
+    AppContainer* container = container_.get();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(container, &AppContainer::entitlementReconciled, this, [container, connection] {
+      QObject::disconnect(*connection);
+      container->startPurchaseReturnPoll();
+    });
+    container->reconcileEntitlement();
+  }
+  Q_EMIT ready();
+}
+
+void WindowStartup::applyToWindow() {
+  if (!window_) return;
+  if (hasFailed()) {
+    window_->setProperty("startupError", error_);
+    return;
+  }
+  if (!container_) return;
+  // The helpers first: the screens the container brings up read them.
+  window_->setProperty("settingsHooks", QVariant::fromValue<QObject*>(settingsHooks_.data()));
+  window_->setProperty("accountTabServices", QVariant::fromValue<QObject*>(accountTabServices_.data()));
+  window_->setProperty("appContainer", QVariant::fromValue<QObject*>(container_.get()));
+}
+
+void WindowStartup::requestPurchaseReturnPoll() {
+  if (container_) {
+    container_->startPurchaseReturnPoll();
+  } else if (!hasFailed()) {
+    pollRequested_ = true;
+  }
 }
 
 }  // namespace kelvara

@@ -7,7 +7,9 @@ import Kelvara.Account
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view over the shared container, with each screen
-// module plugged into its place.
+// module plugged into its place. The window shows before the container is built: until
+// appContainer is set the screens show their loading state; when the container cannot be built,
+// startupError says why over the whole window.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -15,6 +17,7 @@ ApplicationWindow {
     property QtObject appContainer: null
     property QtObject settingsHooks: null
     property QtObject accountTabServices: null
+    property string startupError: ""
 
     width: 1280
     height: 800
@@ -61,6 +64,7 @@ ApplicationWindow {
             ContentRouter {
                 property QtObject appContainer: null
                 services: window.appContainer.services
+                onImportPageShown: window.appContainer.reconcileEntitlement()
             }
         }
         settingsPanel: Component {
@@ -89,7 +93,46 @@ ApplicationWindow {
                 signal closeRequested()
                 account: window.appContainer.account
                 onClosed: sheet.closeRequested()
-                onVerified: window.appContainer.refreshSignInState()
+            }
+        }
+    }
+
+    // The container could not be built: nothing else can work, so this covers the window.
+    Rectangle {
+        objectName: "startupFailure"
+        anchors.fill: parent
+        visible: window.startupError !== ""
+        color: DS.bg1
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 96, 520)
+            spacing: 14
+            Text {
+                objectName: "startupFailureTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Kelvara cannot start")
+                color: DS.textPrimary
+                font: DS.font(20, Font.DemiBold)
+            }
+            Text {
+                objectName: "startupFailureMessage"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("The library database could not be opened: %1").arg(window.startupError)
+                color: DS.textSecondary
+                font: DS.font(13)
+            }
+            AccentCTAButton {
+                objectName: "startupFailureQuit"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Quit")
+                onClicked: Qt.quit()
             }
         }
     }

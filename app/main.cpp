@@ -1,5 +1,6 @@
 // The Kelvara desktop application: single instance first, then the interface language, fonts,
-// the completion notifier and the main window over the application's container.
+// the completion notifier and the main window, which shows at once and gets the application's
+// container once it is built.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,15 +45,14 @@ void testHook(const QString& line) {
   std::fflush(stdout);
 }
 
-// Links can arrive from a second copy as soon as the event loop runs; the container exists by then
-// (it is made before exec()), but a link handled without one is still only logged, never lost in
-// a crash.
-QPointer<kelvara::AppContainer> deepLinkTarget;
+// Links can arrive from a second copy as soon as the event loop runs, possibly before the
+// container is ready: the start keeps a poll request until then.
+QPointer<kelvara::WindowStartup> deepLinkTarget;
 
 void handleDeepLink(const QString& url) {
   testHook(QStringLiteral("deep-link: ") + url);
   kelvara::DeepLink::handle(url.toStdString(), [] {
-    if (deepLinkTarget) deepLinkTarget->startPurchaseReturnPoll();
+    if (deepLinkTarget) deepLinkTarget->requestPurchaseReturnPoll();
   });
 }
 
@@ -118,31 +118,25 @@ int main(int argc, char* argv[]) {
 
   kelvara::BatchCompletionNotifier batchNotifier(kelvara::UserDefaults::standard());
 
-  // The one container of this copy: the database, launch recovery and every long-lived service.
-  // It outlives the engine, so no view reads a service that is gone.
-  kelvara::AppContainer::Creation created = kelvara::AppContainer::create();
-  if (!created.container) {
-    std::fprintf(stderr, "Kelvara cannot start: %s\n", created.error.toUtf8().constData());
-    return 1;
-  }
-  kelvara::AppContainer& appContainer = *created.container;
-  deepLinkTarget = &appContainer;
-  kelvara::SettingsHooks* settingsHooks = kelvara::makeSettingsHooks(appContainer);
-  kelvara::AccountTabServices* accountTabServices = kelvara::makeAccountTabServices(appContainer);
+  // The one container of this copy (the database, launch recovery and every long-lived
+  // service), built behind the window's first frame. It outlives the engine, so no view reads a
+  // service that is gone.
+  kelvara::WindowStartup startup{kelvara::AppContainer::Options{}};
+  deepLinkTarget = &startup;
 
   QQmlApplicationEngine engine;
-  engine.setInitialProperties({{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(&appContainer)},
-                               {QStringLiteral("settingsHooks"), QVariant::fromValue<QObject*>(settingsHooks)},
-                               {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(accountTabServices)}});
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
       Qt::QueuedConnection);
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kelvara/App/Main.qml")));
+  if (!engine.rootObjects().isEmpty()) startup.setWindow(engine.rootObjects().front());
   // This copy's own links, once the window exists.
   QTimer::singleShot(0, &app, [links, &engine] {
     reportWindow(engine);
     for (const QString& link : links) handleDeepLink(link);
   });
-  return QGuiApplication::exec();
+  const int status = QGuiApplication::exec();
+  // A copy that could not open its library ends as a failure, however the person closed it.
+  return startup.hasFailed() ? 1 : status;
 }

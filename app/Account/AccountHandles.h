@@ -4,12 +4,15 @@
 // appContainer.account }`). Every handle is shared and outlives the models given it.
 //
 // deviceRegistration is read after a verification to tell whether the keyring kept the new
-// session; without it a sign-in counts as kept.
+// session; without it a sign-in counts as kept. onSignedIn, when set, runs on the GUI thread
+// once after each successful sign-in made with these handles, also when the sheet that made it
+// is gone by then (the container refreshes its signed-in flag); it takes no part in equality.
 
 #include <QMetaType>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 #include "MLEngine/Account/AccountServiceClient.h"
@@ -27,6 +30,7 @@ struct AccountHandles {
   std::shared_ptr<AccountServiceClient> accountService;
   std::shared_ptr<DeviceRegistration> deviceRegistration;
   QPointer<EntitlementState> entitlement;
+  std::function<void()> onSignedIn{};
 
   bool available() const { return accountService && entitlement; }
   bool operator==(const AccountHandles& other) const {

@@ -271,7 +271,7 @@ void SignInCardModel::verify(const QString& code) {
   }
   QPointer<SignInCardModel> self(this);
   platform::WorkerPool::shared().submit([service = account_.accountService, registration = account_.deviceRegistration,
-                                         entitlement = account_.entitlement, onVerified = onVerified_,
+                                         entitlement = account_.entitlement, onVerified = completion(),
                                          pause = timing_.successPause, address, code = code.toStdString(), self] {
     VerifyOutcome outcome = VerifyFailed{};
     try {
@@ -327,7 +327,7 @@ void SignInCardModel::verifySucceeded(const AccountSnapshot& snapshot, const QSt
   setPhase(Phase::success);
   if (!kept) return;  // acknowledge() completes once the notice was read
   QPointer<SignInCardModel> self(this);
-  QTimer::singleShot(timing_.successPause, QCoreApplication::instance(), [self, onVerified = onVerified_] {
+  QTimer::singleShot(timing_.successPause, QCoreApplication::instance(), [self, onVerified = completion()] {
     if (self) {
       self->finishVerified();
     } else if (onVerified) {
@@ -345,7 +345,14 @@ void SignInCardModel::finishVerified() {
   if (completed_) return;
   completed_ = true;
   Q_EMIT verified();
-  if (onVerified_) onVerified_();
+  completion()();
+}
+
+std::function<void()> SignInCardModel::completion() const {
+  return [own = onVerified_, handles = account_.onSignedIn] {
+    if (own) own();
+    if (handles) handles();
+  };
 }
 
 void SignInCardModel::handleWrongCode(const std::optional<QString>& reason) {

@@ -6,7 +6,8 @@
 // Phases: email → sending → code → verifying → success, with error reachable from the steps;
 // an error belongs to the step it arose in (errorInCodeStep). A successful verification applies
 // the account snapshot and the address to the cached account state, shows successMessage and,
-// 0.6 s later, emits verified() and calls the C++ completion once.
+// 0.6 s later, emits verified() and calls the C++ completion (setOnVerified, then the account
+// handles' onSignedIn) once.
 //
 // When the keyring did not keep the new session (no Secret Service, a locked keyring) the
 // sign-in still succeeds for this run, but the success step also shows sessionNotice and waits
@@ -183,6 +184,8 @@ class SignInCardModel : public QObject {
   QString heading_;
   QString successMessage_;
   std::function<void()> onVerified_;
+  // What runs once a verification succeeded: onVerified_, then the handles' onSignedIn.
+  std::function<void()> completion() const;
   Timing timing_;
 
   Phase phase_ = Phase::email;

@@ -36,19 +36,89 @@ std::vector<std::chrono::milliseconds> AppContainer::purchasePollSchedule() {
   return {seconds(1), seconds(2), seconds(4), seconds(8), seconds(15)};
 }
 
-AppContainer::Creation AppContainer::create(Options options) {
+namespace {
+
+// The core graph, or why it cannot be built (the text for people).
+struct CoreBuild {
   std::unique_ptr<CoreContainer> core;
+  QString error;
+};
+
+CoreBuild buildCore(CoreContainer::Options options) {
   try {
-    core = std::make_unique<CoreContainer>(std::move(options.core));
+    return {std::make_unique<CoreContainer>(std::move(options)), {}};
   } catch (...) {
     const std::string description = platform::localizedDescription(std::current_exception());
     log().fault("The library database could not be opened: %s", description);
     return {nullptr, QString::fromStdString(description)};
   }
+}
+
+}  // namespace
+
+AppContainer::Creation AppContainer::create(Options options) {
+  CoreBuild built = buildCore(std::move(options.core));
+  if (!built.core) return {nullptr, built.error};
+  return finishCreation(std::move(built.core), options);
+}
+
+AppContainer::Creation AppContainer::finishCreation(std::unique_ptr<CoreContainer> core, const Options& options) {
   std::unique_ptr<AppContainer> container(new AppContainer(std::move(core), options));
   container->installServiceHandlers();
   container->refreshSignInState();
   return {std::move(container), {}};
+}
+
+// Shared by the Startup, its build task and the call that carries the result to the GUI thread.
+struct AppContainer::Startup::State {
+  std::mutex mutex;
+  bool open = true;  // cleared when the Startup goes: nothing is delivered after that
+  CoreBuild built;
+  Options options;  // without the core's, which the build took
+  std::function<void(Creation)> done;
+};
+
+AppContainer::Startup::Startup(Options options, std::function<void(Creation)> done)
+    : state_(std::make_shared<State>()),
+      build_(std::make_unique<BackgroundTasks>(options.core.shutdownLimit)) {
+  CoreContainer::Options core = std::move(options.core);
+  state_->options = std::move(options);
+  state_->done = std::move(done);
+  build_->start([state = state_, core = std::move(core)]() mutable {
+    CoreBuild built = buildCore(std::move(core));
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->open) {
+        state->built = std::move(built);
+        // While the Startup is open, the application object exists (it outlives the Startup).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state] {
+              CoreBuild result;
+              {
+                std::lock_guard lock(state->mutex);
+                if (!state->open) return;
+                state->open = false;
+                result = std::move(state->built);
+              }
+              Creation creation =
+                  result.core ? finishCreation(std::move(result.core), state->options) : Creation{nullptr, result.error};
+              auto done = std::move(state->done);
+              done(std::move(creation));
+            },
+            Qt::QueuedConnection);
+      }
+    }
+    // A build nobody waits for any more is torn down here, outside the lock.
+  });
+}
+
+AppContainer::Startup::~Startup() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->open = false;
+  }
+  build_.reset();
 }
 
 AppContainer::AppContainer(std::unique_ptr<CoreContainer> core, const Options& options)
@@ -63,7 +133,7 @@ AppContainer::AppContainer(std::unique_ptr<CoreContainer> core, const Options& o
   updater_ = new SelfUpdater(defaults.object(QString::fromLatin1(SelfUpdater::feedSettingKey)).toString(),
                              QString::fromStdString(cloud::applicationVersion()), this);
   onboardingComplete_ = defaults.boolValue(QStringLiteral("onboardingComplete"));
-  setSignedIn(core_->hasStoredSession());
+  isSignedIn_ = core_->hasStoredSession();
 }
 
 AppContainer::~AppContainer() {
@@ -91,10 +161,13 @@ void AppContainer::offThread(Work work, Done done) {
 }
 
 void AppContainer::setSignedIn(bool value) {
-  if (value != isSignedIn_) ++sessionGeneration_;
   if (value == isSignedIn_) return;
+  ++sessionGeneration_;
   isSignedIn_ = value;
   Q_EMIT isSignedInChanged();
+  // The cached balance belongs to whoever was signed in here last (or is none): the new session's
+  // comes from the service.
+  if (value) reconcileEntitlement();
 }
 
 void AppContainer::setOnboardingComplete(bool value) {
@@ -117,6 +190,10 @@ AccountHandles AppContainer::account() const {
   handles.accountService = core_->accountService();
   handles.deviceRegistration = core_->deviceRegistration();
   handles.entitlement = entitlement();
+  // However the sheet that signed in went, the container learns of the new session.
+  handles.onSignedIn = [self = QPointer<AppContainer>(const_cast<AppContainer*>(this))] {
+    if (self) self->refreshSignInState();
+  };
   return handles;
 }
 

@@ -5,9 +5,12 @@
 // keeps the signed-in flag and the account state in step with the cloud services.
 //
 // Made once, by main(), in the first running copy only and after the single-instance check,
-// through create(); it lives until the application quits.
+// through a Startup, so the window shows before the database is open; it lives until the
+// application quits.
 //
-// Threads: GUI thread only. Every keyring and network call runs on a worker
+// Threads: GUI thread only, apart from the core graph, which a Startup builds on a task of its
+// own (the database, launch recovery, the stored-session check). Every keyring and network call
+// runs on a worker
 // (BackgroundTasks) and its result comes back as a queued call; a result that a later sign-out
 // or sign-in has overtaken is dropped (a session generation counter). The language-model
 // client's callbacks arrive on the client's threads and only post to the GUI thread. The
@@ -19,7 +22,9 @@
 //   old request never signs out a newer session;
 // - signOut() is local: the token leaves both keyring services, the account state is reset;
 // - reconcileEntitlement() asks the account service when signed in: success applies the
-//   snapshot, 401 signs out silently, anything else logs "reconcileEntitlement failed: …";
+//   snapshot, 401 signs out silently, anything else logs "reconcileEntitlement failed: …". The
+//   container runs it itself whenever the signed-in flag turns true after launch (a sign-in, or
+//   a refresh that found a session stored elsewhere); the import page runs it each time it shows;
 // - startPurchaseReturnPoll() asks the account service after waits of 1, 2, 4, 8 and 15 s (at
 //   most five attempts) until the balance has risen above the balance at the start (credits
 //   spent meanwhile do not end it). One poll at a time: a link that arrives while a poll runs
@@ -33,6 +38,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,8 +83,30 @@ class AppContainer : public QObject {
     std::unique_ptr<AppContainer> container;
     QString error;
   };
+  /// Builds the container on the calling thread, blocking it on the database and the keyring:
+  /// for tests and tools. The application uses a Startup.
   static Creation create(Options options);
   static Creation create() { return create(Options{}); }
+
+  /// Builds the container without blocking the GUI thread: the core graph on a task of its own
+  /// (in the core's order: the database and its migrations, launch recovery before any other
+  /// service, …, the stored-session check), then the container on the GUI thread, where `done`
+  /// receives it or the reason it cannot run. Make it on the GUI thread while the application
+  /// object exists. Destroying it first drops the result: `done` never runs, and a build still
+  /// going is waited for at most the core's shutdownLimit.
+  class Startup {
+   public:
+    Startup(Options options, std::function<void(Creation)> done);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+   private:
+    struct State;
+    std::shared_ptr<State> state_;
+    // Last: the build is waited for before the state it fills goes.
+    std::unique_ptr<BackgroundTasks> build_;
+  };
 
   ~AppContainer() override;
 
@@ -92,7 +120,8 @@ class AppContainer : public QObject {
   EntitlementState* entitlement() const { return entitlement_; }
   PricingState* pricing() const { return pricing_; }
   ServiceHandles services() const;
-  /// What the sign-in sheets need: the account client, the device identity and the account state.
+  /// What the sign-in sheets need: the account client, the device identity and the account
+  /// state; a sign-in made with them refreshes the signed-in flag.
   AccountHandles account() const;
   SelfUpdater* updater() const { return updater_; }
   CoreContainer& core() const { return *core_; }
@@ -121,6 +150,8 @@ class AppContainer : public QObject {
 
  private:
   AppContainer(std::unique_ptr<CoreContainer> core, const Options& options);
+  // The container over a finished core graph, with its launch tasks started (GUI thread).
+  static Creation finishCreation(std::unique_ptr<CoreContainer> core, const Options& options);
 
   struct Mailbox;
   struct Poll {

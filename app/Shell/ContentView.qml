@@ -61,7 +61,7 @@ Item {
         id: signInLayer
         objectName: "signInLayer"
         anchors.fill: parent
-        active: rootState.showSignIn
+        active: rootState.showSignIn && root.appContainer !== null
         sourceComponent: root.signInSheet
         onLoaded: {
             item.appContainer = Qt.binding(() => root.appContainer)

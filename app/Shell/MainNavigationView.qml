@@ -12,6 +12,8 @@ import Kelvara.Shell
 //   settingsPanel    appContainer, selectedTab (two-way), signal closeRequested()
 //   libraryViewModel made anew each time this view comes on screen, with appContainer as an
 //                    initial property; the model adopts it and starts loadProjects()
+// Until appContainer is set (the container is still being built) the detail area shows the
+// loading page, the settings panel waits, and no library view model is made.
 Item {
     id: root
     objectName: "mainNavigation"
@@ -22,6 +24,7 @@ Item {
     property Component settingsPanel: null
     property Component libraryViewModel: null
     readonly property MainNavigationModel navigation: model
+    readonly property bool ready: appContainer !== null
 
     implicitWidth: model.minimumWidth
     implicitHeight: model.minimumHeight
@@ -33,7 +36,7 @@ Item {
     // Each time the view comes on screen it gets a fresh library view model.
     property bool onScreen: false
     function followVisibility() {
-        if (visible && !onScreen) {
+        if (visible && !onScreen && ready) {
             onScreen = true
             model.adoptLibraryViewModel(root.libraryViewModel
                                         ? root.libraryViewModel.createObject(null, { appContainer: root.appContainer })
@@ -44,6 +47,7 @@ Item {
     }
     Component.onCompleted: followVisibility()
     onVisibleChanged: followVisibility()
+    onReadyChanged: followVisibility()
 
     Rectangle {
         anchors.fill: parent
@@ -101,9 +105,10 @@ Item {
             id: routerLoader
             objectName: "routerLoader"
             anchors.fill: parent
-            active: !model.showSettings
-            sourceComponent: root.detailRouter
+            active: !model.showSettings || !root.ready
+            sourceComponent: root.ready ? root.detailRouter : loadingPage
             onLoaded: {
+                if (!root.ready) return
                 item.appContainer = Qt.binding(() => root.appContainer)
                 item.selectedVideoId = Qt.binding(() => model.selectedVideoId)
                 item.videos = Qt.binding(() => model.libraryViewModel ? model.libraryViewModel.filteredProjects : [])
@@ -114,7 +119,7 @@ Item {
             id: settingsLoader
             objectName: "settingsLoader"
             anchors.fill: parent
-            active: model.showSettings
+            active: model.showSettings && root.ready
             sourceComponent: root.settingsPanel
             onLoaded: {
                 item.appContainer = Qt.binding(() => root.appContainer)
@@ -134,5 +139,10 @@ Item {
             ignoreUnknownSignals: true
             function onSelectedTabChanged() { model.settingsTab = settingsLoader.item.selectedTab }
         }
+    }
+
+    Component {
+        id: loadingPage
+        LoadingPage {}
     }
 }

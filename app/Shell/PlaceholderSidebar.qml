@@ -16,8 +16,9 @@ Item {
     property QtObject navigation: null
     property QtObject libraryViewModel: null
     readonly property bool collapsed: navigation ? navigation.sidebarCollapsed : false
-    /// Shown under the list while the sidebar is expanded (the account footer).
-    property alias footer: footerLoader.sourceComponent
+    /// Shown under the list while the sidebar is expanded and the container is there (the
+    /// account footer: before, there is no account state to show).
+    property Component footer: null
 
     Rectangle {
         anchors.fill: parent
@@ -72,7 +73,9 @@ Item {
     Loader {
         id: footerLoader
         objectName: "sidebarFooter"
-        active: !root.collapsed && sourceComponent !== null
+        // Not the loader's own sourceComponent: it signals that again while it loads.
+        active: !root.collapsed && root.footer !== null && root.appContainer !== null
+        sourceComponent: root.footer
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: buttons.top

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import Kelvara.DesignSystem
 import Kelvara.Shell
 
@@ -16,6 +15,9 @@ Item {
     property serviceHandles services
 
     readonly property alias model: router
+
+    /// Each time the import page (not the re-analysis options) comes on screen.
+    signal importPageShown()
 
     ContentRouterModel {
         id: router
@@ -51,30 +53,15 @@ Item {
 
     Component {
         id: loadingPage
-        Item {
-            objectName: "placeholder:Loading..."
-            Column {
-                anchors.centerIn: parent
-                spacing: 10
-                Basic.BusyIndicator {
-                    objectName: "loadingIndicator"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    running: true
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("Loading...")
-                    color: DS.textSecondary
-                    font: DS.font(13)
-                }
-            }
-        }
+        LoadingPage {}
     }
 
     Component {
         id: importPage
         ShellPlaceholder {
             pageName: "ImportDetailView"
+            // The import page brings the account state up to date each time it shows.
+            Component.onCompleted: root.importPageShown()
             property var video: router.currentVideo
             property QtObject libraryViewModel: root.libraryViewModel
             property bool isReanalyze: false

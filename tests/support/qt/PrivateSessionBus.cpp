@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include "tests/support/qt/TiedProcess.h"
+
 namespace kelvara::testing {
 
 PrivateSessionBus::PrivateSessionBus() {
@@ -9,6 +11,7 @@ PrivateSessionBus::PrivateSessionBus() {
   daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                         QStringLiteral("--address=unix:tmpdir=") + dir_.path()});
   daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  tieToTestProcess(daemon_);
   daemon_.start();
   if (!daemon_.waitForStarted(10000)) return;
   QDeadlineTimer deadline(10000);

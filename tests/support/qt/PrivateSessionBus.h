@@ -1,6 +1,6 @@
 #pragma once
 // A D-Bus session bus of one test's own (dbus-daemon --session listening in a scratch folder),
-// stopped when the object goes. Programs started with its address see no other copy of the
+// stopped when the object goes (and killed when the test process ends any other way). Programs started with its address see no other copy of the
 // application and no other test's. Not thread-safe; the daemon's start blocks up to 10 s.
 
 #include <QProcess>

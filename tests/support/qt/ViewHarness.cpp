@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
@@ -77,6 +78,18 @@ ViewHarness::ViewHarness(QSize windowSize, QColor background) : view_(std::make_
 
 ViewHarness::~ViewHarness() {
   if (root_ && !saved_ && view_->isExposed()) saveScreenshot();
+  // The scene's images give their textures back while the window can still draw: the software
+  // scene graph frees a texture at the first frame after its image went, and no frame follows
+  // the window's destruction, so those left then are never freed. Left then would be the
+  // implementation of a non-native dialog (a FolderDialog's list with its icons), which Qt
+  // parents to the window where it outlives the dialog element, and the images of the pixmap
+  // cache; they go here, and one more frame frees their textures.
+  const QObjectList children = view_->children();
+  for (const QPointer<QObject> child : children) {
+    if (child && child->inherits("QQuickPopup")) delete child.data();
+  }
+  view_->releaseResources();
+  if (view_->isExposed()) view_->grabWindow();
   view_.reset();
   QCoreApplication::processEvents();
 }

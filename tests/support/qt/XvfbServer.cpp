@@ -3,41 +3,75 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace kelvara::testing {
+namespace {
+
+// Resolved before the fork: the child may only make async-signal-safe calls.
+std::string findOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const auto end = dirs.find(':');
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(0, end)) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (end == std::string_view::npos) break;
+    dirs.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+}  // namespace
 
 XvfbServer::XvfbServer() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  // The write end must survive exec in the child: give it a descriptor without CLOEXEC there.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string program = findOnPath("Xvfb");
+  if (program.empty()) throw std::runtime_error("cannot start Xvfb: not found (install the xvfb package)");
   std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
                                 "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (rc != 0) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ < 0) {
     ::close(fds[0]);
-    throw std::runtime_error(std::string("cannot start Xvfb: ") + std::strerror(rc) + " (install the xvfb package)");
+    ::close(fds[1]);
+    throw std::runtime_error("fork failed");
   }
+  if (pid_ == 0) {
+    // However this process ends (a failed assertion, abort(), a sanitizer's exit, a timeout's
+    // kill), the server ends with it. The parent may already be gone by now.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    // The write end becomes descriptor 3 without close-on-exec.
+    if (fds[1] == 3) {
+      ::fcntl(3, F_SETFD, 0);
+    } else {
+      ::dup2(fds[1], 3);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
   // Xvfb writes its display number and a newline once it is ready.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -51,8 +85,9 @@ XvfbServer::XvfbServer() {
   ::close(fds[0]);
   const auto end = number.find('\n');
   if (end == std::string::npos || end == 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
     pid_ = -1;
     throw std::runtime_error("Xvfb did not announce a display");
   }
@@ -61,6 +96,7 @@ XvfbServer::XvfbServer() {
 
 XvfbServer::~XvfbServer() {
   if (pid_ <= 0) return;
+  // SIGTERM lets the server remove its lock file and socket.
   ::kill(pid_, SIGTERM);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

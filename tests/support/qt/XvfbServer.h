@@ -1,6 +1,9 @@
 #pragma once
 // A private X server (Xvfb) for one test process, so GL view tests need no display of their own
-// and never share one with another test. Tests only.
+// and never share one with another test. The server never outlives the thread that made it: it
+// is stopped by the destructor, and killed by the kernel when that thread ends any other way
+// (abort(), a sanitizer's exit, a signal). Make it on a thread that lives as long as it is
+// needed (the main thread). Tests only.
 
 #include <string>
 #include <sys/types.h>
