@@ -2,6 +2,7 @@
 
 #include "ClientKit/internal/BoundedWait.h"
 #include "MLEngine/Cloud/CloudConfiguration.h"
+#include "MLEngine/Speech/ASRError.h"
 #include "PipelineKit/Orchestration/LaunchRecovery.h"
 #include "PipelineKit/Passes/MemoryTier.h"
 #include "Platform/Errors/Errors.h"
@@ -24,6 +25,16 @@ struct CoreContainer::Preinstall {
 
 namespace {
 
+bool recognizerUnavailable(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ASRError& e) {
+    return e.kind() == ASRError::Kind::recognizerUnavailable;
+  } catch (...) {
+    return false;
+  }
+}
+
 void preinstallSpeechModels(const SpeechTranscriberASR& transcriber) {
   for (const ContentLanguage language : {ContentLanguage::english, ContentLanguage::chinese}) {
     platform::checkCancellation();
@@ -32,6 +43,12 @@ void preinstallSpeechModels(const SpeechTranscriberASR& transcriber) {
     } catch (const platform::CancellationError&) {
       return;
     } catch (...) {
+      if (recognizerUnavailable(std::current_exception())) {
+        // No model for the language on this machine, and none can be installed: nothing failed.
+        CoreContainer::log().info("No speech model for %{public}s on this machine; not preinstalled",
+                                  std::string(toRaw(language)));
+        continue;
+      }
       CoreContainer::log().error("Speech model preinstall failed for %{public}s: %{public}s", std::string(toRaw(language)),
                                  platform::localizedDescription(std::current_exception()));
     }

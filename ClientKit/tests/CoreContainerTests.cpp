@@ -20,6 +20,7 @@
 #include "Platform/Keychain/InMemoryKeychain.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Speech/PocketSphinxSpeechService.h"
 #include "SharedModels/Database/DatabaseManager.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "SharedModels/Database/PipelineJobRecord.h"
@@ -316,6 +317,25 @@ TEST_F(CoreContainerTest, AFailedEnglishModelStillLetsTheChineseOneInstall) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, platform::LogLevel::error);
   EXPECT_EQ(lines[0].message, "Speech model preinstall failed for english: no model package for en_US");
+}
+
+// The real recogniser over the system's models (English from pocketsphinx-en-us, no Chinese one):
+// a language this machine has no model for, and can get none for, is no error at every start.
+TEST_F(CoreContainerTest, ALanguageWithoutAModelHereIsNoErrorAtStart) {
+  auto service = std::make_shared<platform::PocketSphinxSpeechService>(platform::SpeechModelRegistry::systemDefault());
+  if (!service->supportedLocale("en_US")) GTEST_SKIP() << "needs pocketsphinx-en-us";
+  ASSERT_FALSE(service->supportedLocale("zh_CN")) << "this test needs a machine without a Chinese model";
+  auto options = quiet();
+  options.preinstallSpeechModels = true;
+  options.speechTranscriber = transcriberOver(service);
+  platform::LogCapture log;
+  CoreContainer core(std::move(options));
+  core.waitForSpeechModelPreinstall();
+
+  const auto lines = linesOf(log, "AppContainer");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, platform::LogLevel::info);
+  EXPECT_EQ(lines[0].message, "No speech model for chinese on this machine; not preinstalled");
 }
 
 TEST_F(CoreContainerTest, QuittingDoesNotWaitForAnInstallationThatNeverEnds) {

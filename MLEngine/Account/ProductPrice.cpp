@@ -17,7 +17,8 @@ icu::Locale currentLocale() {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
     std::string_view text(value);
-    if (text == "C" || text == "POSIX" || text.starts_with("C.")) return icu::Locale("en_US_POSIX");
+    // No locale chosen: plain English. (ICU's en_US_POSIX writes a programmer's "$ 9.99".)
+    if (text == "C" || text == "POSIX" || text.starts_with("C.")) return icu::Locale("en");
     // "de_DE.UTF-8@euro" → "de_DE": ICU wants neither the code set nor the modifier.
     text = text.substr(0, text.find_first_of(".@"));
     return icu::Locale(std::string(text).c_str());

@@ -40,8 +40,9 @@ struct ProductPrice {
   bool operator==(const ProductPrice&) const = default;
 
   /// The price as display text in the user's current locale (LC_ALL, else LC_MONETARY, else
-  /// LANG): currency style, with no fraction digits when the amount is whole and two
-  /// otherwise, computed from the exact decimal amount (never through binary floating point).
+  /// LANG; the C and POSIX locales read as English): currency style, with no fraction digits
+  /// when the amount is whole and two otherwise, computed from the exact decimal amount (never
+  /// through binary floating point).
   /// When the locale's formatter cannot format it (for example a code that is not three
   /// letters), "<CODE> <amount>" with the code upper-cased and no trailing zeros ("USD 12.5").
   std::string formattedPrice() const;

@@ -175,6 +175,14 @@ TEST_F(FormattedPrice, FollowsTheUsersLocale) {
   EXPECT_EQ(format(150000, "eur"), "1.500\u00A0€");
 }
 
+TEST_F(FormattedPrice, WithoutAChosenLocaleTheAmountIsWrittenAsInEnglish) {
+  for (const char* name : {"C.UTF-8", "C", "POSIX"}) {
+    kelvara::testing::ScopedEnv locale("LC_ALL", name);
+    EXPECT_EQ(format(999, "usd"), "$9.99") << name;
+    EXPECT_EQ(format(1000, "usd"), "$10") << name;
+  }
+}
+
 TEST_F(FormattedPrice, CodesTheFormatterRefusesFallBackToPlainText) {
   kelvara::testing::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
   EXPECT_EQ(format(1250, "xyzw"), "XYZW 12.5");

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 import Kelvara.DesignSystem
 import Kelvara.Account
 
@@ -25,40 +26,46 @@ ColumnLayout {
         Layout.rightMargin: 12
         visible: footerModel.isSignedIn
         spacing: 8
-        Text {
+        T.AbstractButton {
+            id: emailButton
+            focusPolicy: Qt.TabFocus
             objectName: "footerEmail"
+            Accessible.name: text
             Layout.fillWidth: true
             text: footerModel.emailLine
-            font: DS.font(11.5, Font.Medium)
-            color: DS.textSecondary
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            MouseArea {
-                id: emailArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: footerModel.openAccount()
+            hoverEnabled: true
+            implicitHeight: emailLabel.implicitHeight
+            Accessible.description: qsTr("Account & Credits")
+            contentItem: Text {
+                id: emailLabel
+                text: emailButton.text
+                font: DS.font(11.5, Font.Medium)
+                color: DS.textSecondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
-            Basic.ToolTip { visible: emailArea.containsMouse; delay: 600; text: qsTr("Account & Credits") }
+            onClicked: footerModel.openAccount()
+            Basic.ToolTip { visible: emailButton.hovered; delay: 600; text: qsTr("Account & Credits") }
         }
-        Item {
+        T.AbstractButton {
+            id: gearButton
+            focusPolicy: Qt.TabFocus
             objectName: "footerGear"
+            Accessible.name: text
             implicitWidth: 22
             implicitHeight: 22
-            Text {
-                anchors.centerIn: parent
+            text: qsTr("Settings")
+            hoverEnabled: true
+            contentItem: Text {
                 text: "\u2699"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 font: DS.font(12, Font.Medium)
-                color: gearArea.containsMouse ? DS.textPrimary : DS.textTertiary
+                color: gearButton.hovered || gearButton.visualFocus ? DS.textPrimary : DS.textTertiary
                 Behavior on color { ColorAnimation { duration: DS.reduceMotion ? 0 : 160; easing.type: Easing.OutQuad } }
             }
-            MouseArea {
-                id: gearArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: footerModel.openSettings()
-            }
-            Basic.ToolTip { visible: gearArea.containsMouse; delay: 600; text: "Settings" }
+            onClicked: footerModel.openSettings()
+            Basic.ToolTip { visible: gearButton.hovered; delay: 600; text: gearButton.text }
         }
     }
     RowLayout {
@@ -79,31 +86,32 @@ ColumnLayout {
             color: footerModel.balanceIsZero ? DS.warning : DS.textPrimary
         }
         Item { Layout.fillWidth: true }
-        Item {
+        T.AbstractButton {
+            id: addButton
+            focusPolicy: Qt.TabFocus
             objectName: "footerAdd"
+            text: qsTr("+ Add")
+            Accessible.name: qsTr("Buy credits")
+            hoverEnabled: true
             implicitWidth: addLabel.implicitWidth + 18
             implicitHeight: addLabel.implicitHeight + 6
-            ContinuousRect {
-                anchors.fill: parent
+            background: ContinuousRect {
                 capsule: true
                 fillColor: DS.accentSoft
-                borderWidth: 1
-                borderColor: DS.accentBorder
+                borderWidth: addButton.visualFocus ? 2 : 1
+                borderColor: addButton.visualFocus ? DS.accent : DS.accentBorder
             }
-            Text {
-                id: addLabel
-                anchors.centerIn: parent
-                text: qsTr("+ Add")
-                font: DS.font(11, Font.DemiBold)
-                color: DS.accent
+            contentItem: Item {
+                Text {
+                    id: addLabel
+                    anchors.centerIn: parent
+                    text: addButton.text
+                    font: DS.font(11, Font.DemiBold)
+                    color: DS.accent
+                }
             }
-            MouseArea {
-                id: addArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: footerModel.openCredits()
-            }
-            Basic.ToolTip { visible: addArea.containsMouse; delay: 600; text: qsTr("Buy credits") }
+            onClicked: footerModel.openCredits()
+            Basic.ToolTip { visible: addButton.hovered; delay: 600; text: qsTr("Buy credits") }
         }
     }
 

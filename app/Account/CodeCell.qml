@@ -41,6 +41,9 @@ Item {
         id: field
         objectName: "codeCellField" + cell.index
         anchors.fill: parent
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: qsTr("Digit %1 of %2").arg(cell.index + 1).arg(6)
         horizontalAlignment: TextInput.AlignHCenter
         verticalAlignment: TextInput.AlignVCenter
         font: DS.monoFont(17, Font.DemiBold)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kelvara.DesignSystem
 import Kelvara.Account
 
@@ -64,6 +65,9 @@ ColumnLayout {
                     id: emailField
                     objectName: "emailField"
                     Layout.fillWidth: true
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTr("Email address")
                     clip: true
                     font: DS.font(13)
                     color: DS.textPrimary
@@ -90,38 +94,42 @@ ColumnLayout {
             message: card.model.errorMessage
         }
 
-        Item {
+        T.AbstractButton {
+            id: sendCodeButton
             objectName: "sendCodeButton"
+            focusPolicy: Qt.TabFocus
+            Accessible.name: text
             Layout.fillWidth: true
             implicitHeight: 34
             enabled: card.model.sendEnabled
-            ContinuousRect {
-                anchors.fill: parent
+            text: card.model.isSending ? qsTr("Sending…") : qsTr("Send code")
+            background: ContinuousRect {
                 radius: 7
                 fillColor: DS.accent
+                borderWidth: sendCodeButton.visualFocus ? 2 : 0
+                borderColor: DS.textPrimary
             }
-            Row {
-                anchors.centerIn: parent
-                spacing: 6
-                BusyDots { visible: card.model.isSending; color: DS.onAccent; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "sendCodeLabel"
-                    text: card.model.isSending ? qsTr("Sending…") : qsTr("Send code")
-                    font: DS.font(13, Font.DemiBold)
-                    color: DS.onAccent
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    BusyDots { visible: card.model.isSending; color: DS.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "sendCodeLabel"
+                        text: sendCodeButton.text
+                        font: DS.font(13, Font.DemiBold)
+                        color: DS.onAccent
+                    }
+                    Text {
+                        visible: !card.model.isSending
+                        text: "\u2192"
+                        font: DS.font(11, Font.DemiBold)
+                        color: DS.onAccent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
-                Text {
-                    visible: !card.model.isSending
-                    text: "\u2192"
-                    font: DS.font(11, Font.DemiBold)
-                    color: DS.onAccent
-                    anchors.verticalCenter: parent.verticalCenter
-                }
             }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: card.model.sendCode()
-            }
+            onClicked: card.model.sendCode()
         }
     }
 
@@ -198,26 +206,29 @@ ColumnLayout {
                 color: DS.warning
                 wrapMode: Text.Wrap
             }
-            Item {
+            T.AbstractButton {
+                id: continueButton
                 objectName: "continueButton"
+                focusPolicy: Qt.TabFocus
+                Accessible.name: text
                 Layout.fillWidth: true
                 visible: card.model.sessionNotice.length > 0
                 implicitHeight: 30
-                ContinuousRect {
-                    anchors.fill: parent
+                text: qsTr("Continue")
+                background: ContinuousRect {
                     radius: 7
                     fillColor: DS.accent
+                    borderWidth: continueButton.visualFocus ? 2 : 0
+                    borderColor: DS.textPrimary
                 }
-                Text {
-                    anchors.centerIn: parent
-                    text: qsTr("Continue")
+                contentItem: Text {
+                    text: continueButton.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     font: DS.font(13, Font.DemiBold)
                     color: DS.onAccent
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: card.model.acknowledge()
-                }
+                onClicked: card.model.acknowledge()
             }
         }
 
@@ -231,30 +242,42 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 2
-            Text {
+            T.AbstractButton {
+                id: resendButton
                 objectName: "resendButton"
+                focusPolicy: Qt.TabFocus
+                Accessible.name: text
                 text: card.model.resendLabel
-                font: DS.font(12, Font.Medium)
-                color: card.model.resendIn < 1 ? DS.accent : Qt.rgba(1, 1, 1, 0.28)
+                enabled: card.model.resendEnabled
+                implicitWidth: resendLabel.implicitWidth
+                implicitHeight: resendLabel.implicitHeight
                 opacity: card.model.resendEnabled || card.model.resendIn > 0 ? 1 : 0.5
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: card.model.resendEnabled
-                    onClicked: card.model.resendCode()
+                contentItem: Text {
+                    id: resendLabel
+                    text: resendButton.text
+                    font: DS.font(12, Font.Medium)
+                    color: card.model.resendIn < 1 ? DS.accent : Qt.rgba(1, 1, 1, 0.28)
                 }
+                onClicked: card.model.resendCode()
             }
             Item { Layout.fillWidth: true }
-            Text {
+            T.AbstractButton {
+                id: differentEmailButton
                 objectName: "differentEmailButton"
+                focusPolicy: Qt.TabFocus
+                Accessible.name: text
                 text: qsTr("Use a different email")
-                font: DS.font(12, Font.Medium)
-                color: DS.textTertiary
+                enabled: card.model.useDifferentEmailEnabled
+                implicitWidth: differentEmailLabel.implicitWidth
+                implicitHeight: differentEmailLabel.implicitHeight
                 opacity: card.model.useDifferentEmailEnabled ? 1 : 0.5
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: card.model.useDifferentEmailEnabled
-                    onClicked: card.model.useDifferentEmail()
+                contentItem: Text {
+                    id: differentEmailLabel
+                    text: differentEmailButton.text
+                    font: DS.font(12, Font.Medium)
+                    color: DS.textTertiary
                 }
+                onClicked: card.model.useDifferentEmail()
             }
         }
     }

@@ -43,6 +43,9 @@ namespace kelvara {
 class SignInCardModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
+  // Phase and CellState share value names (error, success): QML reaches them only by their
+  // scoped names (SignInCardModel.CellState.error).
+  Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
   Q_PROPERTY(kelvara::AccountHandles account READ account WRITE setAccount NOTIFY accountChanged)
   Q_PROPERTY(QString heading READ heading WRITE setHeading NOTIFY textsChanged)
   Q_PROPERTY(QString successMessage READ successMessage WRITE setSuccessMessage NOTIFY textsChanged)

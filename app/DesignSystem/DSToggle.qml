@@ -7,9 +7,12 @@ import Kelvara.DesignSystem
 //
 //   DSToggle { isOn: model.captionsEnabled; onEdited: (value) => model.captionsEnabled = value }
 //
-// No label: place the text beside it.
+// No label: place the text beside it, and give the switch that text as its `text` (what a
+// screen reader announces).
 T.AbstractButton {
     id: control
+    // Screen readers announce the label (Qt 6.4 controls do not take it from `text` themselves).
+    Accessible.name: text
 
     property bool isOn: false
     signal edited(bool isOn)
@@ -19,6 +22,10 @@ T.AbstractButton {
     implicitWidth: body.trackWidth
     implicitHeight: body.trackHeight
     focusPolicy: Qt.TabFocus
+    checkable: false
+    checked: isOn
+    Accessible.checkable: true
+    Accessible.checked: isOn
 
     DSToggleBody {
         id: body

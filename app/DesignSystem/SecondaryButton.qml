@@ -7,6 +7,8 @@ import Kelvara.DesignSystem
 // brings the label (`text` in DS.textPrimary, or its own contentItem), its font and padding.
 T.Button {
     id: control
+    // Screen readers announce the label (Qt 6.4 controls do not take it from `text` themselves).
+    Accessible.name: text
 
     readonly property alias body: body
 

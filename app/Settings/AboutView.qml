@@ -49,16 +49,18 @@ Rectangle {
         T.AbstractButton {
             id: link
             objectName: "aboutLink"
+            Accessible.name: text
+            text: about.websiteLabel
             anchors.horizontalCenter: parent.horizontalCenter
             hoverEnabled: true
             implicitWidth: contentItem.implicitWidth
             implicitHeight: contentItem.implicitHeight
             contentItem: Text {
-                text: about.websiteLabel
+                text: link.text
                 font.family: DS.uiFamily
                 font.pixelSize: 12
                 font.weight: Font.Medium
-                font.underline: link.hovered
+                font.underline: link.hovered || link.visualFocus
                 color: DS.accent
             }
             onClicked: about.openWebsite()

@@ -1,9 +1,9 @@
 #pragma once
 // The application's version and build, as the build recorded them, and the two lines that show
 // them: the settings panel's "Kelvara <version> (Build <build>)" and the About view's
-// "Version <version> (Build <build>)". Each line has its own fallbacks for a missing entry
-// (version "1.0.0"; build "0" in the panel, "1" in About), which a build without a recorded
-// build number shows.
+// "Version <version> (Build <build>)". The build records both (KELVARA_BUILD_NUMBER, default 1),
+// so the two lines agree; each line keeps its own fallbacks for a missing entry (version
+// "1.0.0"; build "0" in the panel, "1" in About).
 //
 // Pure functions; `application()` and `appVersionString()` are safe from any thread.
 
@@ -16,8 +16,8 @@ struct BuildInfo {
   std::optional<QString> version;  ///< the short version ("0.1.0"); absent when not recorded
   std::optional<QString> build;    ///< the build number; absent when not recorded
 
-  /// What this program was built with: the project version and, when the build was given one
-  /// (KELVARA_BUILD_NUMBER at configure time), the build number.
+  /// What this program was built with: the project version and the build number
+  /// (KELVARA_BUILD_NUMBER at configure time).
   static BuildInfo application();
 };
 

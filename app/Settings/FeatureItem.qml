@@ -4,6 +4,7 @@ import Kelvara.DesignSystem
 // One onboarding feature: a 28 × 28 tile with the symbol, then the title over its description.
 Row {
     id: item
+    objectName: "featureItem"
 
     property string icon: ""
     property string title: ""

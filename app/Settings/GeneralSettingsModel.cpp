@@ -1,5 +1,7 @@
 #include "app/Settings/GeneralSettingsModel.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -13,6 +15,16 @@ namespace {
 const platform::Logger& settingsLog() {
   static const platform::Logger logger = KelvaraLog::makeLogger("Settings");
   return logger;
+}
+
+// The desktop's videos folder (XDG_VIDEOS_DIR of user-dirs.dirs, else ~/Videos), with the home
+// folder written as "~".
+QString videosFolderText() {
+  const QString path = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+  const QString home = QDir::cleanPath(QDir::homePath());
+  if (path == home) return QStringLiteral("~");
+  if (path.startsWith(home + QLatin1Char('/'))) return QStringLiteral("~") + path.mid(home.size());
+  return path;
 }
 
 }  // namespace
@@ -48,7 +60,7 @@ void GeneralSettingsModel::setHooks(SettingsHooks* hooks) {
 
 QString GeneralSettingsModel::folderText() const {
   // Shown as it stands, never expanded or translated.
-  if (!preferences_ || preferences_->defaultProjectFolder().isEmpty()) return QStringLiteral("~/Movies");
+  if (!preferences_ || preferences_->defaultProjectFolder().isEmpty()) return videosFolderText();
   return preferences_->defaultProjectFolder();
 }
 

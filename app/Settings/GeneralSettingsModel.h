@@ -35,7 +35,7 @@ class GeneralSettingsModel : public QObject {
   QML_ELEMENT
   Q_PROPERTY(kelvara::SettingsViewModel* preferences READ preferences WRITE setPreferences NOTIFY preferencesChanged)
   Q_PROPERTY(kelvara::SettingsHooks* hooks READ hooks WRITE setHooks NOTIFY hooksChanged)
-  /// The folder's path, or the literal "~/Movies" when none is set.
+  /// The folder's path or, when none is set, the desktop's videos folder ("~/Videos"; home as "~").
   Q_PROPERTY(QString folderText READ folderText NOTIFY folderTextChanged)
   Q_PROPERTY(bool loginItemOn READ loginItemOn NOTIFY loginItemChanged)
   /// [{code, name}] in picker order.

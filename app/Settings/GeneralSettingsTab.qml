@@ -94,6 +94,7 @@ Rectangle {
 
                     DSToggle {
                         objectName: "loginToggle"
+                        text: qsTr("Open at login")
                         isOn: general.loginItemOn
                         onEdited: (on) => general.setLoginItem(on)
                     }
@@ -105,6 +106,7 @@ Rectangle {
 
                     DSToggle {
                         objectName: "batchToggle"
+                        text: qsTr("Notify when batch completes")
                         isOn: root.preferences ? root.preferences.batchNotification : true
                         onEdited: (on) => { if (root.preferences) root.preferences.batchNotification = on }
                     }
@@ -124,6 +126,9 @@ Rectangle {
                     T.AbstractButton {
                         id: languageButton
                         objectName: "languagePicker"
+                        Accessible.name: text
+                        text: qsTr("Language")
+                        Accessible.description: general.selectedLanguageName
                         height: 28
                         leftPadding: 10
                         rightPadding: 10
@@ -188,6 +193,7 @@ Rectangle {
                                     required property var modelData
                                     objectName: "language:" + modelData.code
                                     text: modelData.name
+                                    Accessible.name: text
                                     implicitHeight: 26
                                     implicitWidth: 170
                                     leftPadding: 26

@@ -22,9 +22,14 @@ Item {
         onStepChanged: fade.restart()
     }
 
-    // No keyboard control, and nothing reaches the window beneath.
+    // No keyboard shortcuts, and nothing reaches the window beneath; Tab moves between the
+    // card's own buttons only (Space presses the focused one).
     focus: true
-    Keys.onPressed: (event) => { event.accepted = true }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+            forwardButton.forceActiveFocus(Qt.TabFocusReason)
+        event.accepted = true
+    }
     Component.onCompleted: forceActiveFocus()
 
     Rectangle {
@@ -76,7 +81,7 @@ Item {
             height: card.height
 
             readonly property real naturalHeight: 28 + progress.height + 18 + headingBlock.height + 18
-                                                  + stepContent.contentHeight + footer.height
+                                                  + stepContent.contentHeight + stepContent.bottomMargin + footer.height
 
             NumberAnimation {
                 id: fade
@@ -157,8 +162,10 @@ Item {
                 clip: true
                 contentWidth: width
                 contentHeight: stepLoader.height
+                // Room between the last row and the footer's divider, also when the content scrolls.
+                bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
-                interactive: contentHeight > height
+                interactive: contentHeight + bottomMargin > height
 
                 Loader {
                     id: stepLoader
@@ -172,7 +179,7 @@ Item {
                 anchors.bottom: parent.bottom
                 width: parent.width
 
-                Rectangle { width: parent.width; height: 1; color: DS.white06 }
+                Rectangle { objectName: "onboardingFooterDivider"; width: parent.width; height: 1; color: DS.white06 }
                 Item {
                     width: parent.width
                     height: 30 + 36
@@ -180,6 +187,8 @@ Item {
                     T.AbstractButton {
                         id: backButton
                         objectName: "onboardingBack"
+                        Accessible.name: text
+                        text: qsTr("Back")
                         visible: onboarding.showsBack
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
@@ -187,11 +196,13 @@ Item {
                         leftPadding: 10
                         rightPadding: 10
                         implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+                        KeyNavigation.tab: forwardButton
+                        KeyNavigation.backtab: forwardButton
                         background: ContinuousRect {
                             radius: 6
                             fillColor: "transparent"
-                            borderColor: DS.white10
-                            borderWidth: 1
+                            borderColor: backButton.visualFocus ? DS.accent : DS.white10
+                            borderWidth: backButton.visualFocus ? 2 : 1
                         }
                         contentItem: Row {
                             spacing: 4
@@ -206,7 +217,7 @@ Item {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: qsTr("Back")
+                                text: backButton.text
                                 font: DS.font(12, Font.Medium)
                                 color: DS.textSecondary
                             }
@@ -217,23 +228,29 @@ Item {
                     T.AbstractButton {
                         id: forwardButton
                         objectName: "onboardingForward"
+                        Accessible.name: text
+                        text: onboarding.forwardLabel
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         height: 30
                         leftPadding: 14
                         rightPadding: 14
                         implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+                        KeyNavigation.tab: backButton.visible ? backButton : forwardButton
+                        KeyNavigation.backtab: backButton.visible ? backButton : forwardButton
                         background: ContinuousRect {
                             objectName: "forwardFill"
                             radius: 7
                             fillColor: DS.accent
+                            borderColor: DS.textPrimary
+                            borderWidth: forwardButton.visualFocus ? 2 : 0
                         }
                         contentItem: Row {
                             spacing: 6
                             Text {
                                 objectName: "onboardingForwardLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: onboarding.forwardLabel
+                                text: forwardButton.text
                                 font: DS.font(13, Font.DemiBold)
                                 color: DS.onAccent
                             }

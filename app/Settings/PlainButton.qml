@@ -6,6 +6,8 @@ import Kelvara.DesignSystem
 // radius-6 shape; dimmed while disabled. The caller sets its height and horizontal padding.
 T.Button {
     id: control
+    // Screen readers announce the label (Qt 6.4 controls do not take it from `text` themselves).
+    Accessible.name: text
 
     font: DS.font(12, Font.Medium)
     implicitWidth: implicitContentWidth + leftPadding + rightPadding

@@ -64,18 +64,26 @@ C.Popup {
             wrapMode: Text.Wrap
         }
         Row {
+            id: buttons
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
+            // The two styles pad differently: side by side they take the taller one's height.
+            readonly property real buttonHeight: Math.max(cancelButton.visible ? cancelButton.implicitHeight : 0,
+                                                         acceptButton.visible ? acceptButton.implicitHeight : 0)
             SecondaryButton {
+                id: cancelButton
                 objectName: "alertCancel"
                 visible: alert.cancelText.length > 0
+                height: buttons.buttonHeight
                 text: alert.cancelText
                 font: DS.font(12, Font.Medium)
                 onClicked: alert.cancelled()
             }
             AccentCTAButton {
+                id: acceptButton
                 objectName: "alertAccept"
                 visible: alert.acceptText.length > 0
+                height: buttons.buttonHeight
                 text: alert.acceptText
                 font: DS.font(12, Font.DemiBold)
                 onClicked: alert.accepted()

@@ -64,6 +64,8 @@ Item {
         T.AbstractButton {
             id: closeButton
             objectName: "settingsCloseButton"
+            Accessible.name: text
+            text: qsTr("Close")
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
@@ -88,7 +90,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Close")
+                    text: closeButton.text
                     font: DS.font(12, Font.Medium)
                     color: DS.textSecondary
                 }
@@ -124,6 +126,10 @@ Item {
                     required property var modelData
                     readonly property bool selected: modelData.tab === root.selection
                     objectName: "settingsTab:" + modelData.tab
+                    text: modelData.label
+                    Accessible.name: text
+                    checkable: false
+                    checked: selected
                     width: parent.width
                     height: 30
                     hoverEnabled: true
@@ -155,7 +161,7 @@ Item {
                         Text {
                             objectName: "tabLabel"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: tabRow.modelData.label
+                            text: tabRow.text
                             font: DS.font(12.5, Font.Medium)
                             color: tabRow.selected ? DS.textPrimary : DS.textSecondary
                         }

@@ -4,10 +4,47 @@ import Kelvara.DesignSystem
 import Kelvara.Shell
 
 // The main window's menu bar: File (Import Video..., Export…, Quit), Edit (Settings…), Help
-// (About Kelvara). Each item only posts its notification (AppCommands).
+// (About Kelvara). Each item only posts its notification (AppCommands) and shows its shortcut
+// beside its label.
 MenuBar {
     id: bar
     objectName: "menuBar"
+
+    // One height in every interface language: the CJK faces' taller lines must not grow the bar.
+    delegate: MenuBarItem {
+        implicitHeight: 28
+        topPadding: 0
+        bottomPadding: 0
+    }
+
+    // A menu entry: the label on the left, the action's shortcut on the right.
+    component ShortcutMenuItem: MenuItem {
+        id: entry
+        readonly property string shortcutText: entry.action && entry.action.shortcut ? String(entry.action.shortcut) : ""
+        Accessible.name: text
+        contentItem: Item {
+            implicitWidth: label.implicitWidth + (keys.text.length > 0 ? 32 + keys.implicitWidth : 0)
+            implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
+            Text {
+                id: label
+                objectName: "menuItemLabel"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                font: entry.font
+                color: entry.highlighted ? entry.palette.highlightedText : entry.palette.text
+            }
+            Text {
+                id: keys
+                objectName: "menuItemShortcut"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.shortcutText
+                font: entry.font
+                color: entry.highlighted ? entry.palette.highlightedText : DS.textTertiary
+            }
+        }
+    }
 
     palette.window: DS.bg0
     palette.windowText: DS.textPrimary
@@ -25,6 +62,7 @@ MenuBar {
 
     Menu {
         objectName: "fileMenu"
+        delegate: ShortcutMenuItem {}
         title: AppCommands.fileMenuTitle
         Action {
             objectName: "importAction"
@@ -48,6 +86,7 @@ MenuBar {
     }
     Menu {
         objectName: "editMenu"
+        delegate: ShortcutMenuItem {}
         title: AppCommands.editMenuTitle
         Action {
             objectName: "settingsAction"
@@ -58,6 +97,7 @@ MenuBar {
     }
     Menu {
         objectName: "helpMenu"
+        delegate: ShortcutMenuItem {}
         title: AppCommands.helpMenuTitle
         Action {
             objectName: "aboutAction"

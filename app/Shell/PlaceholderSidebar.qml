@@ -33,6 +33,7 @@ Item {
         width: 32
         height: 28
         text: root.collapsed ? "\u203a" : "\u2039"
+        Accessible.name: root.collapsed ? qsTr("Show sidebar") : qsTr("Hide sidebar")
         onClicked: root.navigation.toggleSidebar()
     }
 
@@ -51,6 +52,16 @@ Item {
             required property var modelData
             readonly property string videoId: String(modelData.id)
             objectName: "sidebarVideo:" + videoId
+            activeFocusOnTab: true
+            Accessible.role: Accessible.ListItem
+            Accessible.name: modelData.title
+            Accessible.selectable: true
+            Accessible.selected: root.navigation && root.navigation.selectedVideoId === videoId
+            Accessible.onPressAction: root.navigation.selectVideo(videoId)
+            Keys.onSpacePressed: root.navigation.selectVideo(videoId)
+            Keys.onReturnPressed: root.navigation.selectVideo(videoId)
+            border.width: activeFocus ? 1 : 0
+            border.color: DS.accent
             width: list.width
             height: 32
             color: root.navigation && root.navigation.selectedVideoId === videoId ? DS.accentSoft : "transparent"
@@ -94,12 +105,14 @@ Item {
             objectName: "sidebarImport"
             width: parent.width
             text: root.collapsed ? "+" : AppCommands.importLabel
+            Accessible.name: AppCommands.importLabel
             onClicked: AppCommands.importVideo()
         }
         SecondaryButton {
             objectName: "sidebarSettings"
             width: parent.width
             text: root.collapsed ? "\u2699" : AppCommands.settingsLabel
+            Accessible.name: AppCommands.settingsLabel
             onClicked: AppCommands.settings()
         }
     }

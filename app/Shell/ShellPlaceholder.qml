@@ -1,8 +1,9 @@
 import QtQuick
 import Kelvara.DesignSystem
 
-// A page that a later part of the application fills in: it names the page so a person (and a
-// test) can see which one the shell routed to.
+// A page that a later part of the application fills in: the pane's plain background and no
+// words (a developer's page name in the window reads as an error). Its objectName names the
+// page, so a test can see which one the shell routed to.
 Item {
     id: root
     property string pageName: ""
@@ -11,11 +12,5 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: DS.bg1
-    }
-    Text {
-        anchors.centerIn: parent
-        text: root.pageName
-        color: DS.textSecondary
-        font.pixelSize: 15
     }
 }

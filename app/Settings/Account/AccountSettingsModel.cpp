@@ -69,6 +69,8 @@ QVariantList AccountSettingsModel::deviceRows() const {
 }
 
 QString AccountSettingsModel::devicesCountText() const {
+  // Nothing is said of the devices before the service has listed them.
+  if (!devicesKnown_) return {};
   return localized("%1 of %2 active").arg(static_cast<qlonglong>(devices_.size())).arg(maxActiveDevices);
 }
 
@@ -143,6 +145,7 @@ void AccountSettingsModel::loadDevices() {
         if (!self || generation != self->loadGeneration_) return;
         if (result.ok()) {
           self->devices_ = std::move(result).get();
+          self->devicesKnown_ = true;
         } else if (!isNotSignedIn(result.error())) {
           self->devicesError_ = accountErrorMessage(result.error(), localized("Couldn’t load devices."));
         }

@@ -45,6 +45,7 @@ class AccountSettingsModel : public QObject {
   Q_PROPERTY(QString accountTitle READ accountTitle NOTIFY accountTitleChanged)
   /// Rows: {deviceId, name, lastActive, isCurrent, removing}, in the service's order.
   Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
+  /// "<n> of 3 active"; empty until a device load has succeeded.
   Q_PROPERTY(QString devicesCountText READ devicesCountText NOTIFY devicesChanged)
   /// What the device area shows: "loading", "error", "list" or "empty".
   Q_PROPERTY(QString deviceArea READ deviceArea NOTIFY devicesChanged)
@@ -126,6 +127,7 @@ class AccountSettingsModel : public QObject {
 
   QPointer<AccountTabServices> services_;
   std::vector<AccountDevice> devices_;
+  bool devicesKnown_ = false;  // a device load has succeeded
   bool devicesLoading_ = false;
   QString devicesError_;
   std::uint64_t loadGeneration_ = 0;

@@ -268,6 +268,7 @@ Rectangle {
                 AccountPlainButton {
                     id: signOutAll
                     objectName: "signOutAllButton"
+                    text: qsTr("Sign out of all devices")
                     enabled: !accountModel.signingOutAll
                     topPadding: 4
                     contentItem: Row {
@@ -281,7 +282,7 @@ Rectangle {
                         }
                         AccountSpinner { visible: accountModel.signingOutAll; anchors.verticalCenter: parent.verticalCenter }
                         Text {
-                            text: qsTr("Sign out of all devices")
+                            text: signOutAll.text
                             font: DS.font(12, Font.Medium)
                             color: DS.textSecondary
                         }
@@ -300,7 +301,10 @@ Rectangle {
                 topPadding: 20
                 Rectangle { width: parent.width; height: 1; color: DS.white06 }
                 AccountPlainButton {
+                    id: dangerToggle
                     objectName: "dangerToggle"
+                    text: qsTr("Danger zone")
+                    Accessible.description: accountModel.dangerExpanded ? qsTr("Expanded") : qsTr("Collapsed")
                     width: parent.width
                     contentItem: Row {
                         spacing: 6
@@ -311,7 +315,7 @@ Rectangle {
                             width: 10; height: 10
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text { text: qsTr("Danger zone"); font: DS.font(12, Font.Medium); color: DS.textTertiary }
+                        Text { text: dangerToggle.text; font: DS.font(12, Font.Medium); color: DS.textTertiary }
                     }
                     background: Item {}
                     onClicked: accountModel.toggleDangerZone()
@@ -341,9 +345,10 @@ Rectangle {
                     AccountPlainButton {
                         id: deleteOpen
                         objectName: "deleteOpenButton"
+                        text: qsTr("Delete…")
                         anchors.right: parent.right
                         anchors.top: parent.top
-                        contentItem: Text { text: qsTr("Delete…"); font: DS.font(12, Font.DemiBold); color: DS.danger }
+                        contentItem: Text { text: deleteOpen.text; font: DS.font(12, Font.DemiBold); color: DS.danger }
                         background: Item {}
                         onClicked: accountModel.openDeleteSheet()
                     }

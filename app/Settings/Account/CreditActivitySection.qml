@@ -11,7 +11,10 @@ Column {
     required property CreditsSettingsModel model
 
     AccountPlainButton {
+        id: activityHeader
         objectName: "activityHeader"
+        text: qsTr("Recent activity")
+        Accessible.description: section.model.activitySummary
         width: section.width
         bottomPadding: 8
         contentItem: Row {
@@ -22,7 +25,7 @@ Column {
                 width: 10; height: 10
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text { text: qsTr("Recent activity"); font: DS.font(13, Font.Medium); color: DS.textPrimary }
+            Text { text: activityHeader.text; font: DS.font(13, Font.Medium); color: DS.textPrimary }
             Text {
                 objectName: "activitySummary"
                 visible: text.length > 0
@@ -143,10 +146,12 @@ Column {
                 }
             }
             AccountPlainButton {
+                id: showMore
                 objectName: "showMoreButton"
+                text: section.model.showMoreText
                 visible: section.model.activityArea === "list" && section.model.showMoreVisible
                 topPadding: 8
-                contentItem: Text { text: section.model.showMoreText; font: DS.font(11.5, Font.Medium); color: DS.accent }
+                contentItem: Text { text: showMore.text; font: DS.font(11.5, Font.Medium); color: DS.accent }
                 background: Item {}
                 onClicked: section.model.toggleShowAll()
             }

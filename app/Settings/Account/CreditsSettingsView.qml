@@ -88,6 +88,9 @@ Rectangle {
                 T.Button {
                     id: refresh
                     objectName: "refreshButton"
+                    Accessible.name: text
+                    text: qsTr("Refresh")
+                    Accessible.description: qsTr("Pull the latest balance after a purchase")
                     anchors.right: parent.right
                     anchors.rightMargin: 18
                     anchors.verticalCenter: parent.verticalCenter
@@ -110,7 +113,7 @@ Rectangle {
                                 width: 11; height: 11
                                 anchors.verticalCenter: parent.verticalCenter
                             }
-                            Text { text: qsTr("Refresh"); font: DS.font(12, Font.Medium); color: DS.textSecondary }
+                            Text { text: refresh.text; font: DS.font(12, Font.Medium); color: DS.textSecondary }
                         }
                     }
                     background: ContinuousRect { radius: 7; fillColor: "transparent"; borderColor: DS.white10; borderWidth: 1 }
@@ -185,20 +188,31 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 CapsSectionLabel { text: qsTr("Buy credits").toUpperCase() }
+                // Every card as tall as the tallest, its Buy button on the card's bottom edge, so
+                // the buttons line up whatever each card shows above them.
                 Row {
                     id: packs
                     width: parent.width
                     spacing: 10
+                    readonly property real cardHeight: {
+                        let tallest = 0
+                        for (let i = 0; i < packRepeater.count; ++i) {
+                            const card = packRepeater.itemAt(i)
+                            if (card) tallest = Math.max(tallest, card.naturalHeight)
+                        }
+                        return tallest
+                    }
                     Repeater {
+                        id: packRepeater
                         model: creditsModel.tiers
                         delegate: Item {
                             id: pack
                             required property var modelData
                             required property int index
+                            readonly property real naturalHeight: packColumn.implicitHeight + 4 + buy.height + 24
                             objectName: "pack" + index
                             width: (packs.width - 20) / 3
-                            height: packColumn.implicitHeight + 24
-                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                            height: Math.max(naturalHeight, packs.cardHeight)
                             ElevatedCard { anchors.fill: parent; radius: 10 }
                             ContinuousRect {
                                 anchors.fill: parent
@@ -258,37 +272,42 @@ Rectangle {
                                         Text { id: savingsText; anchors.centerIn: parent; text: pack.modelData.savings; font: DS.font(9.5, Font.DemiBold); color: DS.success }
                                     }
                                 }
-                                T.Button {
-                                    id: buy
-                                    objectName: "buyButton"
-                                    width: parent.width
-                                    implicitHeight: 28
-                                    enabled: !pack.modelData.purchasing && creditsModel.signedIn
-                                    opacity: enabled ? 1 : 0.5
-                                    contentItem: Item {
-                                        Row {
-                                            anchors.centerIn: parent
-                                            spacing: 5
-                                            AccountSpinner {
-                                                visible: pack.modelData.purchasing
-                                                color: pack.modelData.featured ? DS.onAccent : DS.textPrimary
-                                                anchors.verticalCenter: parent.verticalCenter
-                                            }
-                                            Text {
-                                                text: qsTr("Buy")
-                                                font: DS.font(12, Font.DemiBold)
-                                                color: pack.modelData.featured ? DS.onAccent : DS.textPrimary
-                                            }
+                            }
+                            T.Button {
+                                id: buy
+                                objectName: "buyButton"
+                                text: qsTr("Buy")
+                                Accessible.name: qsTr("Buy %L1 credits").arg(pack.modelData.id)
+                                x: 12
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 12
+                                width: parent.width - 24
+                                implicitHeight: 28
+                                enabled: !pack.modelData.purchasing && creditsModel.signedIn
+                                opacity: enabled ? 1 : 0.5
+                                contentItem: Item {
+                                    Row {
+                                        anchors.centerIn: parent
+                                        spacing: 5
+                                        AccountSpinner {
+                                            visible: pack.modelData.purchasing
+                                            color: pack.modelData.featured ? DS.onAccent : DS.textPrimary
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                        Text {
+                                            text: buy.text
+                                            font: DS.font(12, Font.DemiBold)
+                                            color: pack.modelData.featured ? DS.onAccent : DS.textPrimary
                                         }
                                     }
-                                    background: ContinuousRect {
-                                        radius: 6
-                                        fillColor: pack.modelData.featured ? DS.accent : Qt.rgba(1, 1, 1, 0.04)
-                                        borderColor: pack.modelData.featured ? "transparent" : DS.white10
-                                        borderWidth: 1
-                                    }
-                                    onClicked: creditsModel.startCheckout(pack.modelData.product)
                                 }
+                                background: ContinuousRect {
+                                    radius: 6
+                                    fillColor: pack.modelData.featured ? DS.accent : Qt.rgba(1, 1, 1, 0.04)
+                                    borderColor: pack.modelData.featured ? "transparent" : DS.white10
+                                    borderWidth: 1
+                                }
+                                onClicked: creditsModel.startCheckout(pack.modelData.product)
                             }
                         }
                     }

@@ -58,6 +58,9 @@ Rectangle {
                 TextInput {
                     id: field
                     objectName: "confirmField"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTr("Type %1 to confirm").arg("DELETE")
                     anchors.fill: parent
                     anchors.leftMargin: 10
                     anchors.rightMargin: 10
@@ -101,6 +104,8 @@ Rectangle {
             T.Button {
                 id: deleteButton
                 objectName: "deleteButton"
+                Accessible.name: text
+                text: qsTr("Delete")
                 enabled: sheet.model.deleteEnabled
                 implicitHeight: 30
                 implicitWidth: deleteLabel.implicitWidth + 32
@@ -116,7 +121,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
-                            text: qsTr("Delete")
+                            text: deleteButton.text
                             font: DS.font(12, Font.DemiBold)
                             color: DS.danger
                             anchors.verticalCenter: parent.verticalCenter

@@ -7,9 +7,11 @@ import Kelvara.Settings
 // pointer (hover ease), a spinner and no clicks while its removal runs. No confirmation.
 T.Button {
     id: control
+    Accessible.name: text
     property bool isRemoving: false
 
     enabled: !isRemoving
+    text: qsTr("Remove")
     hoverEnabled: true
     implicitHeight: 24
     implicitWidth: label.implicitWidth + 24
@@ -23,7 +25,7 @@ T.Button {
             AccountSpinner { visible: control.isRemoving; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "removeText"
-                text: qsTr("Remove")
+                text: control.text
                 font: DS.font(11.5, Font.Medium)
                 color: control.hovered ? DS.danger : DS.textSecondary
                 Behavior on color { ColorAnimation { duration: DS.hoverDuration; easing: DS.hoverEasing } }

@@ -6,6 +6,8 @@ import Kelvara.DesignSystem
 // 1-pt hairlineStrong border on a radius-6 continuous rectangle, no fill.
 T.AbstractButton {
     id: control
+    // Screen readers announce the label (Qt 6.4 controls do not take it from `text` themselves).
+    Accessible.name: text
 
     implicitWidth: label.implicitWidth + 24
     implicitHeight: 28

@@ -8,8 +8,10 @@ import Kelvara.DesignSystem
 // destructive entry (`destructiveText`).
 T.AbstractButton {
     id: control
+    Accessible.name: text
 
     property string destructiveText
+    text: qsTr("Storage actions")
     signal revealChosen()
     signal destructiveChosen()
 
@@ -19,7 +21,7 @@ T.AbstractButton {
 
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: qsTr("Storage actions")
+    ToolTip.text: control.text
 
     // The ellipsis.circle symbol: a thin ring with three dots.
     contentItem: Item {
@@ -46,6 +48,7 @@ T.AbstractButton {
     component Entry: MenuItem {
         id: entry
         property color textColor: DS.textPrimary
+        Accessible.name: text
         implicitHeight: 28
         contentItem: Text {
             leftPadding: 4

@@ -30,7 +30,7 @@ Item {
         objectName: "storageScroll"
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         Item {
             width: scroll.availableWidth

@@ -53,6 +53,9 @@ void StorageViewModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
   services_ = services;
   Q_EMIT servicesChanged();
+  // A model already shown over other services (a screen may hand them over only after it
+  // appeared) shows what the new ones hold.
+  if (generation_ > 0) load();
 }
 
 void StorageViewModel::setRevealHandler(RevealHandler handler) { reveal_ = std::move(handler); }

@@ -24,6 +24,7 @@
 // - Destroying the model never waits for the worker: removals already asked for run to their
 //   end, their results are dropped.
 // - Without services (a default ServiceHandles) the model stays empty and its actions do nothing.
+//   Services set after the first load() start a new load over them.
 //
 // From QML: `StorageViewModel { services: … }`, `items` as a list of maps {videoId, title,
 // isOrphan, size, sizeText}; the actions take the video id's text.

@@ -13,6 +13,7 @@
 #include "app/Settings/OnboardingModel.h"
 #include "app/Settings/tests/UrlCatcher.h"
 #include "app/Shell/UserDefaults.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -47,6 +48,14 @@ TEST(AboutViewScene, ShowsTheWordmarkDescriptionVersionAndOpensTheSite) {
   ASSERT_EQ(catcher.opened.size(), 1);
   EXPECT_EQ(catcher.opened.front(), QUrl(QStringLiteral("https://kelvaraworks.com")));
   view.saveScreenshot();
+}
+
+TEST(AboutViewScene, TheLinkIsNamedAndReachedByTab) {
+  ViewHarness view({380, 300});
+  ASSERT_NE(view.loadSource("import QtQuick\nimport Kelvara.Settings\nAboutView {}\n"), nullptr);
+  QQuickItem* link = view.item("aboutLink");
+  EXPECT_EQ(accessibilityProblems(view, {link}), "");
+  EXPECT_EQ(accessibleName(link), QStringLiteral("kelvaraworks.com"));
 }
 
 TEST(AboutWindowScene, IsTitledAndFixedAtTheViewsSize) {
@@ -104,6 +113,25 @@ class OnboardingScene : public ::testing::Test {
   std::unique_ptr<ViewHarness> view;
   QQuickItem* root = nullptr;
 };
+
+// A screen reader names every button of every step, and Tab reaches them.
+TEST_F(OnboardingScene, EveryStepsButtonsAreNamedAndReachedByTab) {
+  load({1280, 800});
+  const char* forwardLabels[] = {"Get started", "Continue", "Continue", "Start using Kelvara"};
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    QQuickItem* forwardButton = view->item("onboardingForward");
+    std::vector<QQuickItem*> controls{forwardButton};
+    if (step > 0) controls.push_back(view->item("onboardingBack"));
+    EXPECT_EQ(accessibilityProblems(*view, controls), "");
+    EXPECT_EQ(accessibleName(forwardButton).toStdString(), forwardLabels[step]);
+    EXPECT_EQ(accessibleRole(forwardButton), QAccessible::Button);
+    if (step > 0) {
+      EXPECT_EQ(accessibleName(view->item("onboardingBack")), QStringLiteral("Back"));
+    }
+    if (step < 3) forward();
+  }
+}
 
 TEST_F(OnboardingScene, WalksTheFourStepsAndFinishesOnlyThroughTheLastButton) {
   load({1280, 800});

@@ -9,6 +9,7 @@
 #include "app/Settings/Account/AccountSettingsModel.h"
 #include "app/Settings/tests/AccountTabFixture.h"
 #include "app/Shell/AppNotifications.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara {
@@ -73,6 +74,37 @@ TEST_F(AccountViews, DeviceListMarksThisComputerAndOffersRemovalForTheOthers) {
   view.click(remove);
   ASSERT_TRUE(view.waitFor([&] { return model()->deviceRows().size() == 1 && !model()->devicesLoading(); }));
   EXPECT_TRUE(view.item(view.item("deviceRow0"), "currentBadge")->isVisible());
+}
+
+// With no service reachable the tab says why beside nothing about the devices: no count until
+// the service has listed them.
+TEST_F(AccountViews, WithNoServiceReachableTheDeviceCountSaysNothing) {
+  AccountServiceClient::Timing timing;
+  timing.other = std::chrono::milliseconds(3000);
+  client_ = std::make_shared<AccountServiceClient>("http://127.0.0.1:9/", registration_, timing);
+  services_ = std::make_unique<AccountTabServices>(client_, hooks());
+  services_->setSignedIn(true);
+  ASSERT_NE(load(), nullptr);
+  ASSERT_TRUE(view.waitFor([&] { return shown("devicesErrorCard"); }, 10000));
+  EXPECT_EQ(model()->devicesError(), QStringLiteral("Network error. Check your connection and try again."));
+  QQuickItem* count = view.item("devicesCount");
+  EXPECT_TRUE(count->property("text").toString().isEmpty() || !count->isVisible())
+      << count->property("text").toString().toStdString();
+  view.saveScreenshot();
+}
+
+// With a screen reader on, every control of the signed-out card and of the signed-in tab is
+// named and Tab reaches it.
+TEST_F(AccountViews, EveryControlIsNamedAndReachedByTab) {
+  signInOtherComputer("0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9");
+  ASSERT_NE(load(), nullptr);
+  ASSERT_TRUE(view.waitFor([&] { return shown("devicesList"); }));
+  view.grab();
+  EXPECT_EQ(testing::accessibilityProblems(view, {view.item(view.item("deviceRow0"), "removeButton")}), "");
+  services_->setSignedIn(false);
+  ASSERT_TRUE(view.waitFor([&] { return shown("signedOutCard"); }));
+  view.grab();
+  EXPECT_EQ(testing::accessibilityProblems(view, {view.item("signInButton")}), "");
 }
 
 TEST_F(AccountViews, DeletionSheetEnablesDeleteOnlyForTheTypedWord) {

@@ -13,6 +13,8 @@
 #include "app/Settings/Account/CreditsSettingsModel.h"
 #include "app/Settings/tests/AccountTabFixture.h"
 #include "app/Settings/tests/AccountTestBrowser.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara {
@@ -87,6 +89,43 @@ TEST_F(CreditsViews, PacksBalanceAndActivity) {
 
   view.click(view.item(creator, "buyButton"));
   ASSERT_TRUE(view.waitFor([&] { return browser_.opened.size() == 1; }));
+}
+
+// Three cards of one height with their Buy buttons on one line, whatever each shows above them
+// (the featured badge, the savings badge); prices as the locale writes money, here with no
+// locale chosen.
+TEST_F(CreditsViews, ThePacksLineUpAndTheirPricesReadAsMoney) {
+  testing::ScopedEnv locale("LC_ALL", "C.UTF-8");
+  ASSERT_NE(load(), nullptr);
+  ASSERT_TRUE(view.waitFor([&] { return text(view.item("pack2"), "packPrice") != QStringLiteral("—"); }));
+  view.grab();
+  const char* prices[] = {"$9.99", "$29.99", "$89.99"};
+  QQuickItem* first = view.item("pack0");
+  const double buyTop = view.item(first, "buyButton")->mapToScene({0, 0}).y();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    QQuickItem* pack = view.item(QStringLiteral("pack%1").arg(i));
+    EXPECT_EQ(text(pack, "packPrice"), QString::fromUtf8(prices[i]));
+    EXPECT_EQ(pack->height(), first->height());
+    QQuickItem* buy = view.item(pack, "buyButton");
+    EXPECT_EQ(buy->mapToScene({0, 0}).y(), buyTop);
+    EXPECT_EQ(buy->height(), 28);
+    // The button stays inside its card, 12 above the card's bottom edge.
+    EXPECT_DOUBLE_EQ(pack->mapToScene({0, pack->height()}).y() - buy->mapToScene({0, buy->height()}).y(), 12);
+  }
+  view.saveCloseUp(view.item("pack1"), QStringLiteral("packs"), 2, 260);
+}
+
+// With a screen reader on: Refresh, each Buy (named after its pack) and the activity's header
+// are named and Tab reaches them.
+TEST_F(CreditsViews, EveryControlIsNamedAndReachedByTab) {
+  ASSERT_NE(load(), nullptr);
+  ASSERT_TRUE(view.waitFor([&] { return text(view.item("pack2"), "packPrice") != QStringLiteral("—") && !model()->txLoading(); }));
+  view.grab();
+  std::vector<QQuickItem*> controls{view.item("refreshButton"), view.item("activityHeader")};
+  for (int i = 0; i < 3; ++i) controls.push_back(view.item(view.item(QStringLiteral("pack%1").arg(i)), "buyButton"));
+  EXPECT_EQ(testing::accessibilityProblems(view, controls), "");
+  EXPECT_EQ(testing::accessibleName(controls[3]), QStringLiteral("Buy 400 credits"));
 }
 
 TEST_F(CreditsViews, SignedOutTabDisablesRefreshAndBuy) {

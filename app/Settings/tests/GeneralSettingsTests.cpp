@@ -159,7 +159,7 @@ TEST_F(GeneralSettings, TheFolderFieldShowsThePlaceholderUntilAFolderIsChosen) {
   SettingsViewModel preferences(defaults);
   auto tab = openTab();
   tab->setPreferences(&preferences);
-  EXPECT_EQ(tab->folderText(), QStringLiteral("~/Movies"));
+  EXPECT_EQ(tab->folderText(), QStringLiteral("~/Videos"));
   QSignalSpy text(tab.get(), &GeneralSettingsModel::folderTextChanged);
   tab->chooseFolder(QUrl::fromLocalFile(QStringLiteral("/home/someone/Clips")));
   EXPECT_EQ(tab->folderText(), QStringLiteral("/home/someone/Clips"));
@@ -168,7 +168,7 @@ TEST_F(GeneralSettings, TheFolderFieldShowsThePlaceholderUntilAFolderIsChosen) {
   // Not stored until the panel closes.
   EXPECT_FALSE(defaults.contains(SettingsViewModel::folderKey));
   tab->chooseFolder(QUrl(QStringLiteral("https://example.com/folder")));
-  EXPECT_EQ(tab->folderText(), QStringLiteral("~/Movies"));
+  EXPECT_EQ(tab->folderText(), QStringLiteral("~/Videos"));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Settings/SettingsHooks.h"
@@ -13,6 +15,7 @@
 #include "app/Settings/SettingsViewModel.h"
 #include "app/Shell/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -86,6 +89,31 @@ class SettingsPanelView : public ::testing::Test {
   QByteArray savedConfigHome;
 };
 
+// With a screen reader on: the four tabs are buttons named after their labels, Close and every
+// control of the General tab are named, and Tab reaches all of them.
+TEST(SettingsPanelAccessibility, TheTabsCloseAndTheGeneralTabsControlsAreNamedAndReachedByTab) {
+  SettingsHooks hooks;
+  hooks.languageOptions = [] { return QList<LanguageOption>{{"system", "Follow System"}, {"en", "English"}}; };
+  hooks.currentLanguage = [] { return QStringLiteral("system"); };
+  hooks.canStartUpdateCheck = [] { return true; };
+  hooks.startUpdateCheck = [] {};
+  ViewHarness view({960, 640});
+  ASSERT_NE(view.loadSource(panelScene, {{"hooks", QVariant::fromValue(static_cast<QObject*>(&hooks))}}), nullptr);
+  std::vector<QQuickItem*> controls{view.item("settingsCloseButton")};
+  const char* labels[] = {"General", "Storage", "Account", "Credits"};
+  for (int tab = 0; tab < 4; ++tab) {
+    QQuickItem* row = view.item(QStringLiteral("settingsTab:%1").arg(tab));
+    controls.push_back(row);
+    EXPECT_EQ(accessibleName(row).toStdString(), labels[tab]);
+    EXPECT_EQ(accessibleRole(row), QAccessible::Button);
+  }
+  EXPECT_EQ(accessibleName(view.item("settingsCloseButton")), QStringLiteral("Close"));
+  for (const char* name : {"changeFolderButton", "loginToggle", "batchToggle", "languagePicker", "checkUpdatesButton"}) {
+    controls.push_back(view.item(QString::fromLatin1(name)));
+  }
+  EXPECT_EQ(accessibilityProblems(view, controls), "");
+}
+
 TEST_F(SettingsPanelView, TheSidebarSelectsTabsTheTitleFollowsAndCloseAsksTheOwner) {
   EXPECT_EQ(title(), QStringLiteral("General"));
   ASSERT_TRUE(view.waitFor([&] { return view.item("generalSettingsTab")->isVisible(); }));
@@ -157,7 +185,7 @@ TEST_F(SettingsPanelView, TheGeneralTabsChoicesReachTheSettingsFileOnlyWhenThePa
   UserDefaults::standard().set(SettingsViewModel::batchNotificationKey, true);
   panel->setVisible(true);
   ASSERT_TRUE(view.waitFor([&] { return view.item("batchToggle") && view.item("batchToggle")->property("isOn").toBool(); }));
-  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Movies"));
+  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Videos"));
 }
 
 TEST_F(SettingsPanelView, RowsAlignByTheirSecondLineAndTheLastRowOfAGroupHasNoDivider) {
@@ -204,7 +232,7 @@ TEST_F(SettingsPanelView, ChangeOpensTheFolderChooserAndCancellingItChangesNothi
   }));
   QMetaObject::invokeMethod(chooser, "reject");
   ASSERT_TRUE(view.waitFor([&] { return !root->findChild<QObject*>(QStringLiteral("folderChooser")); }));
-  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Movies"));
+  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Videos"));
   panel->setVisible(false);
   EXPECT_FALSE(UserDefaults::standard().contains(SettingsViewModel::folderKey));
 }
@@ -242,6 +270,11 @@ TEST_F(SettingsPanelView, PickingALanguageOffersARelaunchAndAFailedRelaunchSaysS
 
   auto* prompt = qobject_cast<QQuickItem*>(view.object("relaunchPrompt")->property("contentItem").value<QObject*>());
   ASSERT_TRUE(prompt);
+  // "Later" and "Relaunch now" side by side, one height, top and bottom aligned.
+  QQuickItem* later = view.item(prompt, "alertCancel");
+  QQuickItem* now = view.item(prompt, "alertAccept");
+  EXPECT_EQ(later->height(), now->height());
+  EXPECT_EQ(later->mapToScene({0, 0}).y(), now->mapToScene({0, 0}).y());
   view.click(view.item(prompt, "alertAccept"));
   EXPECT_EQ(relaunches, 1);
   ASSERT_TRUE(view.waitFor([&] { return shown("relaunchFailed") && !shown("relaunchPrompt"); }));
@@ -282,6 +315,42 @@ TEST_F(SettingsPanelView, CheckNowIsDisabledWhileTheUpdaterCannotCheck) {
   EXPECT_EQ(checks, 1);
   // The version line under it.
   EXPECT_TRUE(view.item(view.item("updateRow"), "rowSub")->property("text").toString().startsWith(QStringLiteral("Kelvara ")));
+}
+
+// Without a chosen folder the field names the desktop's videos folder (user-dirs.dirs), the home
+// folder written as "~"; without that entry, ~/Videos.
+TEST_F(SettingsPanelView, TheFolderFieldNamesTheDesktopsVideosFolder) {
+  {
+    std::ofstream dirs(configHome / "user-dirs.dirs");
+    dirs << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_VIDEOS_DIR=\"$HOME/Meine Filme\"\n";
+  }
+  panel->setVisible(false);
+  panel->setVisible(true);
+  ASSERT_TRUE(view.waitFor([&] { return view.item("folderText") != nullptr; }));
+  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Meine Filme"));
+  view.saveCloseUp(view.item("folderRow"), QStringLiteral("videos-folder"), 2);
+
+  fs::remove(configHome / "user-dirs.dirs");
+  panel->setVisible(false);
+  panel->setVisible(true);
+  ASSERT_TRUE(view.waitFor([&] { return view.item("folderText") != nullptr; }));
+  EXPECT_EQ(view.item("folderText")->property("text").toString(), QStringLiteral("~/Videos"));
+}
+
+// The General tab's version line and the About window's carry the one build number the build
+// recorded.
+TEST_F(SettingsPanelView, TheGeneralTabAndAboutShowOneBuildNumber) {
+  const QString general = view.item(view.item("updateRow"), "rowSub")->property("text").toString();
+  ViewHarness about({380, 300});
+  ASSERT_NE(about.loadSource("import QtQuick\nimport Kelvara.Settings\nAboutView {}\n"), nullptr);
+  const QString aboutLine = about.item("aboutVersion")->property("text").toString();
+  const QRegularExpression build(QStringLiteral("\\(Build ([^)]+)\\)$"));
+  const auto inGeneral = build.match(general);
+  const auto inAbout = build.match(aboutLine);
+  ASSERT_TRUE(inGeneral.hasMatch()) << general.toStdString();
+  ASSERT_TRUE(inAbout.hasMatch()) << aboutLine.toStdString();
+  EXPECT_EQ(inGeneral.captured(1), inAbout.captured(1)) << general.toStdString() << " / " << aboutLine.toStdString();
+  EXPECT_EQ(general.mid(QStringLiteral("Kelvara ").size()), aboutLine.mid(QStringLiteral("Version ").size()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/Settings/Storage/ByteCountText.h"
 #include "app/Settings/Storage/StorageSettingsTabModel.h"
 #include "app/Settings/tests/StorageFixture.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -253,6 +254,77 @@ TEST_F(StorageTabScene, ReclaimFromALibraryRowAndRevealFromTheMenus) {
   // The reload shows the smaller folder; let the dialog's closing finish before the scene goes.
   ASSERT_TRUE(view.waitFor([&] { return !tab->viewModel()->isLoading(); }, 10000));
   view.wait(300);
+}
+
+// Nothing scrolls with three rows in a tall window: no scroll bar is drawn along the right edge.
+TEST_F(StorageTabScene, DrawsNoScrollBarWhenNothingScrolls) {
+  QQuickItem* scroll = view.item("storageScroll");
+  ASSERT_LT(view.item("storageColumn")->height() + 48, scroll->height()) << "the rows fit";
+  const QImage frame = view.grab();
+  const QColor bg0 = DSColor::bg0.toQColor();
+  for (int y = 4; y < 716; y += 4) {
+    for (int x = 748; x < 760; ++x) {
+      const QColor c = ViewHarness::pixelOf(frame, {double(x), double(y)});
+      ASSERT_TRUE(colorNear(c, bg0, 3)) << "at " << x << "," << y << ": " << describe(c);
+    }
+  }
+}
+
+// With a screen reader on, the file-manager button and each row's menu are named and Tab reaches
+// them.
+TEST(StorageTabAccessibility, TheButtonsAndRowMenusAreNamedAndReachedByTab) {
+  SeededDataFolder data;
+  ViewHarness view({760, 720});
+  ASSERT_NE(view.loadSource("import QtQuick\nimport Kelvara.Settings\nStorageSettingsTab { }\n",
+                            {{"services", QVariant::fromValue(data.services())}}),
+            nullptr);
+  ASSERT_TRUE(view.waitFor([&] { return findItem(view.root(), QStringLiteral("videoRow2")) != nullptr; }, 10000));
+  std::vector<QQuickItem*> controls{view.item("revealBaseFolderButton")};
+  for (int i = 0; i < 3; ++i) controls.push_back(view.item(view.item(QStringLiteral("videoRow%1").arg(i)), "rowMenuButton"));
+  EXPECT_EQ(accessibilityProblems(view, controls), "");
+  EXPECT_EQ(accessibleName(controls[1]), QStringLiteral("Storage actions"));
+}
+
+// The tab as the settings panel builds it: the panel's loader hands the services over only once
+// the page exists, on every visit.
+TEST(StorageTabInThePanel, ShowsTheFoldersOnEveryVisit) {
+  SeededDataFolder data;
+  ViewHarness view({960, 720});
+  const QByteArray scene = R"(
+import QtQuick
+import Kelvara.Settings
+Item {
+    id: owner
+    property int tab: 0
+    property var services
+    SettingsView {
+        anchors.fill: parent
+        selection: owner.tab
+        services: owner.services
+        onSelectionEdited: (t) => owner.tab = t
+    }
+}
+)";
+  ASSERT_TRUE(view.loadSource(scene, {{"services", QVariant::fromValue(data.services())}}));
+  auto shownRows = [&] {
+    QQuickItem* page = findItem(view.root(), QStringLiteral("storageSettingsTab"));
+    int rows = 0;
+    for (int i = 0; page && i < 5; ++i) rows += findItem(page, QStringLiteral("videoRow%1").arg(i)) ? 1 : 0;
+    return rows;
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    view.click(view.item("settingsTab:1"));
+    ASSERT_TRUE(view.waitFor([&] { return shownRows() == 3; }, 10000)) << "rows shown: " << shownRows();
+    QQuickItem* page = findItem(view.root(), QStringLiteral("storageSettingsTab"));
+    EXPECT_FALSE(findItem(page, QStringLiteral("noStoredClipsRow")));
+    EXPECT_NE(view.item(page, "totalUsedText")->property("text").toString(), formatByteCountFileStyle(0));
+    view.click(view.item("settingsTab:0"));
+    ASSERT_TRUE(view.waitFor([&] { return !findItem(view.root(), QStringLiteral("storageSettingsTab")); }));
+  }
+  view.click(view.item("settingsTab:1"));
+  ASSERT_TRUE(view.waitFor([&] { return shownRows() == 3; }, 10000));
+  view.saveScreenshot();
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST_F(RoutedKeynote, ShowsTheRoutedPageForTheSelectedVideo) {
       << view.object("contentRouterModel")->property("pageName").toString().toStdString();
   EXPECT_TRUE(view.item("placeholder:CandidatesView"));
   EXPECT_TRUE(colorNear(view.pixel({6, 6}), DSColor::bg1.toQColor(), 2)) << describe(view.pixel({6, 6}));
+  // A page still to come is the plain pane: no words a person could take for an error.
+  const QImage frame = view.grab();
+  int marked = 0;
+  for (int y = 0; y < 420; y += 2) {
+    for (int x = 0; x < 640; x += 2) marked += colorNear(ViewHarness::pixelOf(frame, {double(x), double(y)}), DSColor::bg1.toQColor(), 3) ? 0 : 1;
+  }
+  EXPECT_EQ(marked, 0) << "pixels other than the pane background";
   view.saveScreenshot("clip-list");
 
   // A restyle request shows the restyle panel; its onCancel, handed in by the router, goes back.

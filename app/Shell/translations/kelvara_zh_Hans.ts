@@ -48,4 +48,135 @@
         <translation>设置</translation>
     </message>
 </context>
+<context>
+    <name>AccountFooter</name>
+    <message>
+        <source>Account &amp; Credits</source>
+        <translation>账户与点数</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>点数</translation>
+    </message>
+    <message>
+        <source>+ Add</source>
+        <translation>+ 添加</translation>
+    </message>
+    <message>
+        <source>Buy credits</source>
+        <translation>购买点数</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>登录</translation>
+    </message>
+</context>
+<context>
+    <name>AboutView</name>
+    <message>
+        <source>AI-powered short-form cuts from your long videos.</source>
+        <translation>AI 为你的长视频剪出短视频。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>存储</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>账户</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>点数</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingFlow</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>kelvara::OnboardingModel</name>
+    <message>
+        <source>Step %1 of %2</source>
+        <translation>第 %1 步，共 %2 步</translation>
+    </message>
+    <message>
+        <source>Up to 10 vertical clips</source>
+        <translation>最多 10 个竖屏片段</translation>
+    </message>
+    <message>
+        <source>Kelvara scans your long video for the strongest moments and cuts them into ready-to-post 9:16 shorts.</source>
+        <translation>Kelvara 会在你的长视频中找出最精彩的时刻，并剪成可直接发布的 9:16 短视频。</translation>
+    </message>
+    <message>
+        <source>Taglines and captions baked in</source>
+        <translation>自带标语和字幕</translation>
+    </message>
+    <message>
+        <source>Every clip gets an attention-grabbing tagline and on-brand captions — no extra editing pass.</source>
+        <translation>每个片段都配有吸睛的标语和符合品牌风格的字幕——无需额外剪辑。</translation>
+    </message>
+    <message>
+        <source>TikTok, Reels &amp; Shorts ready</source>
+        <translation>适配 TikTok、Reels 和 Shorts</translation>
+    </message>
+    <message>
+        <source>Export in the right aspect ratio and format for every short-form platform.</source>
+        <translation>按各短视频平台所需的画面比例和格式导出。</translation>
+    </message>
+    <message>
+        <source>Import a video</source>
+        <translation>导入视频</translation>
+    </message>
+    <message>
+        <source>Drag a long video into Kelvara, or pick one from your library to get started.</source>
+        <translation>把长视频拖进 Kelvara，或从资料库中选择一个即可开始。</translation>
+    </message>
+    <message>
+        <source>Hit Analyze</source>
+        <translation>点击“Analyze”</translation>
+    </message>
+    <message>
+        <source>When you run your first analysis you’ll sign in, and your %1 free credits kick in automatically.</source>
+        <translation>首次分析时登录，你的 %1 个免费点数会自动生效。</translation>
+    </message>
+    <message>
+        <source>Review and export</source>
+        <translation>检查并导出</translation>
+    </message>
+    <message>
+        <source>Tune the suggested clips, then export the ones you love. That’s the whole loop.</source>
+        <translation>调整推荐的片段，然后导出你喜欢的。就是这么简单。</translation>
+    </message>
+    <message>
+        <source>Quality comes from the model. </source>
+        <translation>质量来自模型。</translation>
+    </message>
+    <message>
+        <source>Kelvara sends only the transcript text to a large language model that reads the whole video and picks the moments worth clipping.</source>
+        <translation>Kelvara 只把转录文本发送给大型语言模型，由它通读整个视频并挑出值得剪辑的时刻。</translation>
+    </message>
+    <message>
+        <source>You’ll start with %1 free credits.</source>
+        <translation>你将获得 %1 个免费点数。</translation>
+    </message>
+</context>
 </TS>

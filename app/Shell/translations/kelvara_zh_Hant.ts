@@ -48,4 +48,135 @@
         <translation>設定</translation>
     </message>
 </context>
+<context>
+    <name>AccountFooter</name>
+    <message>
+        <source>Account &amp; Credits</source>
+        <translation>帳號與點數</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>點數</translation>
+    </message>
+    <message>
+        <source>+ Add</source>
+        <translation>+ 新增</translation>
+    </message>
+    <message>
+        <source>Buy credits</source>
+        <translation>購買點數</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>登入</translation>
+    </message>
+</context>
+<context>
+    <name>AboutView</name>
+    <message>
+        <source>AI-powered short-form cuts from your long videos.</source>
+        <translation>AI 為你的長影片剪出短影片。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>儲存空間</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>帳號</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>點數</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingFlow</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>kelvara::OnboardingModel</name>
+    <message>
+        <source>Step %1 of %2</source>
+        <translation>第 %1 步，共 %2 步</translation>
+    </message>
+    <message>
+        <source>Up to 10 vertical clips</source>
+        <translation>最多 10 個直式片段</translation>
+    </message>
+    <message>
+        <source>Kelvara scans your long video for the strongest moments and cuts them into ready-to-post 9:16 shorts.</source>
+        <translation>Kelvara 會在你的長影片中找出最精彩的時刻，並剪成可直接發布的 9:16 短影片。</translation>
+    </message>
+    <message>
+        <source>Taglines and captions baked in</source>
+        <translation>內建標語與字幕</translation>
+    </message>
+    <message>
+        <source>Every clip gets an attention-grabbing tagline and on-brand captions — no extra editing pass.</source>
+        <translation>每個片段都配有吸睛的標語與符合品牌風格的字幕——無需額外剪輯。</translation>
+    </message>
+    <message>
+        <source>TikTok, Reels &amp; Shorts ready</source>
+        <translation>適用 TikTok、Reels 與 Shorts</translation>
+    </message>
+    <message>
+        <source>Export in the right aspect ratio and format for every short-form platform.</source>
+        <translation>依各短影音平台所需的畫面比例與格式匯出。</translation>
+    </message>
+    <message>
+        <source>Import a video</source>
+        <translation>匯入影片</translation>
+    </message>
+    <message>
+        <source>Drag a long video into Kelvara, or pick one from your library to get started.</source>
+        <translation>把長影片拖進 Kelvara，或從資料庫中選擇一部即可開始。</translation>
+    </message>
+    <message>
+        <source>Hit Analyze</source>
+        <translation>點按「Analyze」</translation>
+    </message>
+    <message>
+        <source>When you run your first analysis you’ll sign in, and your %1 free credits kick in automatically.</source>
+        <translation>首次分析時登入，你的 %1 點免費點數會自動生效。</translation>
+    </message>
+    <message>
+        <source>Review and export</source>
+        <translation>檢視並匯出</translation>
+    </message>
+    <message>
+        <source>Tune the suggested clips, then export the ones you love. That’s the whole loop.</source>
+        <translation>調整建議的片段，再匯出你喜歡的。就是這麼簡單。</translation>
+    </message>
+    <message>
+        <source>Quality comes from the model. </source>
+        <translation>品質來自模型。</translation>
+    </message>
+    <message>
+        <source>Kelvara sends only the transcript text to a large language model that reads the whole video and picks the moments worth clipping.</source>
+        <translation>Kelvara 只把逐字稿文字傳送給大型語言模型，由它讀完整部影片並挑出值得剪輯的時刻。</translation>
+    </message>
+    <message>
+        <source>You’ll start with %1 free credits.</source>
+        <translation>你將獲得 %1 點免費點數。</translation>
+    </message>
+</context>
 </TS>

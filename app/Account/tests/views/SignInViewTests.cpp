@@ -19,6 +19,7 @@
 #include "app/Shell/AppNotifications.h"
 #include "app/Account/tests/AccountTestSupport.h"
 #include "app/Account/tests/CloudTestAccount.h"
+#include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -60,6 +61,15 @@ class SignInViews : public ::testing::Test {
     sheet->setProperty("account", account());
     return qobject_cast<QQuickItem*>(sheet);
   }
+  // The sidebar's account footer over this test's account state, signed out.
+  QObject* loadFooter(ViewHarness& side) const {
+    if (!side.loadSource("import QtQuick\nimport Kelvara.Account\nItem { AccountFooter { objectName: \"footer\"; width: 240 } }\n")) {
+      return nullptr;
+    }
+    QObject* footer = side.object("footer");
+    footer->setProperty("entitlement", QVariant::fromValue(entitlement.get()));
+    return footer;
+  }
   SignInCardModel* modelOf(QQuickItem* sheet) const {
     return qobject_cast<SignInCardModel*>(sheet->property("cardModel").value<QObject*>());
   }
@@ -74,6 +84,72 @@ class SignInViews : public ::testing::Test {
   std::unique_ptr<EntitlementState> entitlement;
   ViewHarness view{{400, 420}};
 };
+
+// Everything QML says while the card comes up and walks to its code step (its code cells read
+// the card's enums): no warning.
+QStringList* capturedWarnings = nullptr;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg && type != QtInfoMsg && capturedWarnings) capturedWarnings->append(message);
+}
+
+TEST_F(SignInViews, TheCardComesUpWithoutQmlWarnings) {
+  QStringList warnings;
+  capturedWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+  QQuickItem* sheet = load("AnalyzeSignInSheet");
+  if (sheet) {
+    typeAddressAndSend();
+    view.waitFor([&] { return modelOf(sheet)->isCodeStep(); }, 10000);
+    view.grab();
+  }
+  qInstallMessageHandler(previous);
+  capturedWarnings = nullptr;
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(modelOf(sheet)->isCodeStep());
+  EXPECT_EQ(warnings, QStringList());
+}
+
+// With a screen reader on: the e-mail field and "Send code" are there, named, and reached by Tab;
+// so are the code step's cells and links; the footer's buttons too.
+TEST_F(SignInViews, TheCardsFieldsAndButtonsAreNamedAndReachedByTab) {
+  QQuickItem* sheet = load("AnalyzeSignInSheet");
+  ASSERT_NE(sheet, nullptr);
+  QQuickItem* field = view.item("emailField");
+  QQuickItem* send = view.item("sendCodeButton");
+  EXPECT_EQ(accessibleRole(field), QAccessible::EditableText);
+  EXPECT_EQ(accessibleName(field), QStringLiteral("Email address"));
+  EXPECT_EQ(accessibleRole(send), QAccessible::Button);
+  EXPECT_EQ(accessibleName(send), QStringLiteral("Send code"));
+  EXPECT_EQ(accessibilityProblems(view, {field, send}), "");
+
+  // By keyboard alone: Tab to the field, type, Tab to "Send code", Space.
+  activate(view);
+  view.window().contentItem()->forceActiveFocus();
+  for (int i = 0; i < 10 && view.window().activeFocusItem() != field; ++i) view.key(Qt::Key_Tab);
+  ASSERT_EQ(view.window().activeFocusItem(), field);
+  view.type(CloudTestAccount::kEmail);
+  for (int i = 0; i < 10 && view.window().activeFocusItem() != send; ++i) view.key(Qt::Key_Tab);
+  ASSERT_EQ(view.window().activeFocusItem(), send);
+  view.key(Qt::Key_Space);
+  ASSERT_TRUE(view.waitFor([&] { return modelOf(sheet)->isCodeStep(); }, 10000));
+  view.grab();
+  std::vector<QQuickItem*> codeStep{view.item("differentEmailButton")};  // "Resend" waits out its countdown
+  for (int i = 0; i < 6; ++i) codeStep.push_back(view.item(QStringLiteral("codeCellField%1").arg(i)));
+  EXPECT_EQ(accessibilityProblems(view, codeStep), "");
+  EXPECT_EQ(accessibleName(view.item("codeCellField2")), QStringLiteral("Digit 3 of 6"));
+}
+
+TEST_F(SignInViews, TheFootersButtonsAreNamedAndReachedByTab) {
+  ViewHarness side{{240, 120}};
+  QObject* footer = loadFooter(side);
+  ASSERT_TRUE(footer);
+  EXPECT_EQ(accessibilityProblems(side, {side.item("footerSignIn")}), "");
+  footer->setProperty("isSignedIn", true);
+  side.grab();
+  EXPECT_EQ(accessibilityProblems(side, {side.item("footerEmail"), side.item("footerGear"), side.item("footerAdd")}), "");
+  EXPECT_EQ(accessibleName(side.item("footerGear")), QStringLiteral("Settings"));
+  EXPECT_EQ(accessibleName(side.item("footerAdd")), QStringLiteral("Buy credits"));
+}
 
 TEST_F(SignInViews, TheAnalyzeSheetWalksFromTheAddressToASignedInAccount) {
   QQuickItem* sheet = load("AnalyzeSignInSheet");
@@ -225,10 +301,8 @@ TEST_F(SignInViews, TheGeneralSheetClosesOnTheBackdropButNotOnTheCard) {
 
 TEST_F(SignInViews, TheFooterShowsTheAccountAndSendsItsRequests) {
   ViewHarness side{{240, 120}};
-  ASSERT_NE(side.loadSource("import QtQuick\nimport Kelvara.Account\nItem { AccountFooter { objectName: \"footer\"; width: 240 } }\n"),
-            nullptr);
-  QObject* footer = side.object("footer");
-  footer->setProperty("entitlement", QVariant::fromValue(entitlement.get()));
+  QObject* footer = loadFooter(side);
+  ASSERT_TRUE(footer);
   side.saveScreenshot("footer-signed-out");
   EXPECT_TRUE(side.item("footerSignIn")->isVisible());
   EXPECT_FALSE(side.item("footerBalance")->isVisible());

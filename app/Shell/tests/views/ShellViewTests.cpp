@@ -230,17 +230,54 @@ TEST_F(ShellViews, OnboardingAndSignInLieAboveTheNavigation) {
   EXPECT_TRUE(colorNear(view.pixel(at(120, 300)), DSColor::bg0.toQColor(), 2)) << "the sidebar shows";
 }
 
+// Opened with a click on its title, the File menu shows each shortcut right of its label.
+TEST_F(ShellViews, TheOpenFileMenuShowsTheShortcutsBesideTheItems) {
+  // An opened menu of Qt Quick Controls 6.4 now and then leaves a texture behind for the leak
+  // check of the offscreen run: the menu is opened in the GL run only.
+  if (viewBackend() != ViewBackend::gl) GTEST_SKIP() << "opened in the GL run";
+  load(true);
+  QQuickItem* bar = view.item("bar");
+  EXPECT_EQ(bar->height(), 28);
+  QQuickItem* fileTitle = nullptr;
+  QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, fileTitle), Q_ARG(int, 0));
+  ASSERT_TRUE(fileTitle);
+  view.click(fileTitle);
+  QObject* menu = view.object("fileMenu");
+  ASSERT_TRUE(view.waitFor([&] { return menu->property("opened").toBool(); }));
+  view.wait(250);
+  for (int i : {0, 1, 3}) {
+    SCOPED_TRACE(i);
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+    ASSERT_TRUE(entry);
+    QQuickItem* label = findItem(entry, QStringLiteral("menuItemLabel"));
+    QQuickItem* keys = findItem(entry, QStringLiteral("menuItemShortcut"));
+    ASSERT_TRUE(label && keys);
+    ASSERT_TRUE(keys->isVisible());
+    const QRectF labelBox = label->mapRectToScene({0, 0, label->implicitWidth(), label->height()});
+    const QRectF keysBox = keys->mapRectToScene({0, 0, keys->width(), keys->height()});
+    const QRectF entryBox = entry->mapRectToScene({0, 0, entry->width(), entry->height()});
+    EXPECT_GT(keysBox.left(), labelBox.right() + 8);
+    EXPECT_LE(keysBox.right(), entryBox.right());
+    EXPECT_GT(keys->width(), 0);
+  }
+  view.saveScreenshot("file-menu");
+  QMetaObject::invokeMethod(menu, "close");
+  ASSERT_TRUE(view.waitFor([&] { return !menu->property("visible").toBool(); }));
+}
+
 TEST_F(ShellViews, MenuBarPlacesTheCommandsAndTheirShortcutsPost) {
   load(true);
   struct MenuCase {
     const char* menu;
     const char* title;
     QStringList items;
+    QStringList shortcuts;  // shown beside each item
   };
   const MenuCase menus[] = {
-      {"fileMenu", "File", {"Import Video...", "Export\u2026", "", "Quit"}},
-      {"editMenu", "Edit", {"Settings\u2026"}},
-      {"helpMenu", "Help", {"About Kelvara"}},
+      {"fileMenu", "File", {"Import Video...", "Export\u2026", "", "Quit"}, {"Ctrl+I", "Ctrl+E", "", "Ctrl+Q"}},
+      {"editMenu", "Edit", {"Settings\u2026"}, {"Ctrl+,"}},
+      {"helpMenu", "Help", {"About Kelvara"}, {""}},
   };
   for (const MenuCase& m : menus) {
     SCOPED_TRACE(m.menu);
@@ -253,6 +290,12 @@ TEST_F(ShellViews, MenuBarPlacesTheCommandsAndTheirShortcutsPost) {
       QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
       ASSERT_TRUE(entry);
       EXPECT_EQ(entry->property("text").toString(), m.items[i]);
+      if (m.items[i].isEmpty()) continue;  // the separator
+      QQuickItem* label = findItem(entry, QStringLiteral("menuItemLabel"));
+      QQuickItem* keys = findItem(entry, QStringLiteral("menuItemShortcut"));
+      ASSERT_TRUE(label && keys) << m.items[i].toStdString();
+      EXPECT_EQ(label->property("text").toString(), m.items[i]);
+      EXPECT_EQ(keys->property("text").toString(), m.shortcuts[i]);
     }
   }
 
