@@ -10,7 +10,9 @@ MenuBar {
     id: bar
     objectName: "menuBar"
 
-    // One height in every interface language: the CJK faces' taller lines must not grow the bar.
+    // One height in every interface language: the CJK faces' taller lines must not grow the bar,
+    // nor the Basic style's 40-pixel background.
+    implicitHeight: 28
     delegate: MenuBarItem {
         implicitHeight: 28
         topPadding: 0
