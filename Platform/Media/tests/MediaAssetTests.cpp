@@ -133,8 +133,10 @@ TEST(MediaAsset, UnreadableFilesFailToOpen) {
       EXPECT_EQ(e.kind(), MediaError::Kind::openFailed) << name;
       // People read what to do; FFmpeg's account and the file's path stay in what().
       EXPECT_EQ(e.localizedDescription(),
-                "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. Choose "
-                "another file.")
+                std::string(name) == "does-not-exist.mp4"
+                    ? "The file can’t be found. Check that it is still where you chose it, then try again."
+                    : "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. "
+                      "Choose another file.")
           << name;
       EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
     }
