@@ -3,7 +3,7 @@
 namespace kelvara {
 
 PipelineError& PipelineError::finish() {
-  description_ = localizedDescription();
+  description_ = debugDescription();
   return *this;
 }
 
@@ -82,23 +82,49 @@ std::optional<std::string> PipelineError::userMessage() const {
 
 std::string PipelineError::localizedDescription() const {
   if (auto message = userMessage()) return *message;
-  // Generic descriptions for the cases without a user text; they name the case and payload so
-  // a stored job error message stays useful for diagnosis.
   switch (kind_) {
-    case Kind::jobNotFound: return "The operation couldn’t be completed. (job not found: " + jobId_->uuidString() + ")";
+    case Kind::jobNotFound: return "This video’s processing job no longer exists. Start processing the video again.";
     case Kind::videoFileInaccessible:
-      return "The operation couldn’t be completed. (video file inaccessible: " + videoId_->uuidString() + ")";
-    case Kind::artifactMissing: return "The operation couldn’t be completed. (artifact missing: " + text_ + ")";
-    case Kind::audioExtractionFailed: return "The operation couldn’t be completed. (audio extraction failed: " + text_ + ")";
-    case Kind::batchVideoFailed:
-      return "The operation couldn’t be completed. (batch video failed: " + videoId_->uuidString() + ")";
-    case Kind::corruptedData: return "The operation couldn’t be completed. (corrupted data: " + text_ + ")";
+      return "The video file can’t be found or read. If it was moved or renamed, add it to the library again.";
+    case Kind::artifactMissing:
+    case Kind::artifactSchemaOutdated:
+      return "This video’s saved analysis is missing, damaged or from another version of Kelvara. Process the video "
+             "again.";
+    case Kind::audioExtractionFailed:
+      return "Part of the video’s sound could not be prepared for transcription. Try processing the video again.";
+    case Kind::batchVideoFailed: return "This video could not be processed. Open it to see why, then try again.";
+    case Kind::corruptedData:
+      return "Kelvara could not use this video’s saved data. Try again; if it keeps happening, process the video again.";
     case Kind::jobAlreadyExists:
-      return "The operation couldn’t be completed. (job already exists for video " + videoId_->uuidString() + ")";
-    case Kind::artifactSchemaOutdated: return "The operation couldn’t be completed. (artifact outdated: " + text_ + ")";
-    case Kind::allClipsRenderFailed: return "The operation couldn’t be completed. (all clips failed to render)";
+      return "This video already has an unfinished processing job. Resume that job instead of starting a new one.";
+    case Kind::allClipsRenderFailed:
+      return "All clips failed to render. Check that the disk has free space, then try again.";
     default: return "The operation couldn’t be completed.";
   }
+}
+
+std::string PipelineError::debugDescription() const {
+  // The case and its payload, so a log line says what failed.
+  switch (kind_) {
+    case Kind::jobNotFound: return "PipelineError.jobNotFound(" + jobId_->uuidString() + ")";
+    case Kind::videoFileInaccessible: return "PipelineError.videoFileInaccessible(" + videoId_->uuidString() + ")";
+    case Kind::artifactMissing:
+      return "PipelineError.artifactMissing(\"" + text_ + "\", " + videoId_->uuidString() + ")";
+    case Kind::audioExtractionFailed: return "PipelineError.audioExtractionFailed(\"" + text_ + "\")";
+    case Kind::transcriptLanguageMismatch:
+      return "PipelineError.transcriptLanguageMismatch(selected: " + std::string(toRaw(selected_)) +
+             ", detected: " + (detected_ ? std::string(toRaw(*detected_)) : std::string("nil")) + ")";
+    case Kind::candidateSelectionFailed: return "PipelineError.candidateSelectionFailed(\"" + text_ + "\")";
+    case Kind::batchVideoFailed: return "PipelineError.batchVideoFailed(" + videoId_->uuidString() + ")";
+    case Kind::busy: return "PipelineError.busy(" + videoId_->uuidString() + ")";
+    case Kind::corruptedData: return "PipelineError.corruptedData(\"" + text_ + "\")";
+    case Kind::jobAlreadyExists: return "PipelineError.jobAlreadyExists(" + videoId_->uuidString() + ")";
+    case Kind::artifactSchemaOutdated: return "PipelineError.artifactSchemaOutdated(\"" + text_ + "\")";
+    case Kind::noSpeechDetected: return "PipelineError.noSpeechDetected";
+    case Kind::candidateSelectionUnavailable: return "PipelineError.candidateSelectionUnavailable";
+    case Kind::allClipsRenderFailed: return "PipelineError.allClipsRenderFailed";
+  }
+  return "PipelineError";
 }
 
 bool PipelineError::operator==(const PipelineError& other) const {

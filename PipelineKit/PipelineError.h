@@ -59,8 +59,12 @@ class PipelineError : public LocalizedError {
 
   /// The user-facing text, or nullopt for cases that have none of their own.
   std::optional<std::string> userMessage() const;
-  /// The user text, or a generic description for the cases without one.
+  /// The user text, or for the cases without one a plain sentence of what happened and what to
+  /// do (never a payload).
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "PipelineKit.PipelineError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
+  /// The case and its payload, e.g. PipelineError.artifactMissing("audio.m4a", <video id>).
   const char* what() const noexcept override { return description_.c_str(); }
 
   bool operator==(const PipelineError& other) const;
@@ -71,6 +75,7 @@ class PipelineError : public LocalizedError {
   static PipelineError withVideo(Kind kind, VideoID id);
   static PipelineError withText(Kind kind, std::string text);
   PipelineError& finish();
+  std::string debugDescription() const;
 
   Kind kind_;
   std::optional<JobID> jobId_;

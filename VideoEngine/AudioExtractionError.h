@@ -1,6 +1,6 @@
 #pragma once
-// Why an audio extraction failed. Plain error values: localizedDescription() is the generic
-// "couldn't be completed" text every such error gets.
+// Why an audio extraction failed. localizedDescription() is a plain sentence for people; what()
+// names the case and its payload.
 
 #include <string>
 
@@ -22,6 +22,8 @@ class AudioExtractionError : public LocalizedError {
   /// The text carried by the first three cases; empty otherwise.
   const std::string& text() const { return text_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "VideoEngine.AudioExtractionError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   /// The cancelled case reports a cancellation: callers that stop on cancellation see it as one.
   bool isCancellation() const noexcept override { return kind_ == Kind::cancelled; }
   const char* what() const noexcept override { return debug_.c_str(); }

@@ -3,14 +3,16 @@
 namespace kelvara {
 
 FaceDetectionError::FaceDetectionError(Kind kind, std::string description)
-    : kind_(kind), description_(std::move(description)), message_(localizedDescription()) {}
+    : kind_(kind),
+      description_(std::move(description)),
+      message_("FaceDetectionError.requestFailed(\"" + description_ + "\")") {}
 
 FaceDetectionError FaceDetectionError::requestFailed(std::string description) {
   return FaceDetectionError(Kind::requestFailed, std::move(description));
 }
 
 std::string FaceDetectionError::localizedDescription() const {
-  return "The operation couldn’t be completed. (face detection request failed: " + description_ + ")";
+  return "Kelvara could not look for faces in this video’s frames. Try processing it again.";
 }
 
 }  // namespace kelvara

@@ -18,8 +18,11 @@ class FaceDetectionError : public LocalizedError {
   Kind kind() const { return kind_; }
   /// The failure's description carried by requestFailed.
   const std::string& description() const { return description_; }
-  /// The case has no user text of its own: the generic text with the description.
+  /// A plain sentence for people; the detector's description stays in what().
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "VideoEngine.FaceDetectionError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
+  /// "FaceDetectionError.requestFailed("<description>")".
   const char* what() const noexcept override { return message_.c_str(); }
 
   bool operator==(const FaceDetectionError& other) const {

@@ -1,6 +1,6 @@
 #pragma once
-// Why a video's media facts could not be read. Plain error values: localizedDescription() is
-// the generic "couldn't be completed" text every such error gets.
+// Why a video's media facts could not be read. localizedDescription() is a plain
+// sentence for people; what() names the case and its payload.
 
 #include <exception>
 #include <string>
@@ -21,6 +21,8 @@ class MetadataExtractionError : public LocalizedError {
   /// The text of assetLoadFailed; empty otherwise.
   const std::string& text() const { return text_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "VideoEngine.MetadataExtractionError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return debug_.c_str(); }
 
   bool operator==(const MetadataExtractionError& o) const { return kind_ == o.kind_ && text_ == o.text_; }

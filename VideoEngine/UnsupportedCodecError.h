@@ -1,6 +1,6 @@
 #pragma once
-// Why a video's codec (or protection) keeps it from being imported. Plain error values:
-// localizedDescription() is the generic "couldn't be completed" text every such error gets.
+// Why a video's codec (or protection) keeps it from being imported. localizedDescription() is a
+// plain sentence for people; what() names the case and its payload.
 
 #include <exception>
 #include <string>
@@ -24,6 +24,8 @@ class UnsupportedCodecError : public LocalizedError {
   /// The four-character text of unknownCodec; empty otherwise.
   const std::string& codec() const { return codec_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "VideoEngine.UnsupportedCodecError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return debug_.c_str(); }
 
   bool operator==(const UnsupportedCodecError& o) const { return kind_ == o.kind_ && codec_ == o.codec_; }

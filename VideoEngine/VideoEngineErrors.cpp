@@ -7,11 +7,9 @@
 namespace kelvara {
 namespace {
 
-// What the platform says for an error value without a message of its own: the type and the
-// case's position.
-std::string genericDescription(const char* type, int caseIndex) {
-  return "The operation couldn’t be completed. (VideoEngine." + std::string(type) + " error " + std::to_string(caseIndex) + ".)";
-}
+constexpr const char* kNoVideoTrack =
+    "This file has no video track, so there is nothing to make clips from. Choose a video file.";
+constexpr const char* kConvert = " Convert it to H.264, then add it again.";
 
 std::string quoted(const std::string& label, const std::string& s) { return "(" + label + "\"" + s + "\")"; }
 
@@ -28,7 +26,15 @@ VideoImportError::VideoImportError(Kind kind, std::string path) : kind_(kind), p
 }
 
 std::string VideoImportError::localizedDescription() const {
-  return genericDescription("VideoImportError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::fileNotFound:
+      return "The video file can’t be found. Check that it is still where you chose it, then try again.";
+    case Kind::fileNotAccessible:
+      return "Kelvara is not allowed to read this video file. Check its permissions, then try again.";
+    case Kind::bookmarkCreationFailed:
+      return "Kelvara could not keep a reference to this video file. Try adding it again.";
+  }
+  return platform::genericErrorDescription("");
 }
 
 // UnsupportedCodecError
@@ -44,7 +50,17 @@ UnsupportedCodecError::UnsupportedCodecError(Kind kind, std::string codec) : kin
 }
 
 std::string UnsupportedCodecError::localizedDescription() const {
-  return genericDescription("UnsupportedCodecError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::unknownCodec:
+      return (codec_.empty() ? std::string("Kelvara cannot read video in this format.")
+                             : "Kelvara cannot read video in this format (" + codec_ + ").") +
+             kConvert;
+    case Kind::vp9Unsupported: return std::string("Kelvara cannot read VP9 video.") + kConvert;
+    case Kind::av1Unsupported: return std::string("Kelvara cannot read AV1 video.") + kConvert;
+    case Kind::drmProtected: return "This video is copy-protected, so Kelvara cannot read it. Choose an unprotected copy.";
+    case Kind::noVideoTrack: return kNoVideoTrack;
+  }
+  return platform::genericErrorDescription("");
 }
 
 // MetadataExtractionError
@@ -58,7 +74,14 @@ MetadataExtractionError::MetadataExtractionError(Kind kind, std::string text) : 
 }
 
 std::string MetadataExtractionError::localizedDescription() const {
-  return genericDescription("MetadataExtractionError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::assetLoadFailed:
+      return "This video can’t be read: it may be damaged or incomplete. Try another copy of it.";
+    case Kind::noVideoTrack: return kNoVideoTrack;
+    case Kind::missingFormatDescription:
+      return "This video’s picture format can’t be read: the file may be damaged. Try another copy of it.";
+  }
+  return platform::genericErrorDescription("");
 }
 
 // AudioExtractionError
@@ -74,7 +97,17 @@ AudioExtractionError::AudioExtractionError(Kind kind, std::string text) : kind_(
 }
 
 std::string AudioExtractionError::localizedDescription() const {
-  return genericDescription("AudioExtractionError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::readerInitFailed:
+    case Kind::extractionFailed:
+      return "The video’s sound could not be read: the file may be damaged. Try another copy of it.";
+    case Kind::writerInitFailed:
+      return "Kelvara could not write the video’s sound to its data folder. Check that the disk has free space, then "
+             "try again.";
+    case Kind::noAudioTrack: return "This video has no sound track, so there is nothing to transcribe.";
+    case Kind::cancelled: return "The operation was cancelled.";
+  }
+  return platform::genericErrorDescription("");
 }
 
 }  // namespace kelvara

@@ -1,6 +1,6 @@
 #pragma once
-// Errors of the video import steps themselves (file checks and bookmark). Plain error values:
-// localizedDescription() is the generic "couldn't be completed" text every such error gets.
+// Errors of the video import steps themselves (file checks and bookmark). localizedDescription()
+// is a plain sentence for people (never the path); what() names the case and its payload.
 
 #include <exception>
 #include <string>
@@ -21,6 +21,8 @@ class VideoImportError : public LocalizedError {
   /// The file's path for fileNotFound / fileNotAccessible; empty otherwise.
   const std::string& path() const { return path_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "VideoEngine.VideoImportError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   /// The case and its payload, e.g. fileNotFound(path: "/x.mp4").
   const char* what() const noexcept override { return debug_.c_str(); }
 

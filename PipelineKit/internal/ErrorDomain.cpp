@@ -8,8 +8,7 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "PipelineKit/PipelineError.h"
-#include "Platform/Media/MediaError.h"
+#include "Platform/Errors/Errors.h"
 
 namespace kelvara::detail {
 namespace {
@@ -28,15 +27,12 @@ ErrorDomainAndCode errorDomainAndCode(const std::exception_ptr& error) noexcept 
     if (!error) return {"unknown", 0};
     try {
       std::rethrow_exception(error);
-    } catch (const PipelineError& e) {
-      return {"PipelineKit.PipelineError", static_cast<long>(e.kind())};
-    } catch (const platform::MediaError& e) {
-      return {"FFmpeg", static_cast<long>(e.averror())};
     } catch (const std::system_error& e) {
       const auto& category = e.code().category();
       if (category == std::generic_category() || category == std::system_category()) return {"POSIX", e.code().value()};
       return {category.name(), e.code().value()};
     } catch (const LocalizedError& e) {
+      if (std::string domain = e.errorDomain(); !domain.empty()) return {std::move(domain), e.errorCode()};
       static const std::regex generic(R"(\(([A-Za-z0-9_]+\.[A-Za-z0-9_]+) error (-?[0-9]+)\.\)$)");
       const std::string text = e.localizedDescription();
       std::smatch m;

@@ -8,7 +8,9 @@
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/internal/ErrorDomain.h"
 #include "Platform/Errors/Errors.h"
+#include "Platform/Database/DatabaseError.h"
 #include "Platform/Media/MediaError.h"
+#include "VideoEngine/AudioExtractionError.h"
 
 namespace kelvara {
 namespace {
@@ -23,6 +25,8 @@ TEST(ErrorDomain, NamesTheModuleAndCaseOfEveryKindOfError) {
       {std::make_exception_ptr(platform::MediaError(platform::MediaError::Kind::encodeFailed, "avcodec_send_frame", -22)),
        "FFmpeg", -22},
       {std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "write")), "POSIX", ENOSPC},
+      {std::make_exception_ptr(AudioExtractionError::noAudioTrack()), "VideoEngine.AudioExtractionError", 3},
+      {std::make_exception_ptr(platform::DatabaseError(13, "database or disk is full")), "SQLite", 13},
       {std::make_exception_ptr(platform::DescribedError("The operation couldn\u2019t be completed. (RenderEngine.ExportError error 3.)")),
        "RenderEngine.ExportError", 3},
       {std::make_exception_ptr(platform::DescribedError("Disk full")), "kelvara::platform::DescribedError", 0},

@@ -36,30 +36,65 @@ TEST(MemoryTier, TierAndConcurrencyFollowPhysicalMemory) {
 }
 
 TEST(PipelineError, UserTexts) {
+  const VideoID video = VideoID::random();
+  const JobID job = JobID::random();
+  const std::string analysis =
+      "This video’s saved analysis is missing, damaged or from another version of Kelvara. Process the video again.";
   struct Case {
     PipelineError error;
-    std::optional<std::string> text;
+    std::optional<std::string> text;  ///< userMessage(): the cases' own texts
+    std::string description;          ///< localizedDescription(): a sentence for the cases without one
+    std::string debug;                ///< what(): the case and its payload
   } cases[] = {
       {PipelineError::transcriptLanguageMismatch(ContentLanguage::chinese, ContentLanguage::english),
-       "This video sounds like English, but it was analyzed as 简体中文. Re-analyze with the correct language."},
+       "This video sounds like English, but it was analyzed as 简体中文. Re-analyze with the correct language.", "",
+       "PipelineError.transcriptLanguageMismatch(selected: chinese, detected: english)"},
       {PipelineError::transcriptLanguageMismatch(ContentLanguage::korean, std::nullopt),
-       "The transcript looks invalid for the selected language (한국어). Re-analyze with the correct content language."},
+       "The transcript looks invalid for the selected language (한국어). Re-analyze with the correct content language.", "",
+       "PipelineError.transcriptLanguageMismatch(selected: korean, detected: nil)"},
       {PipelineError::candidateSelectionFailed("curate pipeline returned no clips"),
-       "AI clip selection failed (curate pipeline returned no clips). Please try again."},
-      {PipelineError::busy(VideoID::random()),
-       "Another video is still being processed. Pause or let it finish before starting a new one."},
+       "AI clip selection failed (curate pipeline returned no clips). Please try again.", "",
+       "PipelineError.candidateSelectionFailed(\"curate pipeline returned no clips\")"},
+      {PipelineError::busy(video), "Another video is still being processed. Pause or let it finish before starting a new one.",
+       "", "PipelineError.busy(" + video.uuidString() + ")"},
       {PipelineError::noSpeechDetected(),
-       "No speech was detected in this video. If it has spoken audio, check the selected content language."},
+       "No speech was detected in this video. If it has spoken audio, check the selected content language.", "",
+       "PipelineError.noSpeechDetected"},
       {PipelineError::candidateSelectionUnavailable(),
-       "AI clip selection is unavailable. Check your internet connection and try again."},
-      {PipelineError::jobAlreadyExists(VideoID::random()), std::nullopt},
-      {PipelineError::allClipsRenderFailed(), std::nullopt},
-      {PipelineError::artifactSchemaOutdated("pass2_transcript.json"), std::nullopt},
+       "AI clip selection is unavailable. Check your internet connection and try again.", "",
+       "PipelineError.candidateSelectionUnavailable"},
+      {PipelineError::jobNotFound(job), std::nullopt,
+       "This video’s processing job no longer exists. Start processing the video again.",
+       "PipelineError.jobNotFound(" + job.uuidString() + ")"},
+      {PipelineError::videoFileInaccessible(video), std::nullopt,
+       "The video file can’t be found or read. If it was moved or renamed, add it to the library again.",
+       "PipelineError.videoFileInaccessible(" + video.uuidString() + ")"},
+      {PipelineError::artifactMissing("audio.m4a", video), std::nullopt, analysis,
+       "PipelineError.artifactMissing(\"audio.m4a\", " + video.uuidString() + ")"},
+      {PipelineError::artifactSchemaOutdated("pass2_transcript.json"), std::nullopt, analysis,
+       "PipelineError.artifactSchemaOutdated(\"pass2_transcript.json\")"},
+      {PipelineError::audioExtractionFailed("Cannot create export session for audio segment"), std::nullopt,
+       "Part of the video’s sound could not be prepared for transcription. Try processing the video again.",
+       "PipelineError.audioExtractionFailed(\"Cannot create export session for audio segment\")"},
+      {PipelineError::batchVideoFailed(video), std::nullopt,
+       "This video could not be processed. Open it to see why, then try again.",
+       "PipelineError.batchVideoFailed(" + video.uuidString() + ")"},
+      {PipelineError::corruptedData("Invalid job status: done"), std::nullopt,
+       "Kelvara could not use this video’s saved data. Try again; if it keeps happening, process the video again.",
+       "PipelineError.corruptedData(\"Invalid job status: done\")"},
+      {PipelineError::jobAlreadyExists(video), std::nullopt,
+       "This video already has an unfinished processing job. Resume that job instead of starting a new one.",
+       "PipelineError.jobAlreadyExists(" + video.uuidString() + ")"},
+      {PipelineError::allClipsRenderFailed(), std::nullopt,
+       "All clips failed to render. Check that the disk has free space, then try again.",
+       "PipelineError.allClipsRenderFailed"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.error.userMessage(), c.text);
-    EXPECT_FALSE(c.error.localizedDescription().empty());
-    EXPECT_STREQ(c.error.what(), c.error.localizedDescription().c_str());
+    EXPECT_EQ(c.error.userMessage(), c.text) << c.debug;
+    EXPECT_EQ(c.error.localizedDescription(), c.text.value_or(c.description));
+    EXPECT_EQ(c.error.what(), c.debug);
+    EXPECT_EQ(c.error.errorDomain(), "PipelineKit.PipelineError");
+    EXPECT_EQ(c.error.errorCode(), static_cast<long>(c.error.kind()));
   }
   // Cases without texts are still told apart by kind.
   EXPECT_NE(PipelineError::jobAlreadyExists(VideoID::random()).kind(), PipelineError::allClipsRenderFailed().kind());

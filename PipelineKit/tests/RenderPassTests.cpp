@@ -251,7 +251,7 @@ TEST_F(RenderPassTest, AClipWithoutAFinishedFileFails) {
   renderer.writesClips = false;
   auto results = run(candidates);
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].error, "The operation couldn\u2019t be completed. No such file or directory");
+  EXPECT_EQ(results[0].error, "A file or folder Kelvara needs is missing. If it was moved or deleted, put it back, then try again.");
 
   renderer.beforeRender = [&](const RenderCandidate&, const fs::path& output) {
     std::ofstream(output).close();
@@ -259,7 +259,7 @@ TEST_F(RenderPassTest, AClipWithoutAFinishedFileFails) {
   };
   results = run(candidates);
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].error, "The operation couldn\u2019t be completed. No space left on device");
+  EXPECT_EQ(results[0].error, "The disk is full: free some space, then resume.");
   EXPECT_FALSE(fs::exists(folder / FileName::render(idOf(candidates[0]))));
 }
 

@@ -14,10 +14,34 @@ std::string describe(int code, const std::string& message, const std::string& sq
 }  // namespace
 
 DatabaseError::DatabaseError(int extendedResultCode, std::string message, std::string sql)
-    : std::runtime_error(describe(extendedResultCode, message, sql)),
-      extendedResultCode_(extendedResultCode),
+    : extendedResultCode_(extendedResultCode),
       message_(std::move(message)),
-      sql_(std::move(sql)) {}
+      sql_(std::move(sql)),
+      what_(describe(extendedResultCode_, message_, sql_)) {}
+
+std::string DatabaseError::localizedDescription() const {
+  switch (resultCode()) {
+    case SQLITE_FULL: return diskFullDescription;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return dataFolderNotWritableDescription;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "Another Kelvara process is using the library. Wait for it to finish or close it, then try again.";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return "Kelvara’s library database is damaged and cannot be read. Restore it from a backup, or move it aside "
+             "to start with an empty library.";
+    case SQLITE_IOERR:
+      return "The disk reported an error while Kelvara was using its library. Check the disk, then try again.";
+    case SQLITE_NOMEM: return "Kelvara ran out of memory. Close other programs, then try again.";
+    case SQLITE_NOTFOUND: return "An item Kelvara was changing is no longer in the library. Reload, then try again.";
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT:
+      return "Kelvara’s library holds data this version cannot use. Try again; if it keeps happening, see the log.";
+    default: return "Kelvara’s library reported an error. Try again; if it keeps happening, see the log.";
+  }
+}
 
 bool DatabaseError::isConstraintViolation() const { return resultCode() == SQLITE_CONSTRAINT; }
 

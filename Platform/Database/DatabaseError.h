@@ -6,15 +6,25 @@
 // layer raises on its own derive from it: a row value that cannot be read as the requested type
 // (RowDecodingError, code SQLITE_MISMATCH) and an update of a record whose key names no row
 // (RecordNotFoundError, code SQLITE_NOTFOUND).
+//
+// what() is the developer's text: "SQLite error <code>: <message> - while executing `<sql>`".
+// localizedDescription() is chosen by the primary result code alone (a full disk, a data folder
+// that cannot be written, a busy or damaged library), never from SQLite's message.
 
-#include <stdexcept>
 #include <string>
+
+#include "Platform/Errors/Errors.h"
 
 namespace kelvara::platform {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public LocalizedError {
  public:
   DatabaseError(int extendedResultCode, std::string message, std::string sql = {});
+
+  const char* what() const noexcept override { return what_.c_str(); }
+  std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "SQLite"; }
+  long errorCode() const noexcept override { return extendedResultCode_; }
 
   /// Primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY, …).
   int resultCode() const { return extendedResultCode_ & 0xff; }
@@ -32,6 +42,7 @@ class DatabaseError : public std::runtime_error {
   int extendedResultCode_;
   std::string message_;
   std::string sql_;
+  std::string what_;
 };
 
 /// A fetched value that is NULL where a value is required, a missing column, or a value of a kind

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kelvara::platform {
@@ -30,10 +31,15 @@ class CancellationError final {
 /// Base of every module error that reaches people.
 class LocalizedError : public std::exception {
  public:
-  /// The text a person reads: the Part's user text, or the generic "couldn’t be completed" text.
+  /// The text a person reads: the Part's user text, or, where the Part gives none, a plain
+  /// sentence of what happened and what to do. Never a path, a token or a library's message.
   virtual std::string localizedDescription() const = 0;
   /// True for a case that reports a cancellation in the module's own terms.
   virtual bool isCancellation() const noexcept { return false; }
+  /// For log lines: the error's domain ("VideoEngine.AudioExtractionError") and code (its case's
+  /// position); an empty domain for an error that names none.
+  virtual std::string errorDomain() const { return {}; }
+  virtual long errorCode() const noexcept { return 0; }
 };
 
 /// A LocalizedError whose one message, written for people, is both its description and what().
@@ -52,11 +58,24 @@ class DescribedError : public LocalizedError {
 /// "The operation couldn’t be completed. (<detail>)" (no parentheses for an empty detail).
 std::string genericErrorDescription(const std::string& detail);
 
+/// "The disk is full: free some space, then resume." — every layer's text for ENOSPC,
+/// SQLITE_FULL and the like.
+extern const char* const diskFullDescription;
+/// What a person reads when Kelvara may not write into its own data folder (read-only folder or
+/// disk, or a database file it may only read).
+extern const char* const dataFolderNotWritableDescription;
+
+/// The text for a person of a system error code (errno values of the generic and system
+/// categories; the system's own text inside a plain sentence for any other). `inDataFolder`
+/// tells a refused write inside Kelvara's data folder from one elsewhere.
+std::string systemErrorDescription(const std::error_code& code, bool inDataFolder = false);
+
 /// The text for a person of any caught error:
 ///  - LocalizedError: its localizedDescription();
 ///  - CancellationError: "The operation was cancelled.";
-///  - std::system_error (incl. filesystem errors): "The operation couldn’t be completed. " and the
-///    system's text for the code, e.g. "… No such file or directory" (never the path);
+///  - std::system_error (incl. filesystem errors): systemErrorDescription() of its code, told
+///    whether a filesystem error's first path lies in Kelvara's data folder (never the path);
+///  - std::bad_alloc: that memory ran out;
 ///  - any other std::exception: the generic text around what();
 ///  - anything else, or a null pointer: "The operation couldn’t be completed.".
 std::string localizedDescription(const std::exception_ptr& error);

@@ -2,13 +2,18 @@
 // The one error type of the media layer. Every FFmpeg failure becomes a MediaError carrying
 // what was attempted and FFmpeg's own description; a malformed file yields a MediaError, never
 // a crash. Cancellation observed by media operations is kelvara::CancellationError.
+//
+// what() is the developer's text ("avformat_open_input: <file>: Invalid data found when
+// processing input"); localizedDescription() says by kind what a person can do, and that the
+// disk is full when FFmpeg's code is ENOSPC whatever the step.
 
-#include <stdexcept>
 #include <string>
+
+#include "Platform/Errors/Errors.h"
 
 namespace kelvara::platform {
 
-class MediaError : public std::runtime_error {
+class MediaError : public LocalizedError {
  public:
   enum class Kind {
     openFailed,      ///< the file cannot be opened or is not a media file FFmpeg understands
@@ -28,10 +33,16 @@ class MediaError : public std::runtime_error {
   int averror() const noexcept { return averror_; }
   const std::string& operation() const noexcept { return operation_; }
 
+  const char* what() const noexcept override { return what_.c_str(); }
+  std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "FFmpeg"; }
+  long errorCode() const noexcept override { return averror_; }
+
  private:
   Kind kind_;
   int averror_;
   std::string operation_;
+  std::string what_;
 };
 
 /// FFmpeg's text for an AVERROR code.

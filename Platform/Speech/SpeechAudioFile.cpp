@@ -16,6 +16,18 @@
 
 namespace kelvara::platform {
 
+std::string SpeechAudioFileError::localizedDescription() const {
+  switch (kind_) {
+    case Kind::notFound: return "The sound file can’t be found. Check that it is still where you chose it, then try again.";
+    case Kind::unreadable: return "Kelvara cannot read this sound file. Check its permissions, then try again.";
+    case Kind::unsupportedFormat:
+      return "This sound file is not 16-bit PCM WAV or CAF, so it cannot be transcribed. Convert it, then try again.";
+    case Kind::writeFailed:
+      return "Kelvara could not write the sound file. Check that the disk has free space, then try again.";
+  }
+  return genericErrorDescription("");
+}
+
 std::string SpeechAudioFormat::description() const {
   const char* sample = commonFormat == SpeechSampleFormat::pcmInt16     ? "int16"
                        : commonFormat == SpeechSampleFormat::pcmFloat32 ? "float32"

@@ -23,11 +23,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Errors/Errors.h"
 #include "Platform/Speech/SpeechAudioFormat.h"
 
 namespace kelvara::platform {
 
-class SpeechAudioFileError : public std::runtime_error {
+/// what() is the developer's account (it may name the file); people read a plain sentence by kind.
+class SpeechAudioFileError : public LocalizedError {
  public:
   enum class Kind {
     notFound,           ///< nothing at the path
@@ -35,11 +37,16 @@ class SpeechAudioFileError : public std::runtime_error {
     unsupportedFormat,  ///< not a WAV or CAF file of 16-bit linear PCM
     writeFailed,        ///< creating or writing the output failed (exists already, disk full, ...)
   };
-  SpeechAudioFileError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  SpeechAudioFileError(Kind kind, const std::string& message) : kind_(kind), message_(message) {}
   Kind kind() const noexcept { return kind_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+  std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "Speech.SpeechAudioFileError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
 
  private:
   Kind kind_;
+  std::string message_;
 };
 
 class SpeechAudioFileReader {

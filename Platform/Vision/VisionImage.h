@@ -13,15 +13,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <opencv2/core.hpp>
 
+#include "Platform/Errors/Errors.h"
+
 namespace kelvara::platform::vision {
 
-/// A measure could not run: an unusable image, or model files that cannot be loaded.
-class VisionError : public std::runtime_error {
+/// A measure could not run: an unusable image, or model files that cannot be loaded. what() is
+/// the developer's account (it may name the file); people read a plain sentence.
+class VisionError : public LocalizedError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit VisionError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  std::string localizedDescription() const override {
+    return "Kelvara could not analyse this picture. Check that the file is a readable image, then try again.";
+  }
+  std::string errorDomain() const override { return "Vision"; }
+
+ private:
+  std::string message_;
 };
 
 /// A borrowed BGRA image: width × height pixels, rows bytesPerRow apart (≥ 4 × width).

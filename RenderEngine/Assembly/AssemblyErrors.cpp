@@ -1,12 +1,12 @@
 // The assembly and composition errors' texts.
 #include "RenderEngine/Assembly/ClipAssemblyError.h"
 #include "RenderEngine/Assembly/CompositionBuildError.h"
-#include "RenderEngine/internal/ErrorText.h"
 
 namespace kelvara {
 
 std::string ClipAssemblyError::localizedDescription() const {
-  return render_engine::genericDescription("ClipAssemblyError", static_cast<int>(kind_));
+  if (kind_ == Kind::noVideoTrack) return "The clip could not be made: its video has no video track.";
+  return "The clip could not be put together. Try rendering it again.";
 }
 
 const char* ClipAssemblyError::what() const noexcept {
@@ -14,7 +14,7 @@ const char* ClipAssemblyError::what() const noexcept {
 }
 
 std::string CompositionBuildError::localizedDescription() const {
-  return render_engine::genericDescription("CompositionBuildError", static_cast<int>(kind_));
+  return "The clip could not be put together: it has nothing to show. Try rendering it again.";
 }
 
 }  // namespace kelvara

@@ -1,6 +1,6 @@
 #pragma once
-// Why a clip could not be assembled. Plain error values: localizedDescription() is the generic
-// "couldn't be completed" text.
+// Why a clip could not be assembled. localizedDescription() is a plain sentence for people;
+// what() names the case.
 
 #include <string>
 
@@ -21,6 +21,8 @@ class ClipAssemblyError : public LocalizedError {
 
   Kind kind() const { return kind_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.ClipAssemblyError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override;
   bool operator==(const ClipAssemblyError& o) const { return kind_ == o.kind_; }
 

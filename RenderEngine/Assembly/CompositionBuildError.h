@@ -1,5 +1,6 @@
 #pragma once
-// Why a video composition could not be built. A plain error value (generic description).
+// Why a video composition could not be built. localizedDescription() is a plain sentence for
+// people; what() names the case.
 
 #include <string>
 
@@ -18,6 +19,8 @@ class CompositionBuildError : public LocalizedError {
 
   Kind kind() const { return kind_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.CompositionBuildError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return "CompositionBuildError.noInstructions"; }
   bool operator==(const CompositionBuildError& o) const { return kind_ == o.kind_; }
 

@@ -15,7 +15,16 @@ AudioNormalizerError::AudioNormalizerError(Kind kind, std::string text) : kind_(
 }
 
 std::string AudioNormalizerError::localizedDescription() const {
-  return render_engine::genericDescription("AudioNormalizerError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::readerStartFailed:
+      return "The video’s sound could not be read: the file may be damaged. Try another copy of it.";
+    case Kind::writerStartFailed:
+    case Kind::writeFailed:
+      return std::string("Kelvara could not write the clip’s sound.") + render_engine::kCheckSpaceThenRetry;
+    case Kind::noAudioTrack: return "This video has no sound track, so there is no sound to level.";
+    case Kind::silentAudio: return "This video’s sound is silent, so there is no sound to level.";
+  }
+  return platform::genericErrorDescription("");
 }
 
 }  // namespace kelvara

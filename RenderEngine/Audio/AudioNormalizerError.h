@@ -1,6 +1,7 @@
 #pragma once
-// Why audio could not be normalised. Plain error values (generic description); the texts of
-// the first three are the platform's account of the failure ("unknown" when it gave none).
+// Why audio could not be normalised. localizedDescription() is a plain sentence for people;
+// what() names the case and its text, which for the first three is the platform's account of
+// the failure ("unknown" when it gave none).
 
 #include <string>
 
@@ -21,6 +22,8 @@ class AudioNormalizerError : public LocalizedError {
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.AudioNormalizerError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return what_.c_str(); }
   bool operator==(const AudioNormalizerError& o) const { return kind_ == o.kind_ && text_ == o.text_; }
 

@@ -8,7 +8,6 @@
 
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
-#include "RenderEngine/internal/ErrorText.h"
 
 namespace kelvara {
 
@@ -18,7 +17,9 @@ CropTrackError::CropTrackError(double sourceFPS) : sourceFPS_(sourceFPS) {
   what_ = buf;
 }
 
-std::string CropTrackError::localizedDescription() const { return render_engine::genericDescription("CropTrackError", 0); }
+std::string CropTrackError::localizedDescription() const {
+  return "This clip’s framing data is damaged. Process the video again to make it anew.";
+}
 
 CropTracker CropTracker::contentsOf(const std::filesystem::path& url) {
   const std::string bytes = platform::files::readFile(url);

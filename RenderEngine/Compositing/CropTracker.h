@@ -25,6 +25,7 @@ class CropTrackError : public LocalizedError {
   explicit CropTrackError(double sourceFPS);
   double sourceFPS() const { return sourceFPS_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.CropTrackError"; }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:

@@ -13,7 +13,14 @@ ExportError::ExportError(Kind kind, std::string message) : kind_(kind), message_
 }
 
 std::string ExportError::localizedDescription() const {
-  return render_engine::genericDescription("ExportError", static_cast<int>(kind_));
+  switch (kind_) {
+    case Kind::exportFailed: return std::string("The clip could not be exported.") + render_engine::kCheckSpaceThenRetry;
+    case Kind::sessionCreationFailed:
+      return "This video cannot be exported as a clip. Convert it to H.264, then add it again.";
+    case Kind::outputFileNotCreated:
+      return std::string("The clip’s export ended without writing a file.") + render_engine::kCheckSpaceThenRetry;
+  }
+  return platform::genericErrorDescription("");
 }
 
 }  // namespace kelvara

@@ -1,7 +1,7 @@
 #pragma once
-// Why an export failed, in the export session's own terms. Plain error values (generic
-// description); a failure inside the export (decoding, composing, encoding, writing) keeps its
-// own error type instead.
+// Why an export failed, in the export session's own terms. localizedDescription() is a plain
+// sentence for people; what() names the case and its message. A failure inside the export
+// (decoding, composing, encoding, writing) keeps its own error type instead.
 
 #include <string>
 
@@ -24,6 +24,8 @@ class ExportError : public LocalizedError {
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.ExportError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return what_.c_str(); }
   bool operator==(const ExportError& o) const { return kind_ == o.kind_ && message_ == o.message_; }
 

@@ -13,7 +13,10 @@ ThumbnailError::ThumbnailError(Kind kind, std::string detail) : kind_(kind) {
 }
 
 std::string ThumbnailError::localizedDescription() const {
-  return render_engine::genericDescription("ThumbnailError", static_cast<int>(kind_));
+  if (kind_ == Kind::destinationCreationFailed) {
+    return std::string("The clip’s preview picture could not be saved.") + render_engine::kCheckSpaceThenRetry;
+  }
+  return "The clip’s preview picture could not be made. Try rendering the clip again.";
 }
 
 }  // namespace kelvara

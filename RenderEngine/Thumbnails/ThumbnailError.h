@@ -1,5 +1,6 @@
 #pragma once
-// Why a thumbnail or still could not be written. Plain error values (generic description).
+// Why a thumbnail or still could not be written. localizedDescription() is a plain sentence for
+// people; what() names the case and its detail.
 
 #include <string>
 
@@ -20,6 +21,8 @@ class ThumbnailError : public LocalizedError {
 
   Kind kind() const { return kind_; }
   std::string localizedDescription() const override;
+  std::string errorDomain() const override { return "RenderEngine.ThumbnailError"; }
+  long errorCode() const noexcept override { return static_cast<long>(kind_); }
   const char* what() const noexcept override { return what_.c_str(); }
   bool operator==(const ThumbnailError& o) const { return kind_ == o.kind_; }
 

@@ -1,15 +1,9 @@
 #pragma once
-// The text people get for the render engine's plain error values, which carry no messages of
-// their own: the system's generic wording with the type and the case's position.
-
-#include <string>
+// Texts the render engine's errors share.
 
 namespace kelvara::render_engine {
 
-/// "The operation couldn’t be completed. (RenderEngine.<type> error <caseIndex>.)"
-inline std::string genericDescription(const char* type, int caseIndex) {
-  return "The operation couldn\u2019t be completed. (RenderEngine." + std::string(type) + " error " +
-         std::to_string(caseIndex) + ".)";
-}
+/// The end of a sentence about a render that may have failed for want of disk space.
+inline constexpr const char* kCheckSpaceThenRetry = " Check that the disk has free space, then try again.";
 
 }  // namespace kelvara::render_engine

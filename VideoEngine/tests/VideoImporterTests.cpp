@@ -244,42 +244,90 @@ TEST(MetadataExtractor, ExtractionErrors) {
   }
 }
 
-TEST(VideoEngineErrors, GenericDescriptions) {
-  EXPECT_EQ(UnsupportedCodecError::unknownCodec("hev1").localizedDescription(),
-            "The operation couldn’t be completed. (VideoEngine.UnsupportedCodecError error 0.)");
-  EXPECT_EQ(VideoImportError::bookmarkCreationFailed().localizedDescription(),
-            "The operation couldn’t be completed. (VideoEngine.VideoImportError error 2.)");
+TEST(VideoEngineErrors, ValuesCompareByCaseAndPayload) {
   EXPECT_STREQ(UnsupportedCodecError::unknownCodec("hev1").what(), "UnsupportedCodecError.unknownCodec(\"hev1\")");
   EXPECT_EQ(UnsupportedCodecError::drmProtected(), UnsupportedCodecError::drmProtected());
   EXPECT_FALSE(UnsupportedCodecError::unknownCodec("a") == UnsupportedCodecError::unknownCodec("b"));
 }
 
-// Whatever path an engine error takes to a person, it arrives as its user text: never the case
-// name and payload meant for logs (a file path among them).
-TEST(VideoEngineErrors, ReachPeopleAsTheirUserText) {
+// Whatever path an engine error takes to a person, it arrives as a sentence saying what happened
+// and what to do: never the case name and payload meant for logs (a file path among them),
+// which stay in what(); the log's domain and code name the case.
+TEST(VideoEngineErrors, ReachPeopleAsAPlainSentence) {
   const std::string path = "/home/someone/private/interview.mp4";
+  const std::string damaged = "The video’s sound could not be read: the file may be damaged. Try another copy of it.";
+  const std::string noVideo = "This file has no video track, so there is nothing to make clips from. Choose a video file.";
   const struct {
     std::exception_ptr error;
     std::string expected;
+    std::string debug;   ///< what()
+    std::string domain;  ///< errorDomain(), with the case's position as the code
+    long code;
   } cases[] = {
       {std::make_exception_ptr(VideoImportError::fileNotFound(path)),
-       "The operation couldn’t be completed. (VideoEngine.VideoImportError error 0.)"},
+       "The video file can’t be found. Check that it is still where you chose it, then try again.",
+       "VideoImportError.fileNotFound(path: \"" + path + "\")", "VideoEngine.VideoImportError", 0},
       {std::make_exception_ptr(VideoImportError::fileNotAccessible(path)),
-       "The operation couldn’t be completed. (VideoEngine.VideoImportError error 1.)"},
+       "Kelvara is not allowed to read this video file. Check its permissions, then try again.",
+       "VideoImportError.fileNotAccessible(path: \"" + path + "\")", "VideoEngine.VideoImportError", 1},
+      {std::make_exception_ptr(VideoImportError::bookmarkCreationFailed()),
+       "Kelvara could not keep a reference to this video file. Try adding it again.",
+       "VideoImportError.bookmarkCreationFailed", "VideoEngine.VideoImportError", 2},
+      {std::make_exception_ptr(UnsupportedCodecError::unknownCodec("hev1")),
+       "Kelvara cannot read video in this format (hev1). Convert it to H.264, then add it again.",
+       "UnsupportedCodecError.unknownCodec(\"hev1\")", "VideoEngine.UnsupportedCodecError", 0},
+      {std::make_exception_ptr(UnsupportedCodecError::unknownCodec("")),
+       "Kelvara cannot read video in this format. Convert it to H.264, then add it again.",
+       "UnsupportedCodecError.unknownCodec(\"\")", "VideoEngine.UnsupportedCodecError", 0},
       {std::make_exception_ptr(UnsupportedCodecError::vp9Unsupported()),
-       "The operation couldn’t be completed. (VideoEngine.UnsupportedCodecError error 1.)"},
-      {std::make_exception_ptr(MetadataExtractionError::assetLoadFailed(path)),
-       "The operation couldn’t be completed. (VideoEngine.MetadataExtractionError error 0.)"},
-      {std::make_exception_ptr(AudioExtractionError::readerInitFailed(path)),
-       "The operation couldn’t be completed. (VideoEngine.AudioExtractionError error 0.)"},
-      {std::make_exception_ptr(FaceDetectionError::requestFailed("detector gave up")),
-       FaceDetectionError::requestFailed("detector gave up").localizedDescription()},
+       "Kelvara cannot read VP9 video. Convert it to H.264, then add it again.", "UnsupportedCodecError.vp9Unsupported",
+       "VideoEngine.UnsupportedCodecError", 1},
+      {std::make_exception_ptr(UnsupportedCodecError::av1Unsupported()),
+       "Kelvara cannot read AV1 video. Convert it to H.264, then add it again.", "UnsupportedCodecError.av1Unsupported",
+       "VideoEngine.UnsupportedCodecError", 2},
+      {std::make_exception_ptr(UnsupportedCodecError::drmProtected()),
+       "This video is copy-protected, so Kelvara cannot read it. Choose an unprotected copy.",
+       "UnsupportedCodecError.drmProtected", "VideoEngine.UnsupportedCodecError", 3},
+      {std::make_exception_ptr(UnsupportedCodecError::noVideoTrack()), noVideo, "UnsupportedCodecError.noVideoTrack",
+       "VideoEngine.UnsupportedCodecError", 4},
+      {std::make_exception_ptr(MetadataExtractionError::assetLoadFailed("duration: " + path)),
+       "This video can’t be read: it may be damaged or incomplete. Try another copy of it.",
+       "MetadataExtractionError.assetLoadFailed(\"duration: " + path + "\")", "VideoEngine.MetadataExtractionError", 0},
+      {std::make_exception_ptr(MetadataExtractionError::noVideoTrack()), noVideo, "MetadataExtractionError.noVideoTrack",
+       "VideoEngine.MetadataExtractionError", 1},
+      {std::make_exception_ptr(MetadataExtractionError::missingFormatDescription()),
+       "This video’s picture format can’t be read: the file may be damaged. Try another copy of it.",
+       "MetadataExtractionError.missingFormatDescription", "VideoEngine.MetadataExtractionError", 2},
+      {std::make_exception_ptr(AudioExtractionError::readerInitFailed("Reader failed to start: " + path)), damaged,
+       "AudioExtractionError.readerInitFailed(\"Reader failed to start: " + path + "\")",
+       "VideoEngine.AudioExtractionError", 0},
+      {std::make_exception_ptr(AudioExtractionError::writerInitFailed("Writer failed to start: unknown")),
+       "Kelvara could not write the video’s sound to its data folder. Check that the disk has free space, then try "
+       "again.",
+       "AudioExtractionError.writerInitFailed(\"Writer failed to start: unknown\")", "VideoEngine.AudioExtractionError", 1},
+      {std::make_exception_ptr(AudioExtractionError::extractionFailed("Reader failed: x")), damaged,
+       "AudioExtractionError.extractionFailed(\"Reader failed: x\")", "VideoEngine.AudioExtractionError", 2},
+      {std::make_exception_ptr(AudioExtractionError::noAudioTrack()),
+       "This video has no sound track, so there is nothing to transcribe.", "AudioExtractionError.noAudioTrack",
+       "VideoEngine.AudioExtractionError", 3},
+      {std::make_exception_ptr(AudioExtractionError::cancelled()), "The operation was cancelled.",
+       "AudioExtractionError.cancelled", "VideoEngine.AudioExtractionError", 4},
+      {std::make_exception_ptr(FaceDetectionError::requestFailed("detector gave up on " + path)),
+       "Kelvara could not look for faces in this video’s frames. Try processing it again.",
+       "FaceDetectionError.requestFailed(\"detector gave up on " + path + "\")", "VideoEngine.FaceDetectionError", 0},
   };
   for (const auto& c : cases) {
     const std::string text = platform::localizedDescription(c.error);
     EXPECT_EQ(text, c.expected);
-    EXPECT_EQ(text.find(path), std::string::npos) << text;
-    EXPECT_EQ(text.find("Error."), std::string::npos) << text;
+    EXPECT_EQ(text.find("/"), std::string::npos) << text;
+    EXPECT_EQ(text.find("couldn’t be completed"), std::string::npos) << text;
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const LocalizedError& e) {
+      EXPECT_EQ(e.what(), c.debug);
+      EXPECT_EQ(e.errorDomain(), c.domain) << c.debug;
+      EXPECT_EQ(e.errorCode(), c.code) << c.debug;
+    }
   }
 }
 

@@ -57,8 +57,9 @@ KELVARA_TOOL_COMMAND({
                           "the spoken language, taken as confirmed; without it the run is in English and the "
                           "language probe checks that"),
                    option("--clips", integer(1), "N", "how many clips to aim for").byDefault("10"),
-                   option("--max-clip-duration", positiveSeconds(), "SECONDS",
-                          "the longest clip, 30 to 600 seconds").byDefault("90"),
+                   option("--max-clip-duration",
+                          secondsBetween(PipelineConfig::minClipDuration, PipelineConfig::maxClipDurationLimit),
+                          "SECONDS", "the longest clip").byDefault("90"),
                    flag("--progress", "report each pass's progress on stderr as \"progress PASS 0.42 DETAIL\" lines"),
                    keychainServiceOption()},
     .output = R"({"videoId": ID, "artifactFolder": PATH, "artifacts": {PASS: PATH, …}, "clips": [{"clipId", )"

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "MLEngine/Cloud/LLMServiceClient.h"
 #include "MLEngine/Cloud/LLMWireLanguage.h"
@@ -69,8 +70,9 @@ Json readRequest(const Invocation& in) {
   } else {
     try {
       text = platform::files::readFile(path);
-    } catch (const std::exception& e) {
-      throw UsageError("cannot read the request " + path + ": " + platform::localizedDescription(e));
+    } catch (const std::system_error& e) {
+      // A usage message names the file the caller gave and the system's short reason.
+      throw UsageError("cannot read the request " + path + ": " + e.code().message());
     }
   }
   try {

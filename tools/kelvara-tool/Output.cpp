@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Platform/Errors/Errors.h"
+#include "SharedModels/KelvaraLog.h"
+
 namespace kelvara::tool {
 
 void printJson(const platform::Json& value) {
@@ -12,5 +15,20 @@ void printJson(const platform::Json& value) {
 }
 
 platform::Json isoDate(const Date& date) { return date.databaseText(); }
+
+void reportFailure(const std::string& command, const std::exception_ptr& error) {
+  const std::string text = platform::localizedDescription(error) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  std::string detail = "cancelled";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    detail = e.what();
+  } catch (...) {
+  }
+  static const platform::Logger logger = KelvaraLog::makeLogger("Tool");
+  logger.error("%{public}s failed: %{public}s", command, detail);
+}
 
 }  // namespace kelvara::tool

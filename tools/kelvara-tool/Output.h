@@ -5,6 +5,11 @@
 //   - dates as ISO 8601 UTC text with whole seconds, "2025-03-01T14:05:09Z";
 //   - a face box as {"x", "y", "width", "height"}: fractions of the upright frame, origin at the
 //     lower-left corner, y upward (the form stored in the face-track artifacts).
+// A failure is told on stderr in the person's words (the error's localizedDescription()); the
+// developer's account of it (what()) goes to the log.
+
+#include <exception>
+#include <string>
 
 #include "Platform/Json/Json.h"
 #include "SharedModels/Date.h"
@@ -17,5 +22,9 @@ void printJson(const platform::Json& value);
 
 /// The date in the output form: "YYYY-MM-DDTHH:MM:SSZ", floored to whole seconds.
 platform::Json isoDate(const Date& date);
+
+/// Prints the person's text of `error` on stderr and logs its developer's text (category "Tool",
+/// error level: "<command> failed: <what()>").
+void reportFailure(const std::string& command, const std::exception_ptr& error);
 
 }  // namespace kelvara::tool

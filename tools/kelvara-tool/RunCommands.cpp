@@ -366,7 +366,7 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
     return 1;
   }
   if (failed) {
-    std::fprintf(stderr, "%s\n", failed->description().c_str());
+    reportFailure("job " + jobId->uuidString(), failed->error);
     return 1;
   }
   std::fprintf(stderr, "The run was paused; continue it with `kelvara-tool resume %s`.\n", video.id.uuidString().c_str());
@@ -485,8 +485,9 @@ std::vector<Parameter> runOptions(bool withDefaults) {
                                                           : "how many clips to aim for (default: the run's)"),
           option("--language", choice<ContentLanguage>(), "LANGUAGE",
                  "the spoken language, taken as confirmed; without it the run is in English and the language probe checks that"),
-          option("--max-clip-duration", positiveSeconds(), "SECONDS",
-                 withDefaults ? "the longest clip, 30 to 600 seconds (default 90)" : "the longest clip (default: the run's)"),
+          option("--max-clip-duration",
+                 secondsBetween(PipelineConfig::minClipDuration, PipelineConfig::maxClipDurationLimit), "SECONDS",
+                 withDefaults ? "the longest clip (default 90)" : "the longest clip (default: the run's)"),
           option("--style", choice<CaptionStylePreset>(), "STYLE",
                  withDefaults ? "caption style (default boldWord)" : "caption style (default: the run's)"),
           keychainServiceOption()};

@@ -57,6 +57,21 @@ ValueType positiveSeconds() {
   return numberWhere("a positive number of seconds", [](double v) { return v > 0; });
 }
 
+ValueType secondsBetween(double minimum, double maximum) {
+  const auto text = [](double v) {
+    std::string t = std::to_string(v);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+    return t;
+  };
+  return {"a number of seconds from " + text(minimum) + " to " + text(maximum),
+          [minimum, maximum](const std::string& t) -> std::any {
+            const auto value = wholeNumber<double>(t);
+            if (!value || *value < minimum || *value > maximum) return {};
+            return *value;
+          }};
+}
+
 ValueType positiveNumber() {
   return numberWhere("a number above 0", [](double v) { return v > 0; });
 }

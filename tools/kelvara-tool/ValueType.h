@@ -32,6 +32,8 @@ ValueType number();
 ValueType seconds();
 /// A finite number > 0, as double.
 ValueType positiveSeconds();
+/// A finite number of seconds in [minimum, maximum], as double.
+ValueType secondsBetween(double minimum, double maximum);
 /// A finite number > 0 (a factor), as double.
 ValueType positiveNumber();
 /// A whole number ≥ minimum, as std::int64_t.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Errors/Errors.h"
 #include "tools/kelvara-tool/Command.h"
+#include "tools/kelvara-tool/Output.h"
 #include "tools/kelvara-tool/UsageError.h"
 
 namespace kelvara::tool {
@@ -53,7 +53,8 @@ void printOverview(std::ostream& out) {
          "Dates are ISO 8601 UTC text (\"2025-03-01T14:05:09Z\"); a face box is {\"x\", \"y\", \"width\",\n"
          "\"height\"} in fractions of the upright frame, origin at the lower-left corner, y upward.\n"
          "Errors: their text on stderr and nothing on stdout; exit status 1 when the work failed, 2 for a\n"
-         "usage mistake (then nothing was done). Options may be written \"--name value\" or\n"
+         "usage mistake (then nothing was done). The developer's account of a failure goes to the log\n"
+         "(the journal; on stderr too with KELVARA_LOG_STDERR=1). Options may be written \"--name value\" or\n"
          "\"--name=value\"; \"--\" ends the options.\n"
          "Cloud commands use KELVARA_CLOUD_BASE_URL (https, or http on a loopback address).\n";
 }
@@ -115,18 +116,7 @@ int run(const Words& words) {
   } catch (const UsageError& e) {
     return usageMistake(e.what(), "usage: " + command->usage() + "\n(see 'kelvara-tool " + command->name + " --help')");
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    const std::string text = platform::localizedDescription(error);
-    std::cerr << text << "\n";
-    // The developer's account (the error's case, a library's message) follows when it says more
-    // than the user text, which for some errors is only the generic sentence.
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      const std::string detail = e.what();
-      if (!detail.empty() && text.find(detail) == std::string::npos) std::cerr << "(detail: " << detail << ")\n";
-    } catch (...) {  // a cancellation: its text is already printed
-    }
+    reportFailure(command->name, std::current_exception());
     return 1;
   }
 }

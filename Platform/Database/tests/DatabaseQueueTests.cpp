@@ -159,6 +159,61 @@ TEST(DatabaseQueueTest, OpeningFailuresAreErrors) {
   }
 }
 
+// What a person reads is chosen by SQLite's result code, never by its message; the SQL, the
+// message and the path stay in what() for the log.
+TEST(DatabaseErrorTest, PeopleReadTheResultCodesMeaning) {
+  const std::string damaged =
+      "Kelvara’s library database is damaged and cannot be read. Restore it from a backup, or move it aside to start "
+      "with an empty library.";
+  const struct {
+    int code;
+    const char* message;  ///< deliberately misleading where the code says otherwise
+    std::string expected;
+  } cases[] = {
+      {SQLITE_FULL, "attempt to write a readonly database", diskFullDescription},
+      {SQLITE_IOERR | (13 << 8), "disk I/O error", "The disk reported an error while Kelvara was using its library. Check the disk, then try again."},
+      {SQLITE_READONLY, "database or disk is full", dataFolderNotWritableDescription},
+      {SQLITE_READONLY | (6 << 8), "attempt to write a readonly database", dataFolderNotWritableDescription},
+      {SQLITE_CANTOPEN, "unable to open database file", dataFolderNotWritableDescription},
+      {SQLITE_BUSY, "database is locked",
+       "Another Kelvara process is using the library. Wait for it to finish or close it, then try again."},
+      {SQLITE_CORRUPT, "database disk image is malformed", damaged},
+      {SQLITE_NOTADB, "file is not a database", damaged},
+      {SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed",
+       "Kelvara’s library holds data this version cannot use. Try again; if it keeps happening, see the log."},
+      {SQLITE_ERROR, "no such table: item",
+       "Kelvara’s library reported an error. Try again; if it keeps happening, see the log."},
+  };
+  for (const auto& c : cases) {
+    const DatabaseError e(c.code, c.message, "INSERT INTO item (kind) VALUES (?)");
+    EXPECT_EQ(e.localizedDescription(), c.expected) << c.code;
+    EXPECT_EQ(std::string(e.what()),
+              "SQLite error " + std::to_string(c.code) + ": " + c.message + " - while executing `INSERT INTO item (kind) VALUES (?)`");
+  }
+
+  // A real refused write, and a real open of something that is not a database.
+  auto queue = makeQueue("readonly");
+  try {
+    queue->write([](Database& db) {
+      db.execute("PRAGMA query_only = ON");
+      db.execute("INSERT INTO parent (id) VALUES (?)", {"a"});
+    });
+    FAIL() << "wrote with query_only on";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.resultCode(), SQLITE_READONLY);
+    EXPECT_EQ(localizedDescription(std::make_exception_ptr(e)), dataFolderNotWritableDescription);
+  }
+  const auto dir = testing::makeTempDir("notadb");
+  std::ofstream(dir / "junk.sqlite") << std::string(4096, 'j');
+  try {
+    DatabaseQueue::open(dir / "junk.sqlite");
+    FAIL() << "opened a file that is not a database";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.localizedDescription(), damaged);
+    EXPECT_NE(std::string(e.what()).find("SQLite error 26: file is not a database"), std::string::npos) << e.what();
+  }
+}
+
 TEST(DatabaseQueueTest, DataSurvivesReopeningAndInMemoryDatabasesAreSeparate) {
   const auto path = testing::makeTempDir("reopen") / "db.sqlite";
   DatabaseQueue::open(path)->write([](Database& db) { db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1)"); });

@@ -131,7 +131,45 @@ TEST(MediaAsset, UnreadableFilesFailToOpen) {
       ADD_FAILURE() << name << " probed";
     } catch (const MediaError& e) {
       EXPECT_EQ(e.kind(), MediaError::Kind::openFailed) << name;
+      // People read what to do; FFmpeg's account and the file's path stay in what().
+      EXPECT_EQ(e.localizedDescription(),
+                std::string(name) == "does-not-exist.mp4"
+                    ? "The file can’t be found. Check that it is still where you chose it, then try again."
+                    : "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. "
+                      "Choose another file.")
+          << name;
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
     }
+  }
+}
+
+// The person's text follows the kind, except that a full disk says so at whatever step it
+// stopped the work.
+TEST(MediaError, PeopleReadWhatToDo) {
+  using Kind = MediaError::Kind;
+  const struct {
+    Kind kind;
+    int averror;
+    std::string expected;
+  } cases[] = {
+      {Kind::encodeFailed, AVERROR(ENOSPC), diskFullDescription},
+      {Kind::ioFailed, AVERROR(ENOSPC), diskFullDescription},
+      {Kind::decodeFailed, AVERROR(EDQUOT), diskFullDescription},
+      {Kind::noAudioTrack, 0, "This file has no sound track. Choose a file with sound."},
+      {Kind::noVideoTrack, 0, "This file has no video track. Choose a video file."},
+      {Kind::unsupported, AVERROR_DECODER_NOT_FOUND,
+       "This file uses a format Kelvara cannot read. Convert it to H.264 video with AAC sound, then try again."},
+      {Kind::decodeFailed, AVERROR_INVALIDDATA,
+       "The file could not be read to the end: it may be damaged or incomplete. Try another copy of it."},
+      {Kind::encodeFailed, AVERROR(EINVAL),
+       "Kelvara could not write the new video or sound file. Check that the disk has free space, then try again."},
+  };
+  for (const auto& c : cases) {
+    const MediaError e(c.kind, "av_write_frame", c.averror, "/home/someone/clip.mp4");
+    EXPECT_EQ(e.localizedDescription(), c.expected) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("av_write_frame: /home/someone/clip.mp4", 0), 0u) << e.what();
+    EXPECT_EQ(e.errorDomain(), "FFmpeg");
+    EXPECT_EQ(e.errorCode(), c.averror);
   }
 }
 

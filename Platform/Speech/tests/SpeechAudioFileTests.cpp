@@ -223,5 +223,24 @@ TEST(SpeechAudioFile, MissingAndUnreadablePathsAreTold) {
   KELVARA_AS_UNPRIVILEGED_USER([&] { EXPECT_EQ(errorKindOpening(locked), Kind::unreadable); });
 }
 
+// People read what to do; the path stays in what() for the log.
+TEST(SpeechAudioFile, ErrorsReachPeopleAsAPlainSentence) {
+  const struct {
+    Kind kind;
+    std::string text;
+  } cases[] = {
+      {Kind::notFound, "The sound file can’t be found. Check that it is still where you chose it, then try again."},
+      {Kind::unreadable, "Kelvara cannot read this sound file. Check its permissions, then try again."},
+      {Kind::unsupportedFormat,
+       "This sound file is not 16-bit PCM WAV or CAF, so it cannot be transcribed. Convert it, then try again."},
+      {Kind::writeFailed, "Kelvara could not write the sound file. Check that the disk has free space, then try again."},
+  };
+  for (const auto& c : cases) {
+    const SpeechAudioFileError e(c.kind, "open /home/someone/a.wav: No such file or directory");
+    EXPECT_EQ(localizedDescription(std::make_exception_ptr(e)), c.text);
+    EXPECT_STREQ(e.what(), "open /home/someone/a.wav: No such file or directory");
+  }
+}
+
 }  // namespace
 }  // namespace kelvara::platform

@@ -78,11 +78,12 @@ TEST_F(AnalysisCommands, MistakesAndFailures) {
     const char* message;
   } cases[] = {
       {{video.string(), "--until", "render"}, true, 2, "option '--until' for 'analyze' expects one of ingest, transcribe, discover or evaluate, got 'render'"},
-      {{video.string(), "--max-clip-duration", "10"}, true, 2, "maxClipDuration"},
+      {{video.string(), "--max-clip-duration", "10"}, true, 2,
+       "option '--max-clip-duration' for 'analyze' expects a number of seconds from 30 to 600, got '10'"},
       {{video.string(), "--clips", "0"}, true, 2, "option '--clips' for 'analyze' expects a whole number ≥ 1, got '0'"},
       {{video.string()}, false, 1, "The cloud service is not configured"},
-      {{(data / "missing.mp4").string(), "--until", "ingest"}, true, 1, "The operation couldn’t be completed. (VideoEngine.VideoImportError error 0.)"},
-      {{silent.string(), "--until", "ingest"}, true, 1, "The operation couldn’t be completed. (VideoEngine.AudioExtractionError error 3.)"},
+      {{(data / "missing.mp4").string(), "--until", "ingest"}, true, 1, "The video file can’t be found. Check that it is still where you chose it, then try again."},
+      {{silent.string(), "--until", "ingest"}, true, 1, "This video has no sound track, so there is nothing to transcribe."},
   };
   for (const auto& c : cases) {
     const auto r = analyze(c.args, c.configured);

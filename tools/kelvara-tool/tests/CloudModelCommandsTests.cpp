@@ -146,7 +146,7 @@ TEST_F(CloudModelCommands, UsageMistakes) {
       {{"cloud", "reduce", scan, "--run", "run-1"}, "option '--run' for 'cloud reduce' expects a UUID"},
       {{"cloud", "release-job", "run-1"}, "argument <run-id> for 'cloud release-job' expects a UUID"},
       {{"cloud", "scan", "/nonexistent/request.json", "--run", kRun},
-       "cannot read the request /nonexistent/request.json: The operation couldn’t be completed. No such file or directory"},
+       "cannot read the request /nonexistent/request.json: No such file or directory"},
       {{"cloud", "scan", requestFile(Json{{"segments", Json::array()}, {"language", "english"}}), "--run", kRun},
        "the request is not valid: language: unknown code \"english\""},
   };

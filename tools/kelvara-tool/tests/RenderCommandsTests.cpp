@@ -70,8 +70,10 @@ TEST(RenderCommands, MistakesAndFailures) {
       {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--cold-open", "1.2,2"}, 2, "--cold-open must start at least 0.5 s after --start"},
       {{"render", video.string(), "--start", "1", "--end", "4"}, 2, "--out"},
       {{"render", video.string(), "--start", "1", "--end", "4", "--out", out, "--style", "fancy"}, 2, "boldWord"},
-      {{"render", video.string(), "--start", "50", "--end", "54", "--out", out}, 1, "couldn\u2019t be completed"},
-      {{"render", (dir / "missing.mp4").string(), "--start", "1", "--end", "2", "--out", out}, 1, "couldn\u2019t be completed"},
+      {{"render", video.string(), "--start", "50", "--end", "54", "--out", out}, 1,
+       "Kelvara cannot make this video or sound with the times or settings asked for. Check them, then try again.\n"},
+      {{"render", (dir / "missing.mp4").string(), "--start", "1", "--end", "2", "--out", out}, 1,
+       "The file can\u2019t be found. Check that it is still where you chose it, then try again.\n"},
       {{"thumbnail", video.string(), "--out", (dir / "a.jpg").string()}, 2, "--at"},
       {{"thumbnail", video.string(), "--out", (dir / "a.jpg").string(), "--at", "1", "--offset", "2"}, 2, "--at"},
   };

@@ -111,8 +111,10 @@ TEST_F(RerenderCommands, MistakesAndFailures) {
   } cases[] = {
       // No run has recorded the project's look yet.
       {{"rerender", videoId, analysis.at("clips")[0].at("clipId")}, 1,
-       "The operation couldn\u2019t be completed. (artifact outdated: render_settings.json)"},
-      {{"rerender", videoId, unknownClip}, 1, "(corrupted data: No clip " + unknownClip + " in video " + videoId + ")"},
+       "This video\u2019s saved analysis is missing, damaged or from another version of Kelvara. Process the video "
+       "again.\n"},
+      {{"rerender", videoId, unknownClip}, 1,
+       "Kelvara could not use this video\u2019s saved data. Try again; if it keeps happening, process the video again.\n"},
       {{"rerender", videoId}, 2, "rerender"},
       {{"rerender", videoId, "clip"}, 2, "argument <clipId> for 'rerender' expects a UUID"},
       {{"rerender", videoId, unknownClip, "--style", "fancy"}, 2, "option '--style' for 'rerender' expects one of boldWord"},

@@ -337,7 +337,8 @@ TEST_F(RunCommands, MistakesAndRefusals) {
       {{"run"}, 2, "run"},
       {{"run", "video.mp4", "--clips", "0"}, 2, "option '--clips' for 'run' expects a whole number"},
       {{"run", "video.mp4", "--style", "fancy"}, 2, "option '--style' for 'run' expects one of boldWord"},
-      {{"run", "video.mp4", "--max-clip-duration", "5"}, 2, "30"},
+      {{"run", "video.mp4", "--max-clip-duration", "5"}, 2,
+       "option '--max-clip-duration' for 'run' expects a number of seconds from 30 to 600, got '5'"},
       {{"run", (data / "missing.mp4").string()}, 1, ""},
       {{"resume", "video"}, 2, "argument <videoId> for 'resume' expects a UUID"},
       {{"resume", unknown}, 1, "No video with the id " + unknown},
@@ -426,6 +427,91 @@ TEST(DemoScript, TheSummaryItLeavesNamesTheCopiesItLeaves) {
     EXPECT_EQ(still, out / ("clip-" + std::to_string(n) + ".jpg"));
     EXPECT_GT(fs::file_size(still), 0u);
   }
+}
+
+// The lines of stderr a person reads: neither progress events nor log lines.
+Strings personLines(const std::string& err) {
+  Strings out;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '{' && !line.starts_with("[com.kelvaraworks:")) out.push_back(line);
+  }
+  return out;
+}
+
+// A video the run cannot use fails with a sentence that says what happened and what to do (no
+// path, not the generic "couldn’t be completed"); the case and the library's account of it go
+// to the log.
+TEST_F(RunCommands, AVideoItCannotUseIsToldInPlainWords) {
+  const std::string media =
+      "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. Choose another file.";
+  const struct {
+    std::string file;  ///< a fixture, or (missing.mp4) none
+    std::string text;  ///< the person's line on stderr
+    std::string log;   ///< in the developer's log line
+    bool summary;      ///< whether a job was made (its summary on stdout)
+  } cases[] = {
+      {"missing.mp4", "The video file can’t be found. Check that it is still where you chose it, then try again.",
+       "VideoImportError.fileNotFound", false},
+      {"empty.mp4", media, "avformat_open_input", false},
+      {"garbage.mp4", media, "Invalid data found when processing input", false},
+      {"truncated.mp4", media, "avformat_open_input", false},
+      {"audio-only.m4a", "This file has no video track, so there is nothing to make clips from. Choose a video file.",
+       "UnsupportedCodecError.noVideoTrack", false},
+      {"no-audio.mp4", "This video has no sound track, so there is nothing to transcribe.",
+       "AudioExtractionError.noAudioTrack", true},
+  };
+  auto env = dataEnvironment();
+  env["KELVARA_LOG_STDERR"] = "1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = kelvara::testing::fixturesDir() / c.file;
+    if (c.file != "missing.mp4" && !fs::exists(file)) GTEST_SKIP() << "fixture missing: " << file;
+    const auto r = kelvara::testing::runProcess(
+        toolArguments({"run", file.string(), "--clips", "3", "--language", "english"}), env);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const Strings told = personLines(r.err);
+    ASSERT_FALSE(told.empty()) << r.err;
+    EXPECT_EQ(told.back(), c.text) << r.err;
+    EXPECT_EQ(r.err.find("couldn’t be completed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.log), std::string::npos) << r.err;
+    if (c.summary) {
+      const Json summary = test::outputJson(r);
+      EXPECT_EQ(summary.at("status"), "failed");
+      EXPECT_EQ(summary.at("error"), c.text);
+      EXPECT_EQ(jobsOf(summary.at("videoId"))[0].at("errorMessage"), c.text);
+    } else {
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+  }
+}
+
+// A run whose every clip fails to render (the source damaged after the analysis) ends failed
+// with a sentence of what to do, not the generic text.
+TEST_F(RunCommands, ARunWhoseClipsAllFailSaysSo) {
+  const fs::path video = data / "interview.mp4";
+  fs::copy_file(kelvara::testing::fixturesDir() / "talking-head.mp4", video);
+  std::vector<std::string> args = runArgs();
+  args[1] = video.string();
+  const fs::path marker = data / "held";
+  const pid_t pid = spawn(args, {{"KELVARA_TOOL_HOLD_AT", "passStarted:render"}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}});
+  ASSERT_TRUE(killWhen(pid, [&] { return fs::exists(marker); })) << "never reached the render pass";
+  ASSERT_EQ(runInData({"recover"}).exitCode, 0);
+  std::string videoId;
+  for (const auto& v : fs::directory_iterator(data / "Kelvara" / "artifacts")) videoId = v.path().filename().string();
+
+  // Same name, headers intact, the pictures gone.
+  const std::string bytes = platform::files::readFile(video);
+  platform::files::writeFileAtomically(video, std::string_view(bytes).substr(0, bytes.size() / 8));
+  const std::string text = "All clips failed to render. Check that the disk has free space, then try again.";
+  const auto r = runInData({"resume", videoId});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const Json summary = test::outputJson(r);
+  EXPECT_EQ(summary.at("status"), "failed");
+  EXPECT_EQ(summary.at("error"), text);
+  ASSERT_FALSE(personLines(r.err).empty()) << r.err;
+  EXPECT_EQ(personLines(r.err).back(), text) << r.err;
+  EXPECT_EQ(r.err.find("couldn’t be completed"), std::string::npos) << r.err;
 }
 
 // Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the

@@ -9,6 +9,7 @@
 #include "Platform/Json/Json.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Unprivileged.h"
 #include "tools/kelvara-tool/tests/ToolProcess.h"
 
 namespace kelvara::tool {
@@ -88,6 +89,14 @@ TEST(KelvaraTool, BadInvocationsSayWhatIsWrongAndDoNothing) {
        "argument <product> for 'cloud checkout' expects one of CREDIT_PACK_100, CREDIT_PACK_400 or CREDIT_PACK_1500, got 'CREDIT_PACK_7'"},
       {{"cloud", "delete-account"}, "this deletes the account and every credit on it; run again with --yes to confirm"},
       {{"cloud", "account", "--keychain-service="}, "option '--keychain-service' for 'cloud account' expects a non-empty text, got ''"},
+      {{"run", "f.mp4", "--max-clip-duration", "10"},
+       "option '--max-clip-duration' for 'run' expects a number of seconds from 30 to 600, got '10'"},
+      {{"run", "f.mp4", "--max-clip-duration=600.5"},
+       "option '--max-clip-duration' for 'run' expects a number of seconds from 30 to 600, got '600.5'"},
+      {{"resume", "0C6F4E2A-52B1-4F0B-9B7E-3D2C1A0F9E8D", "--max-clip-duration", "29.9"},
+       "option '--max-clip-duration' for 'resume' expects a number of seconds from 30 to 600, got '29.9'"},
+      {{"analyze", "f.mp4", "--max-clip-duration", "0"},
+       "option '--max-clip-duration' for 'analyze' expects a number of seconds from 30 to 600, got '0'"},
   };
   const auto data = kelvara::testing::makeTempDir("tool-data");
   const std::map<std::string, std::string> env{
@@ -189,6 +198,52 @@ TEST(KelvaraTool, DbMigrateCreatesTheApplicationDatabaseOnce) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_FALSE(bad.err.empty());
   EXPECT_TRUE(bad.out.empty());
+}
+
+// A data folder Kelvara may not write to is told as such, whether nothing is there yet or a
+// library made by someone else is: never SQLite's or the file system's own text. Root writes
+// anywhere, so the tool runs as an ordinary user.
+TEST(KelvaraTool, ADataFolderItCannotWriteToIsToldInPlainWords) {
+  KELVARA_REQUIRE_FIXTURE(fixture, "talking-head.mp4");
+  const auto shared = kelvara::testing::sharedTempDir("readonly-data");
+  const auto fresh = shared / "fresh";
+  const auto made = shared / "made";
+  std::filesystem::create_directories(fresh);
+  const std::map<std::string, std::string> mine{{"XDG_DATA_HOME", made.string()}};
+  ASSERT_EQ(runTool({"db", "migrate"}, mine).exitCode, 0);
+  const auto video = shared / "interview.mp4";
+  std::filesystem::copy_file(fixture, video);
+  const std::string expected =
+      "Kelvara cannot write to its data folder. Check that your account may write to it and that its disk is not "
+      "read-only, then try again.";
+  const auto check = [&] {
+    const struct {
+      std::filesystem::path data;
+      std::vector<std::string> args;
+    } cases[] = {
+        {fresh, {"db", "migrate"}},
+        {fresh, {"analyze", video.string(), "--until", "ingest"}},
+        {made, {"analyze", video.string(), "--until", "ingest"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.data.filename().string() + " " + c.args[0]);
+      const auto r = runTool(c.args, {{"XDG_DATA_HOME", c.data.string()},
+                                      {"HOME", shared.string()},
+                                      {"TMPDIR", shared.string()},
+                                      {"KELVARA_LOG_STDERR", "1"}});
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      std::string told;
+      std::istringstream lines(r.err);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("[com.kelvaraworks:")) told += line + "\n";
+      }
+      EXPECT_EQ(told, expected + "\n") << r.err;
+      // The developer's account is in the log.
+      EXPECT_NE(r.err.find("[com.kelvaraworks:Tool] error: " + c.args[0]), std::string::npos) << r.err;
+    }
+  };
+  KELVARA_AS_UNPRIVILEGED_USER(check);
 }
 
 }  // namespace

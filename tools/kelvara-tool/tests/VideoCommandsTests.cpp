@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <sstream>
 
 #include "Platform/Json/Json.h"
 #include "tests/support/TestEnvironment.h"
@@ -47,26 +48,43 @@ TEST(VideoCommands, ImportPrintsTheVideoWithItsFacts) {
   EXPECT_FALSE(out.at("bookmarkData").get<std::string>().empty());
 }
 
+// The person's sentence is all stderr says; the developer's account (the case and payload,
+// FFmpeg's message) is in the log, here on stderr too.
 TEST(VideoCommands, ImportFailuresPrintTheUserTextAndExitWithOne) {
+  const std::string media =
+      "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. Choose another file.";
   struct Case {
     const char* name;
-    const char* userText;  ///< the first line of stderr
-    const char* detail;    ///< in the developer's line that follows
+    std::string userText;  ///< the first line of stderr
+    const char* detail;    ///< in the developer's log line
   } cases[] = {
-      {"missing.mp4", "The operation couldn’t be completed. (VideoEngine.VideoImportError error 0.)", "fileNotFound"},
-      {"codec-hevc-hev1.mp4", "The operation couldn’t be completed. (VideoEngine.UnsupportedCodecError error 0.)", "hev1"},
-      {"garbage.mp4", "The operation couldn’t be completed. (avformat_open_input: garbage.mp4: ", ""},
+      {"missing.mp4", "The video file can’t be found. Check that it is still where you chose it, then try again.",
+       "fileNotFound"},
+      {"codec-hevc-hev1.mp4", "Kelvara cannot read video in this format (hev1). Convert it to H.264, then add it again.",
+       "unknownCodec(\"hev1\")"},
+      {"garbage.mp4", media, "avformat_open_input: "},
+      {"audio-only.m4a", "This file has no video track, so there is nothing to make clips from. Choose a video file.",
+       "UnsupportedCodecError.noVideoTrack"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = runTool({"import", (kelvara::testing::fixturesDir() / c.name).string()});
+    const auto r = runTool({"import", (kelvara::testing::fixturesDir() / c.name).string()}, {{"KELVARA_LOG_STDERR", "1"}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_EQ(r.err.rfind(c.userText, 0), 0u) << r.err;
+    std::string told;  // stderr without the log lines
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("[com.kelvaraworks:")) told += line + "\n";
+    }
+    EXPECT_EQ(told, c.userText + "\n") << r.err;
+    EXPECT_NE(r.err.find("[com.kelvaraworks:Tool] error: import failed: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.detail), std::string::npos) << r.err;
   }
+  // Without the log on stderr, only the person's line.
+  const auto quiet = runTool({"import", (kelvara::testing::fixturesDir() / "garbage.mp4").string()});
+  EXPECT_EQ(quiet.err, media + "\n");
   // "--" ends the options: "--json" is then a file name (that does not exist), not a mistake.
-  const auto r = runTool({"import", "--", "--json"});
+  const auto r = runTool({"import", "--", "--json"}, {{"KELVARA_LOG_STDERR", "1"}});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("fileNotFound(path: \"--json\")"), std::string::npos) << r.err;
 }

@@ -78,9 +78,13 @@ TEST(VisionCommands, UnreadableInputsExitWithOne) {
     std::vector<std::string> args;
     const char* err;
   } cases[] = {
-      {{"frame-quality", (dir / "missing.png").string()}, "The operation couldn’t be completed. (cannot read image "},
-      {{"faces", (dir / "missing.mp4").string(), "--start", "0", "--end", "1"}, "No such file or directory"},
-      {{"faces", (kelvara::testing::fixturesDir() / "garbage.mp4").string(), "--start", "0", "--end", "1"}, "Invalid data"},
+      {{"frame-quality", (dir / "missing.png").string()},
+       "Kelvara could not analyse this picture. Check that the file is a readable image, then try again.\n"},
+      {{"faces", (dir / "missing.mp4").string(), "--start", "0", "--end", "1"},
+       "The file can’t be found. Check that it is still where you chose it, then try again.\n"},
+      {{"faces", (kelvara::testing::fixturesDir() / "garbage.mp4").string(), "--start", "0", "--end", "1"},
+       "This file can’t be opened: it is empty, damaged or incomplete, or not a video or sound file. Choose another "
+       "file.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
