@@ -21,7 +21,8 @@ CropTrackError::CropTrackError(double sourceFPS) : sourceFPS_(sourceFPS) {
 std::string CropTrackError::localizedDescription() const { return render_engine::genericDescription("CropTrackError", 0); }
 
 CropTracker CropTracker::contentsOf(const std::filesystem::path& url) {
-  const std::string bytes = platform::files::readFile(url);
+  // A file beyond what any clip's track can hold is refused unread, as an unreadable track.
+  const std::string bytes = platform::files::readFile(url, CropTrack::maxFileBytes);
   return CropTracker(CropTrack::fromJson(platform::json::parse(bytes)));
 }
 
