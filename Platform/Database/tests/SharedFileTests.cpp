@@ -116,13 +116,19 @@ TEST_F(SharedFile, AWriteWaitsForTheOtherProcessAndSucceeds) {
   LockHolder holder(path, folder);
   ASSERT_TRUE(holder.holding());
   std::atomic<bool> sawRelease{false};
+  std::string failure;
   std::thread writer([&] {
-    queue->write([](Database& db) { db.execute("INSERT INTO note (text) VALUES ('mine')"); });
-    sawRelease = holder.released();  // it could only commit once the holder had let go
+    try {
+      queue->write([](Database& db) { db.execute("INSERT INTO note (text) VALUES ('mine')"); });
+      sawRelease = holder.released();  // it could only commit once the holder had let go
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   holder.release();
   writer.join();
+  EXPECT_EQ(failure, "");
   EXPECT_TRUE(sawRelease);
   EXPECT_EQ(holder.finish(), 0);
   EXPECT_EQ(queue->read([](Database& db) { return *db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM note"); }), 2);
