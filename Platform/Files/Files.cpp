@@ -90,20 +90,24 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 
 void createPrivateDirectories(const std::filesystem::path& folder) {
   if (folder.empty()) return;
+  // The standard library's error type, as std::filesystem::create_directories raises it.
+  auto fail = [](const std::string& what, const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+  };
   std::filesystem::path current;
   for (const auto& part : folder) {
     current /= part;
     if (::mkdir(current.c_str(), 0700) == 0) {
       // mkdir's mode passes through the umask; a folder of ours is 0700 whatever it is.
-      if (::chmod(current.c_str(), 0700) != 0) throwErrno("cannot restrict", current);
+      if (::chmod(current.c_str(), 0700) != 0) fail("cannot restrict", current);
       continue;
     }
-    if (errno != EEXIST) throwErrno("cannot create folder", current);
+    if (errno != EEXIST) fail("cannot create folder", current);
     struct stat st {};
-    if (::stat(current.c_str(), &st) != 0) throwErrno("cannot stat", current);
+    if (::stat(current.c_str(), &st) != 0) fail("cannot stat", current);
     if (!S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
-      throwErrno("not a folder:", current);
+      fail("not a folder", current);
     }
   }
 }

@@ -34,8 +34,8 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
                          const AtomicWriteOptions& options = {});
 
 /// Creates the folder and any missing parents, each new one private to the user (mode 0700,
-/// whatever the umask); folders that exist are left as they are. Throws std::system_error
-/// (ENOTDIR when a component is not a folder).
+/// whatever the umask); folders that exist are left as they are. Throws
+/// std::filesystem::filesystem_error (ENOTDIR when a component is not a folder).
 void createPrivateDirectories(const std::filesystem::path& folder);
 
 /// Makes an existing folder (0700) or file (0600) of the user's private. A symbolic link, or
