@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,8 +20,7 @@
 #include "SharedModels/Library/FileBookmark.h"
 #include "VideoEngine/VideoEngine.h"
 #include "VideoEngine/VideoImportError.h"
-
-extern char** environ;
+#include "tests/support/Subprocess.h"
 
 namespace kelvara {
 namespace {
@@ -163,18 +161,10 @@ TEST_F(IngestPassTest, AnExtractionKilledEarlierLeavesNothingOnceIngestRunsAgain
 
   // The kill, for real: this binary again as the extracting process, killed once its
   // unfinished file exists.
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.push_back("KELVARA_INGEST_CHILD_SOURCE=" + longSource.string());
-  env.push_back("KELVARA_INGEST_CHILD_DESTINATION=" + audio.string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=IngestExtractionChild.*";
-  std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  const pid_t pid = testing::spawnThisTestAgain(
+      "IngestExtractionChild.*",
+      {{"KELVARA_INGEST_CHILD_SOURCE", longSource.string()}, {"KELVARA_INGEST_CHILD_DESTINATION", audio.string()}});
+  ASSERT_GT(pid, 0);
   auto partials = [&] {
     std::vector<std::string> out;
     for (const auto& name : platform::files::directoryEntryNames(folder)) {

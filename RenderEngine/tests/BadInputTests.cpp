@@ -86,6 +86,19 @@ TEST(BadInput, RangesTheSourceCannotSupplyFailTheAssembly) {
 // error that says which times, the frame selection returns a finite offset, and nothing is
 // left behind. Before, such bounds escaped as bare arithmetic errors (invalid_argument,
 // overflow_error) and the selection returned infinity.
+// A media error refusing a time that lies outside any video.
+void expectOutsideAnyVideo(const std::exception_ptr& error) {
+  ASSERT_TRUE(error) << "nothing failed";
+  try {
+    std::rethrow_exception(error);
+  } catch (const MediaError& e) {
+    EXPECT_EQ(e.kind(), MediaError::Kind::invalidArgument);
+    EXPECT_NE(std::string(e.what()).find("lies outside any video"), std::string::npos) << e.what();
+  } catch (...) {
+    ADD_FAILURE() << platform::localizedDescription(std::current_exception());
+  }
+}
+
 TEST(BadInput, ClipTimesNoVideoHasFailWithTheirReason) {
   constexpr double huge = 1e308, inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -100,14 +113,7 @@ TEST(BadInput, ClipTimesNoVideoHasFailWithTheirReason) {
       RenderEngineService().renderClip(counterSource(), c.start, c.end, {}, std::nullopt, {}, std::nullopt, std::nullopt,
                                        RenderClipOptions{}, dir / "clip.mp4");
     });
-    try {
-      std::rethrow_exception(error);
-    } catch (const MediaError& e) {
-      EXPECT_EQ(e.kind(), MediaError::Kind::invalidArgument);
-      EXPECT_NE(std::string(e.what()).find("lies outside any video"), std::string::npos) << e.what();
-    } catch (...) {
-      ADD_FAILURE() << platform::localizedDescription(std::current_exception());
-    }
+    expectOutsideAnyVideo(error);
 
     const auto selection = ThumbnailFrameSelector().selectOffset(counterSource(), std::nullopt, c.start, c.end, {540, 960});
     EXPECT_TRUE(std::isfinite(selection.offsetSeconds)) << selection.offsetSeconds;
@@ -115,13 +121,7 @@ TEST(BadInput, ClipTimesNoVideoHasFailWithTheirReason) {
       RenderEngineService().renderFramedThumbnail(counterSource(), std::nullopt, dir / "still.jpg", c.start, c.end,
                                                   {540, 960});
     });
-    try {
-      std::rethrow_exception(still);
-    } catch (const MediaError& e) {
-      EXPECT_EQ(e.kind(), MediaError::Kind::invalidArgument) << e.what();
-    } catch (...) {
-      ADD_FAILURE() << (still ? platform::localizedDescription(std::current_exception()) : "a still was written");
-    }
+    expectOutsideAnyVideo(still);
     expectNothingLeft(dir);
   }
   // A cold open in use is checked the same way.

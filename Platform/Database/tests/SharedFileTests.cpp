@@ -3,7 +3,6 @@
 // opens the file through its own queue and holds a write transaction until told to let go.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +18,8 @@
 
 #include "Platform/Database/DatabaseMigrator.h"
 #include "Platform/Database/DatabaseQueue.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnvironment.h"
-
-extern char** environ;
 
 namespace kelvara::platform {
 namespace {
@@ -51,18 +49,10 @@ DatabaseMigrator schema() {
 class LockHolder {
  public:
   LockHolder(const fs::path& database, const fs::path& folder) : ready_(folder / "ready"), release_(folder / "release") {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back("KELVARA_DB_HOLDER_FILE=" + database.string());
-    env.push_back("KELVARA_DB_HOLDER_READY=" + ready_.string());
-    env.push_back("KELVARA_DB_HOLDER_RELEASE=" + release_.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=DatabaseLockHolder.*";
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    pid_ = kelvara::testing::spawnThisTestAgain("DatabaseLockHolder.*", {{"KELVARA_DB_HOLDER_FILE", database.string()},
+                                                                         {"KELVARA_DB_HOLDER_READY", ready_.string()},
+                                                                         {"KELVARA_DB_HOLDER_RELEASE", release_.string()}});
+    EXPECT_GT(pid_, 0);
   }
   ~LockHolder() {
     if (pid_ > 0) {
