@@ -57,6 +57,48 @@ std::vector<CaptionWordWindow> wordWindows(const TranscriptSegment& segment, dou
   return out;
 }
 
+// Caption lines all sit at the same place near the bottom, so lines shown at once only cover
+// each other; a transcript never needs more than a line and its neighbours at one instant.
+constexpr std::size_t kMostCaptionsAtOnce = 3;
+
+struct CaptionLine {
+  const TranscriptSegment* segment;
+  double s, e;  // clip seconds, inside the main part
+  std::vector<CaptionWordWindow> words;
+  MediaTime start, end;  // composition time
+  bool dropped = false;
+};
+
+bool sameDrawing(const CaptionLine& a, const CaptionLine& b) {
+  return a.start == b.start && a.end == b.end && a.segment->text == b.segment->text && a.words == b.words;
+}
+
+// Bounds what one frame draws, whatever the cues: a line that would draw exactly what a line
+// already on screen draws is left out, and a line that starts while kMostCaptionsAtOnce lines
+// are showing ends the one showing longest (it would lie beneath the newer ones). Lines that
+// never overlap more than that are kept as they are.
+void boundCaptionsOnScreen(std::vector<CaptionLine>& lines) {
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a].start < lines[b].start; });
+  std::vector<std::size_t> showing;  // in start order
+  for (const std::size_t i : order) {
+    CaptionLine& line = lines[i];
+    std::erase_if(showing, [&](std::size_t j) { return lines[j].end <= line.start; });
+    if (std::any_of(showing.begin(), showing.end(), [&](std::size_t j) { return sameDrawing(lines[j], line); })) {
+      line.dropped = true;
+      continue;
+    }
+    if (showing.size() >= kMostCaptionsAtOnce) {
+      CaptionLine& oldest = lines[showing.front()];
+      oldest.end = line.start;
+      oldest.dropped = oldest.end <= oldest.start;
+      showing.erase(showing.begin());
+    }
+    showing.push_back(i);
+  }
+}
+
 }  // namespace
 
 std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
@@ -120,12 +162,20 @@ std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
   const TextStyle style = TextStyle::captionPreset(options.captionStyle, language);
   const double captionScale = options.captionFontScale <= 0.7 ? 0.7 : std::min(1.4, options.captionFontScale);
   const double mainLength = duration.seconds() - C;
+  std::vector<CaptionLine> lines;
   for (const TranscriptSegment& segment : captionSegments) {
     const double s = std::max(segment.startTime - clipStart, 0.0);
     const double e = std::min(segment.endTime - clipStart, mainLength);
     if (!(e > s)) continue;
+    CaptionLine line{&segment, s, e, {}, at(s + C), at(e + C)};
+    if (style.renderMode != CaptionRenderMode::plain) line.words = wordWindows(segment, clipStart, C, s, e);
+    lines.push_back(std::move(line));
+  }
+  boundCaptionsOnScreen(lines);
+  for (CaptionLine& line : lines) {
+    if (line.dropped) continue;
     SubtitleOverlay::Fields f;
-    f.text = segment.text;
+    f.text = line.segment->text;
     f.fontSize = style.fontSize * captionScale;
     f.fontName = style.fontName;
     f.fallbackFontName = heavy;
@@ -139,8 +189,8 @@ std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
     f.uppercase = style.uppercase;
     f.entrance = style.entrance;
     f.accentColor = accent;
-    if (style.renderMode != CaptionRenderMode::plain) f.wordWindows = wordWindows(segment, clipStart, C, s, e);
-    f.segmentStart = s + C;
+    f.wordWindows = std::move(line.words);
+    f.segmentStart = line.s + C;
     f.outlineColor = cgColor(style.outlineColorHex);
     f.outlineWidthPercent = style.outlineWidthPercent;
     f.shadowColor = cgColor(style.shadowColorHex);
@@ -148,7 +198,7 @@ std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
     f.shadowOffsetY = style.shadowOffsetY * captionScale;
     f.entranceDuration = 0.2;
     f.karaokeLeadSeconds = 0.07;
-    add(std::make_shared<SubtitleOverlay>(std::move(f)), at(s + C), at(e + C));
+    add(std::make_shared<SubtitleOverlay>(std::move(f)), line.start, line.end);
   }
 
   // 7: the watermark ("" still draws one).

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
+#include "Platform/Media/MediaError.h"
 #include "RenderEngine/Assembly/CompositionBuilder.h"
 #include "RenderEngine/Audio/AudioNormalizer.h"
 #include "RenderEngine/Audio/AudioNormalizerError.h"
@@ -40,6 +42,9 @@ class TemporaryAudio {
  private:
   std::optional<std::filesystem::path> path_;
 };
+
+// 2^53 ticks at timescale 600: far beyond any video, and exact in every later time calculation.
+constexpr double kLargestTicks = 9007199254740992.0;
 
 int roundedSide(double v) {
   const double r = std::round(std::abs(v));  // halves away from zero
@@ -88,7 +93,19 @@ void RenderEngineService::renderClip(const std::filesystem::path& sourceURL, dou
                                      const std::optional<std::filesystem::path>& cropTrackURL,
                                      const std::optional<std::filesystem::path>& normalizedAudioURL,
                                      const RenderClipOptions& options, const std::filesystem::path& outputURL) const {
-  // 1. The clip range.
+  // 1. The clip range. Times a media time cannot hold are refused here with what they were,
+  // rather than failing some later step with an arithmetic error that says nothing.
+  // (The cold open in use is step 3's.)
+  const std::optional<ColdOpen> usedColdOpen = coldOpen && options.enableColdOpen ? coldOpen : std::nullopt;
+  for (const double t : {startSeconds, endSeconds, usedColdOpen ? usedColdOpen->startSeconds : 0.0,
+                         usedColdOpen ? usedColdOpen->endSeconds : 0.0}) {
+    if (!std::isfinite(t) || std::abs(t) * 600 > kLargestTicks) {
+      char detail[160];
+      std::snprintf(detail, sizeof detail, "clip %g s to %g s: the time %g s lies outside any video", startSeconds,
+                    endSeconds, t);
+      throw platform::MediaError(platform::MediaError::Kind::invalidArgument, "renderClip", 0, detail);
+    }
+  }
   const MediaTime start = MediaTime::fromSeconds(startSeconds, 600);
   const MediaTime end = MediaTime::fromSeconds(endSeconds, 600);
   const MediaTimeRange clipRange{start, end - start};
@@ -121,8 +138,7 @@ void RenderEngineService::renderClip(const std::filesystem::path& sourceURL, dou
     platform::checkCancellation();  // a normalisation cut short by cancellation ends the render
   }
 
-  // 3. The cold open in use.
-  const std::optional<ColdOpen> usedColdOpen = coldOpen && options.enableColdOpen ? coldOpen : std::nullopt;
+  // 3. The cold open in use (usedColdOpen, above).
   const double coldOpenLength = usedColdOpen ? usedColdOpen->endSeconds - usedColdOpen->startSeconds : 0;
 
   // 4. Assembly.

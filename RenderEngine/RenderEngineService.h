@@ -5,7 +5,9 @@
 //
 // renderClip, in order (times given in source seconds; inside the render, composition time:
 // zero is the cold open's first frame when the clip has one, else the clip's first frame):
-//  1. the clip range [startSeconds, endSeconds] as times at timescale 600;
+//  1. the clip range [startSeconds, endSeconds] as times at timescale 600; a clip or cold-open
+//     time that is not finite or lies beyond any video (|t| > 2^53 / 600 s) throws MediaError
+//     (invalidArgument) naming the clip's bounds, before anything else is done;
 //  2. the sound: normalizedAudioURL when given (counts as normalised); else the source is
 //     normalised (AudioNormalizer) into "kelvara-normalized-<UUID>.m4a" in the temporary folder,
 //     which is removed on every way out. Normalisation never fails the render: without sound to
@@ -84,7 +86,10 @@ class RenderEngineService {
   /// The clip's overlay timeline: cold-open vignette, letterbox bars, cold-open caption and
   /// context label, the tagline or title card, one caption per caption segment, the watermark
   /// and the flash, in this drawing order. `coldOpen` is the cold open in use (none when it is
-  /// not played); `duration` the composition's.
+  /// not played); `duration` the composition's. What a frame draws is bounded whatever the
+  /// segments: a caption identical to one on screen (text, window, words) is left out, and at
+  /// most three captions show at one instant — a caption starting while three show ends the
+  /// one that started first.
   static std::vector<OverlayTimelineEntry> makeOverlayEntries(const std::vector<Tagline>& taglines,
                                                               const std::optional<ColdOpen>& coldOpen,
                                                               const std::vector<TranscriptSegment>& captionSegments,

@@ -53,7 +53,7 @@ bool DeviceIDStore::save(const std::string& deviceId) const {
   try {
     if (fileURL.empty()) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                                                  "no Application Support folder for this user");
-    std::filesystem::create_directories(fileURL.parent_path());
+    platform::files::createPrivateDirectories(fileURL.parent_path());
     // Compact, in the document's own key order (this file is not a pretty-printed artifact).
     const nlohmann::ordered_json document{{"schemaVersion", 1}, {"deviceId", deviceId}};
     platform::files::AtomicWriteOptions options;

@@ -384,6 +384,26 @@ std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::mergeEnhance
   return merged;
 }
 
+std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::clipsWithinTarget(
+    const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated, std::int64_t limit) {
+  const std::size_t keep = std::min(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), evaluated.size());
+  std::vector<std::size_t> order(evaluated.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // The index breaks ties, so the partial sort keeps Evaluate's order like the merge's stable sort.
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&](std::size_t a, std::size_t b) {
+                      const auto& x = evaluated[a];
+                      const auto& y = evaluated[b];
+                      if (x.qualityScore != y.qualityScore) return x.qualityScore > y.qualityScore;
+                      if (x.startSeconds != y.startSeconds) return x.startSeconds < y.startSeconds;
+                      return a < b;
+                    });
+  std::vector<EvaluatePass::EvaluatedCandidate> out;
+  out.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) out.push_back(evaluated[order[i]]);
+  return out;
+}
+
 void PipelineOrchestrator::beginStep(Run& run, PassType pass) {
   platform::checkCancellation();
   checkPausePoint(run);
@@ -497,7 +517,11 @@ void PipelineOrchestrator::runSteps(Run& run) {
     skip(PassType::cloudEnhance);
   } else {
     beginStep(run, PassType::cloudEnhance);
-    run.enhanced = CloudEnhancePass::run(run.video, run.evaluated->evaluatedCandidates, run.llm, artifactStore_,
+    // Only the clips the merge can keep are sent for enhancement (one cloud request per two clips).
+    run.enhanced = CloudEnhancePass::run(run.video,
+                                         clipsWithinTarget(run.evaluated->evaluatedCandidates,
+                                                           run.options.pipelineConfig.targetClipCount),
+                                         run.llm, artifactStore_,
                                          run.enhancementId,
                                          [emit](const std::string& message) { emit(progress::CloudError{message}); });
     if (run.enhanced) {

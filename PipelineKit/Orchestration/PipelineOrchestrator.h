@@ -121,6 +121,14 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
       const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated, const std::optional<CloudEnhancePass::Output>& enhanced,
       std::int64_t limit);
 
+  /// The evaluated records that can reach the merge's first `limit` places: the first `limit`
+  /// in the merge's order (quality score, highest first, then start, earliest first, ties in
+  /// Evaluate's order). The enhancement copies score and start from Evaluate, so enhancing only
+  /// these yields the same final clips as enhancing every record, without a cloud request for
+  /// clips that could never be kept. O(n log limit).
+  static std::vector<EvaluatePass::EvaluatedCandidate> clipsWithinTarget(
+      const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated, std::int64_t limit);
+
   /// The latest pass whose checkpoint and those of every earlier pass are at their current
   /// schema versions (never render); none when the Ingest checkpoint is not. Never throws.
   static std::optional<PassType> latestCompletedPass(const VideoID& videoId, const ArtifactStore& artifactStore);

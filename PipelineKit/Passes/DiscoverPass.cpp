@@ -16,7 +16,7 @@ namespace json = platform::json;
 
 namespace {
 
-constexpr double kCropTrackFPS = 30.0;
+constexpr double kCropTrackFPS = CropTrack::writerFramesPerSecond;
 constexpr const char* kReadingMessage = "Reading the whole story\u2026";
 constexpr const char* kScanningMessage = "Scanning for moments\u2026";
 constexpr const char* kEyeingMessage = "Eyeing the visuals\u2026";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "PipelineKit/Passes/internal/UnfinishedWrites.h"
 #include "PipelineKit/Storage/BookmarkResolver.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
@@ -55,7 +56,7 @@ IngestPass::Output IngestPass::run(const LibraryVideo& video, const VideoEngineP
   platform::checkCancellation();
 
   const std::filesystem::path folder = artifactStore.directory(video.id);
-  std::filesystem::create_directories(folder);
+  platform::files::createPrivateDirectories(folder);
   // The store never writes through a video folder that is a link; neither does the extraction.
   if (platform::files::isSymlink(folder)) {
     throw std::system_error(ELOOP, std::generic_category(), "artifact folder is a symbolic link: " + folder.string());
@@ -67,6 +68,9 @@ IngestPass::Output IngestPass::run(const LibraryVideo& video, const VideoEngineP
   // failed or cancelled extraction never leaves a trusted checkpoint beside missing audio.
   artifactStore.remove(ArtifactStore::FileName::pass1Metadata, video.id);
   const std::filesystem::path audio = artifactStore.url(ArtifactStore::FileName::audio, video.id);
+  // An extraction killed part-way left its unfinished file; a running one of this video cannot
+  // exist (one pass at a time per video).
+  detail::removeUnfinishedWrites(audio);
   platform::translatingCancellation([&] { videoEngine.extractAudio(source, audio); });
   log.info("Full audio extracted to %s", audio.filename().string());
   platform::checkCancellation();

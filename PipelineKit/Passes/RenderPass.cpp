@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "PipelineKit/Passes/internal/UnfinishedWrites.h"
 #include "PipelineKit/Storage/BookmarkResolver.h"
 #include "PipelineKit/Storage/VideoRenderLock.h"
 #include "PipelineKit/internal/ErrorDomain.h"
@@ -30,30 +33,21 @@ bool isFinishedFile(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-// Removes a left-over file; a failure is ignored (the next write replaces it anyway).
-void removeQuietly(const fs::path& path) noexcept {
-  try {
-    platform::files::removeAllNoFollow(path);
-  } catch (...) {
-  }
+// Start and end of a clip some video can hold: finite, not before zero, the end after the
+// start, and no later than 2^53 ticks at timescale 600 (far beyond any recording).
+bool usableWindow(double start, double end) {
+  constexpr double kLatest = 9007199254740992.0 / 600;
+  return std::isfinite(start) && std::isfinite(end) && start >= 0 && end > start && end <= kLatest;
 }
 
+using detail::removeQuietly;
+
 // Removes what an earlier, interrupted write of this temporary file left: the file itself and
-// the writers' own unfinished files beside it (the media writers' ".<name>.<random>.partial",
-// the image writer's "<name>.tmp", the forms their contracts give), which a killed process could
-// not remove. Only this video's renders write here, and the caller holds the video's render
-// lock, so none of them is still being written.
+// the writers' own unfinished files beside it. Only this video's renders write here, and the
+// caller holds the video's render lock, so none of them is still being written.
 void removeLeftovers(const fs::path& temporary) noexcept {
   removeQuietly(temporary);
-  removeQuietly(fs::path(temporary.string() + ".tmp"));
-  try {
-    const std::string prefix = "." + temporary.filename().string() + ".";
-    for (const auto& entry : fs::directory_iterator(temporary.parent_path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() > prefix.size() && name.rfind(prefix, 0) == 0 && name.ends_with(".partial")) removeQuietly(entry.path());
-    }
-  } catch (...) {
-  }
+  detail::removeUnfinishedWrites(temporary);
 }
 
 // Moves a finished temporary file over the final name in one rename (an existing final file is
@@ -159,6 +153,16 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
       continue;
     }
     const ClipID clipId = *parsedId;
+    // Times come from stored documents: a window no video has is refused with what it was,
+    // instead of failing deep in the renderer with an arithmetic error that says nothing.
+    if (!usableWindow(candidate.startSeconds, candidate.endSeconds)) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason, "The clip\u2019s times (%g s to %g s) are not a window of a video.",
+                    candidate.startSeconds, candidate.endSeconds);
+      log.error("Clip %ld/%ld refused: %s", static_cast<long>(i + 1), static_cast<long>(pendingCount), std::string(reason));
+      results.push_back(RenderResult::failed(clipId, reason));
+      continue;
+    }
 
     RenderCandidate renderCandidate{clipId, candidate.startSeconds, candidate.endSeconds, candidate.taglines,
                                     candidate.coldOpen, {}, captionLanguage};

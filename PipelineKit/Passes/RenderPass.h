@@ -32,7 +32,10 @@
 //   error's localized description) when its render, the move into place or onClipRendered fails
 //   with anything but a cancellation, or when its clipId is not UUID text (it is refused: its
 //   files would have a random name nobody could find again, and it could never be recorded as
-//   rendered; logged at error level; its result carries a new random id). A clip whose
+//   rendered; logged at error level; its result carries a new random id), or when its window is
+//   no video's (a start or end not finite, a start before 0, an end not after the start or
+//   beyond 2^53 / 600 s: refused before the renderer is asked, logged at error level with the
+//   times, which its result's error also gives). A clip whose
 //   onClipRendered fails has only the failed result: its file is in place, but it was not
 //   recorded. The next clip follows either way.
 // - Cancellation (checked at each clip's start; seen inside the renderer and the callbacks): the

@@ -71,7 +71,7 @@ void ArtifactStore::writeJson(const platform::Json& document, std::string_view n
   const fs::path target = url(name, videoId);
   const fs::path folder = directory(videoId);
   refuseSymlinkFolder(folder);
-  fs::create_directories(folder);
+  platform::files::createPrivateDirectories(folder);
   refuseSymlinkFolder(folder);
   const std::string bytes = platform::json::write(document, /*pretty=*/true);
   platform::files::writeFileAtomically(

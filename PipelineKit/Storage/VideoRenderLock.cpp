@@ -13,6 +13,7 @@
 
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 
 namespace kelvara {
 namespace {
@@ -44,7 +45,7 @@ VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const Video
 
 void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait) {
   const std::filesystem::path folder = artifactStore.directory(videoId);
-  std::filesystem::create_directories(folder);
+  platform::files::createPrivateDirectories(folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the artifact folder " + folder.string());
   struct stat st {};

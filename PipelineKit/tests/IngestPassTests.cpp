@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "PipelineKit/Passes/IngestPass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/tests/PassTestSupport.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Library/FileBookmark.h"
 #include "VideoEngine/VideoEngine.h"
 #include "VideoEngine/VideoImportError.h"
+#include "tests/support/Subprocess.h"
 
 namespace kelvara {
 namespace {
@@ -130,6 +139,56 @@ TEST_F(IngestPassTest, CancellingTheExtractionLeavesNoCheckpointToResumeFrom) {
   EXPECT_FALSE(store.exists(ArtifactStore::FileName::pass1Metadata, video.id));
   EXPECT_FALSE(store.exists(ArtifactStore::FileName::audio, video.id));
   for (const auto& e : fs::directory_iterator(store.directory(video.id))) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// The other process of the test below: extracts a long video's sound to the given file until it
+// is killed.
+TEST(IngestExtractionChild, ExtractsUntilKilled) {
+  const char* source = std::getenv("KELVARA_INGEST_CHILD_SOURCE");
+  if (source == nullptr) GTEST_SKIP() << "runs as the killed process of the test below";
+  VideoEngine().extractAudio(source, std::getenv("KELVARA_INGEST_CHILD_DESTINATION"));
+}
+
+// A process killed while it extracts the sound cannot remove its unfinished file: the next
+// Ingest of the video removes it (before, each kill left one for good). Other files stay.
+TEST_F(IngestPassTest, AnExtractionKilledEarlierLeavesNothingOnceIngestRunsAgain) {
+  KELVARA_REQUIRE_FIXTURE(longSource, "ten-minutes.mp4");
+  KELVARA_REQUIRE_FIXTURE(source, "aac-mono-44k.mp4");
+  const LibraryVideo video = testing::videoAt(source);
+  const fs::path folder = store.directory(video.id);
+  fs::create_directories(folder);
+  const fs::path audio = store.url(ArtifactStore::FileName::audio, video.id);
+
+  // The kill, for real: this binary again as the extracting process, killed once its
+  // unfinished file exists.
+  const pid_t pid = testing::spawnThisTestAgain(
+      "IngestExtractionChild.*",
+      {{"KELVARA_INGEST_CHILD_SOURCE", longSource.string()}, {"KELVARA_INGEST_CHILD_DESTINATION", audio.string()}});
+  ASSERT_GT(pid, 0);
+  auto partials = [&] {
+    std::vector<std::string> out;
+    for (const auto& name : platform::files::directoryEntryNames(folder)) {
+      if (name.ends_with(".partial")) out.push_back(name);
+    }
+    return out;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (partials().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(partials().size(), 1u);
+  EXPECT_TRUE(partials().front().starts_with(".audio.m4a."));
+  // Files that are not the sound's unfinished writes stay.
+  const std::vector<std::string> others{".render_clip.tmp.mp4.0123456789ab.partial", ".audio.m4a.partial", "notes.partial"};
+  for (const auto& name : others) std::ofstream(folder / name) << "x";
+
+  IngestPass::run(video, engine, store);
+  std::vector<std::string> left = partials();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = others;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(store.exists(ArtifactStore::FileName::audio, video.id));
 }
 
 }  // namespace

@@ -259,6 +259,66 @@ TEST_F(OrchestratorResume, ANewChainNeverPicksUpAnOlderRunsLaterCheckpoints) {
   EXPECT_EQ(tracks, newIds);
 }
 
+// An Evaluate checkpoint with far more clips than the target and no enhancement checkpoint: only
+// the clips that can make the final list are sent to the cloud (before, every clip was, in one
+// request per two clips), and the final clips are the ones the merge keeps from a full
+// enhancement: best score first, then earliest start, ties in Evaluate's order.
+TEST_F(OrchestratorResume, OnlyClipsWithinTheTargetAreEnhanced) {
+  OrchestratorRig rig;
+  LibraryVideo video;
+  PipelineJob job = finishedRun(rig, video);
+  auto evaluated = rig.artifacts.read<EvaluatePass::Output>("pass4_evaluated.json", video.id);
+  const auto originals = evaluated.evaluatedCandidates;
+  ASSERT_FALSE(originals.empty());
+  std::vector<EvaluatePass::EvaluatedCandidate> many;
+  for (int i = 0; i < 2000; ++i) {
+    auto c = originals[static_cast<std::size_t>(i) % originals.size()];
+    c.clipId = Uuid::random().uuidString();
+    c.qualityScore = i % 50;
+    c.startSeconds = originals.front().startSeconds;
+    c.endSeconds = originals.front().endSeconds;
+    many.push_back(std::move(c));
+  }
+  many[1500].qualityScore = 90;  // first despite coming late
+  many[300].qualityScore = 80;   // equal score and start: Evaluate's order decides
+  many[700].qualityScore = 80;
+  many[900].qualityScore = 80;   // fourth: never enhanced
+  many[1900].qualityScore = 80;
+  many[1900].startSeconds -= 0.5;  // an earlier start wins the tie on score
+  evaluated.evaluatedCandidates = many;
+  rig.artifacts.write(evaluated, "pass4_evaluated.json", video.id);
+  rig.artifacts.remove("pass5_cloud_enhanced.json", video.id);
+  const Strings expected{many[1500].clipId, many[1900].clipId, many[300].clipId};
+
+  job.completedClipIds.clear();
+  const int requestsBefore = rig.service->hookRequests();
+  const auto events = outline(resume(rig, job, video).collect());
+  EXPECT_EQ(events.back(), "done");
+  EXPECT_EQ(rig.service->hookRequests() - requestsBefore, 2);  // 3 clips: chunks of 2 and 1
+  Strings enhanced;
+  for (const auto& e : rig.artifacts.read<CloudEnhancePass::Output>("pass5_cloud_enhanced.json", video.id).enhancedCandidates)
+    enhanced.push_back(e.clipId);
+  EXPECT_EQ(enhanced, expected);
+  std::set<std::string> rows;
+  for (const auto& r : rig.candidateRows(video)) rows.insert(r.id);
+  EXPECT_EQ(rows, std::set<std::string>(expected.begin(), expected.end()));
+
+  // The cut keeps exactly the merge's first places, whatever the target.
+  for (const std::int64_t target : {0, 1, 3, 4, 2000, 5000}) {
+    std::optional<CloudEnhancePass::Output> full = CloudEnhancePass::Output{};
+    std::optional<CloudEnhancePass::Output> cut = CloudEnhancePass::Output{};
+    auto enhance = [](const std::vector<EvaluatePass::EvaluatedCandidate>& from, CloudEnhancePass::Output& into) {
+      for (const auto& c : from)
+        into.enhancedCandidates.push_back({c.clipId, c.startSeconds, c.endSeconds, c.qualityScore, c.integrityRisk, c.defects, {}, std::nullopt});
+    };
+    enhance(many, *full);
+    enhance(PipelineOrchestrator::clipsWithinTarget(many, target), *cut);
+    EXPECT_EQ(PipelineOrchestrator::mergeEnhancedCandidates(many, cut, target),
+              PipelineOrchestrator::mergeEnhancedCandidates(many, full, target))
+        << "target " << target;
+  }
+}
+
 // A resume whose job row is gone fails with jobNotFound; one for another video while a run
 // holds the orchestrator is refused as busy and leaves its job alone.
 TEST_F(OrchestratorResume, RefusalsAndAMissingJob) {

@@ -4,6 +4,7 @@
 // (OrchestratorRig.h).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -293,6 +294,36 @@ TEST_F(PipelineOrchestratorTest, AnUnreadStreamDoesNotStopTheRun) {
 }
 
 // The merge of Evaluate's and the enhancement's records, case by case.
+// Everything a run leaves in the data folder is the user's alone — the library database, the
+// artifact folders, checkpoints, audio, crop tracks, captions, renders and stills — even under
+// the widest umask: folders 0700, files 0600.
+TEST_F(PipelineOrchestratorTest, EverythingARunWritesIsPrivateToTheUser) {
+  const mode_t previous = ::umask(0);
+  std::vector<std::string> wide;
+  {
+    OrchestratorRig rig;
+    const LibraryVideo video = rig.addVideo();
+    EXPECT_EQ(outline(rig.process(video).collect()).back(), "done");
+    rig.orchestrator->waitForIdle();
+    ::umask(previous);
+    std::set<std::string> kinds;
+    auto check = [&](const fs::path& p) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+      const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+      if ((st.st_mode & 0777) != want) wide.push_back(p.string());
+      const std::string name = p.filename().string();
+      kinds.insert(name.substr(0, name.find_first_of("_.")));
+    };
+    check(rig.folder / "kelvara.sqlite");
+    check(rig.folder / "artifacts");
+    for (const auto& e : fs::recursive_directory_iterator(rig.folder / "artifacts")) check(e.path());
+    for (const char* kind : {"audio", "pass1", "pass5", "crop", "captions", "render", "vstill"}) EXPECT_TRUE(kinds.contains(kind)) << kind;
+  }
+  ::umask(previous);
+  EXPECT_TRUE(wide.empty()) << ::testing::PrintToString(wide);
+}
+
 TEST(PipelineOrchestratorMerge, MergesEnhancedRecordsOverEvaluatedOnes) {
   auto evaluated = [](std::string id, double start, std::int64_t rank, std::vector<Tagline> taglines, bool coldOpen) {
     EvaluatePass::EvaluatedCandidate e;

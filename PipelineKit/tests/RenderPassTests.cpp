@@ -3,6 +3,8 @@
 // real engine cannot be steered into.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -330,6 +332,33 @@ TEST_F(RenderPassTest, AClipIdThatIsNotAUuidIsRefused) {
   EXPECT_TRUE(results[1].success);
   EXPECT_EQ(renderer.clipCalls.size(), 1u);
   EXPECT_TRUE(log.contains("Clip 1/2 refused: its clip id clip-one is not a UUID"));
+}
+
+// A clip whose times no video has (from a damaged or hostile document) is refused before the
+// renderer is asked, and its result and the log say which times; the others render.
+TEST_F(RenderPassTest, AClipWhoseTimesNoVideoHasIsRefusedWithThem) {
+  const double nan = std::nan("");
+  const struct {
+    double start, end;
+    const char* reason;
+  } cases[] = {{-1e308, 1e308, "The clip\u2019s times (-1e+308 s to 1e+308 s) are not a window of a video."},
+               {3, 2, "The clip\u2019s times (3 s to 2 s) are not a window of a video."},
+               {nan, 2, "The clip\u2019s times (nan s to 2 s) are not a window of a video."},
+               {1, 1e17, "The clip\u2019s times (1 s to 1e+17 s) are not a window of a video."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    renderer.clipCalls.clear();
+    auto candidates = std::vector{clip(1, 2), clip(2, 3)};
+    candidates[0].startSeconds = c.start;
+    candidates[0].endSeconds = c.end;
+    platform::LogCapture log;
+    const auto results = run(candidates);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], RenderResult::failed(idOf(candidates[0]), c.reason));
+    EXPECT_TRUE(results[1].success);
+    EXPECT_EQ(renderer.clipCalls.size(), 1u);
+    EXPECT_TRUE(log.contains(std::string("Clip 1/2 refused: ") + c.reason));
+  }
 }
 
 TEST_F(RenderPassTest, WithoutSoundToNormaliseEveryClipRendersWithoutIt) {

@@ -58,6 +58,13 @@ std::vector<std::string> DatabaseMigrator::migrate(DatabaseQueue& queue, std::st
 }
 
 std::vector<std::string> DatabaseMigrator::migrate(DatabaseQueue& queue, std::size_t count) const {
+  // Every process opening the file migrates it: when nothing is due, only read, so opening
+  // beside a process that is writing neither waits for its lock nor takes one.
+  const auto recordedNow = queue.read([](Database& db) { return appliedIdentifiers(db); });
+  const std::set<std::string> already(recordedNow.begin(), recordedNow.end());
+  const bool due = std::any_of(migrations_.begin(), migrations_.begin() + static_cast<std::ptrdiff_t>(count),
+                               [&](const Migration& m) { return already.count(m.identifier) == 0; });
+  if (!due) return {};
   const auto before = queue.write([](Database& db) {
     db.execute(kCreateBookkeeping);
     return appliedIdentifiers(db);

@@ -38,6 +38,8 @@ class DatabaseMigrator {
   std::vector<std::string> migrationIdentifiers() const;
 
   /// Applies every pending migration; returns the identifiers applied by this call, in order.
+  /// With none pending (all recorded) it only reads: no write transaction, no bookkeeping table
+  /// created.
   /// Throws the failing statement's error (DatabaseError for a foreign-key violation found by
   /// the check, extended code SQLITE_CONSTRAINT_FOREIGNKEY).
   std::vector<std::string> migrate(DatabaseQueue& queue) const;

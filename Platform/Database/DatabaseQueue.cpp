@@ -1,9 +1,13 @@
 #include "Platform/Database/DatabaseQueue.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "Platform/Database/internal/ConnectionState.h"
@@ -214,6 +218,15 @@ DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool in
       state_(std::make_unique<detail::ConnectionState>()),
       registry_(std::make_shared<detail::ObservationRegistry>()) {
   const std::string name = inMemory ? std::string(":memory:") : path.string();
+  if (!inMemory) {
+    // SQLite would create the file (and so its journals) 0644; an empty file is a new database.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      const int restricted = ::fchmod(fd, 0600);  // whatever the umask
+      (void)restricted;  // SQLite reports a file it cannot use
+      ::close(fd);
+    }
+  }
   sqlite3* handle = nullptr;
   // NOMUTEX: the queue's own lock already gives the connection to one thread at a time.
   const int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -227,6 +240,8 @@ DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool in
   state_->handle = handle;
   try {
     sqlite3_extended_result_codes(handle, 1);
+    const auto timeout = std::clamp<std::int64_t>(configuration_.busyTimeout.count(), 0, std::numeric_limits<int>::max());
+    sqlite3_busy_timeout(handle, static_cast<int>(timeout));
     sqlite3_update_hook(handle, updateHook, state_.get());
     sqlite3_commit_hook(handle, commitHook, state_.get());
     sqlite3_rollback_hook(handle, rollbackHook, state_.get());

@@ -13,9 +13,13 @@
 // (it would otherwise deadlock). The Database& and everything prepared from it must not leave the
 // closure; results must be values (a closure returning a reference does not compile).
 //
-// Connection configuration: SQLite's defaults (rollback journal, no busy timeout) plus foreign-key
-// enforcement when Configuration::foreignKeysEnabled (the default). Opening a file creates it
-// when missing; its folder must exist.
+// Connection configuration: SQLite's defaults (rollback journal) plus foreign-key enforcement
+// when Configuration::foreignKeysEnabled (the default) and a busy timeout: the application and
+// the command-line tool share one file, so an access that meets another process's lock waits for
+// it (up to Configuration::busyTimeout, then SQLITE_BUSY) instead of failing at once; writes begin
+// IMMEDIATE and reads never upgrade, so two waiting processes cannot deadlock. Opening a file
+// creates it when missing, private to the user (mode 0600, which SQLite gives its journal too);
+// its folder must exist.
 //
 // Value observation: observe(fetch, onChange) runs fetch once at the start and then again right
 // after every commit that changed a table read by its previous run (tables read are recorded by
@@ -30,6 +34,7 @@
 // may be running then.
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -53,6 +58,8 @@ struct ConnectionState;
 /// Connection settings; everything not listed stays at SQLite's default.
 struct DatabaseConfiguration {
   bool foreignKeysEnabled = true;
+  /// How long an access waits for another connection's lock before failing with SQLITE_BUSY.
+  std::chrono::milliseconds busyTimeout{10000};
 };
 
 class DatabaseQueue {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -62,8 +63,10 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
     throwErrno(what, path);
   };
   {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0) throwErrno("cannot create", tmp);
+    // A temporary file left by an earlier attempt keeps its old mode through O_TRUNC.
+    if (::fchmod(fd.get(), 0600) != 0) fail("cannot restrict", tmp);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -85,7 +88,43 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+void createPrivateDirectories(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  // The standard library's error type, as std::filesystem::create_directories raises it.
+  auto fail = [](const std::string& what, const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+  };
+  std::filesystem::path current;
+  for (const auto& part : folder) {
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) == 0) {
+      // mkdir's mode passes through the umask; a folder of ours is 0700 whatever it is.
+      if (::chmod(current.c_str(), 0700) != 0) fail("cannot restrict", current);
+      continue;
+    }
+    if (errno != EEXIST) fail("cannot create folder", current);
+    struct stat st {};
+    if (::stat(current.c_str(), &st) != 0) fail("cannot stat", current);
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      fail("not a folder", current);
+    }
+  }
+}
+
+void restrictToOwner(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throwErrno("cannot stat", path);
+  if (S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return;
+  const mode_t wanted = S_ISDIR(st.st_mode) ? 0700 : 0600;
+  if ((st.st_mode & 07777) != wanted && ::chmod(path.c_str(), wanted) != 0) throwErrno("cannot restrict", path);
+}
+
 std::string readFile(const std::filesystem::path& path) {
+  return readFile(path, std::numeric_limits<std::uintmax_t>::max());
+}
+
+std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throwErrno("cannot open", path);
   struct stat st {};
@@ -94,6 +133,11 @@ std::string readFile(const std::filesystem::path& path) {
     errno = EISDIR;
     throwErrno("not a regular file:", path);
   }
+  auto tooLarge = [&] {
+    errno = EFBIG;
+    throwErrno("larger than " + std::to_string(maxBytes) + " bytes:", path);
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) tooLarge();
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -104,6 +148,7 @@ std::string readFile(const std::filesystem::path& path) {
       throwErrno("cannot read", path);
     }
     if (n == 0) break;
+    if (static_cast<std::uintmax_t>(n) > maxBytes - out.size()) tooLarge();
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;

@@ -28,12 +28,26 @@ struct AtomicWriteOptions {
 
 /// Writes bytes to a temporary file beside the target, fsyncs it, renames it over the target and
 /// fsyncs the folder, so a crash leaves either the old or the new content, never a torn one.
-/// The target's folder must exist. Throws std::system_error.
+/// The file is private to the user (mode 0600, whatever the umask). The target's folder must
+/// exist. Throws std::system_error.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 
+/// Creates the folder and any missing parents, each new one private to the user (mode 0700,
+/// whatever the umask); folders that exist are left as they are. Throws
+/// std::filesystem::filesystem_error (ENOTDIR when a component is not a folder).
+void createPrivateDirectories(const std::filesystem::path& folder);
+
+/// Makes an existing folder (0700) or file (0600) of the user's private. A symbolic link, or
+/// an entry the user does not own, is left alone. Throws std::system_error when it cannot stat
+/// or change it.
+void restrictToOwner(const std::filesystem::path& path);
+
 /// Reads a whole regular file. Throws std::system_error (ENOENT for a missing file).
 std::string readFile(const std::filesystem::path& path);
+/// The same, for a file that may hold no more than maxBytes: a larger one (judged before any of
+/// it is read, and again while reading, should it grow) throws std::system_error with EFBIG.
+std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 /// Removes a file, a symbolic link (the link, never its target) or a folder tree without ever
 /// following a symbolic link. Missing paths are not an error. Returns the number of entries

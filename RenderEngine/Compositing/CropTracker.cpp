@@ -22,7 +22,8 @@ std::string CropTrackError::localizedDescription() const {
 }
 
 CropTracker CropTracker::contentsOf(const std::filesystem::path& url) {
-  const std::string bytes = platform::files::readFile(url);
+  // A file beyond what any clip's track can hold is refused unread, as an unreadable track.
+  const std::string bytes = platform::files::readFile(url, CropTrack::maxFileBytes);
   return CropTracker(CropTrack::fromJson(platform::json::parse(bytes)));
 }
 

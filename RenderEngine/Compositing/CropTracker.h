@@ -6,7 +6,8 @@
 // are read. Keyframe frame n lies at n / trunc(sourceFPS) seconds of clip time (a rate just under
 // 30 counts in 29ths).
 //
-// Errors: the file-read error (std::system_error) or the strict JSON decoding error
+// Errors: the file-read error (std::system_error; EFBIG for a file larger than
+// CropTrack::maxFileBytes, which is not read at all) or the strict JSON decoding error
 // (platform::JsonError) of the whole file, unchanged. A track whose rate cannot count frames
 // (below 1, or beyond a 32-bit count) decodes, but cropTransform() throws CropTrackError for it.
 // An immutable value.
@@ -36,7 +37,8 @@ class CropTrackError : public LocalizedError {
 class CropTracker {
  public:
   explicit CropTracker(CropTrack cropTrack) : cropTrack_(std::move(cropTrack)) {}
-  /// Reads and decodes the whole file (see the header comment for its errors).
+  /// Reads and decodes the whole file, at most CropTrack::maxFileBytes (see the header comment
+  /// for its errors).
   static CropTracker contentsOf(const std::filesystem::path& url);
 
   const CropTrack& cropTrack() const { return cropTrack_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelvara {
 
@@ -43,14 +44,15 @@ CropTransform CropTransform::centered(int sourceWidth, int sourceHeight, int out
 double CropTransform::centerX(MediaTime t) const {
   if (keyframes_.empty()) return 0.5;
   double value = keyframes_.front().centerX;
-  const double s = t.seconds();
-  if (keyframes_.size() > 1 && std::isfinite(s) && s > keyframes_.front().time.seconds()) {
-    for (const Keyframe& k : keyframes_) {
-      const double ks = k.time.seconds();
-      if (!std::isfinite(ks)) continue;
-      if (s < ks) break;
-      value = k.centerX;
-    }
+  const MediaTime& first = keyframes_.front().time;
+  if (keyframes_.size() > 1 && t.isValid() && first.isValid() && first < t) {
+    // Invalid times sort last: the valid keyframes are a sorted prefix. The held one is the
+    // last whose time is not after t (the first keyframe's time is before t, so there is one).
+    const auto validEnd = std::partition_point(keyframes_.begin(), keyframes_.end(),
+                                               [](const Keyframe& k) { return k.time.isValid(); });
+    const auto after = std::upper_bound(keyframes_.begin(), validEnd, t,
+                                        [](const MediaTime& time, const Keyframe& k) { return time < k.time; });
+    value = std::prev(after)->centerX;
   }
   if (!std::isfinite(value)) return 0.5;
   return std::clamp(value, 0.0, 1.0);

@@ -47,7 +47,8 @@ class CropTransform {
   double extraScale() const { return extraScale_; }
   const std::vector<Keyframe>& keyframes() const { return keyframes_; }
 
-  /// The held centre at clip time t (see the contract).
+  /// The held centre at clip time t (see the contract): the centre of the last keyframe whose
+  /// time is not after t, the first keyframe's before it. O(log n) in the keyframes.
   double centerX(platform::MediaTime t) const;
 
   /// The window at t in source pixels: width : height = output aspect, 1/extraScale of the

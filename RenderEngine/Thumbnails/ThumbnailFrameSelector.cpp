@@ -74,7 +74,8 @@ ThumbnailFrameSelector::Selection ThumbnailFrameSelector::selectOffset(
     const std::filesystem::path& videoURL, const std::optional<std::filesystem::path>& cropTrackURL, double clipStart,
     double clipEnd, platform::graphics::Size maxSize) const {
   double span = clipEnd - clipStart;
-  if (!(span > 0)) span = 0;
+  // A span that overflowed (bounds far apart) has no frames to offer either.
+  if (!(span > 0) || !std::isfinite(span)) span = 0;
   if (span == 0) return Selection{0, std::nullopt};
 
   const std::vector<double> offsets = candidateOffsets(span);
@@ -94,7 +95,7 @@ ThumbnailFrameSelector::Selection ThumbnailFrameSelector::selectOffset(
     std::optional<platform::FrameSampler::DecodedFrame> frame;
     try {
       if (openError) std::rethrow_exception(openError);
-      frame.emplace(render_engine::grabFrame(*sampler, MediaTime::fromSeconds(clipStart + offset, 600)));
+      frame.emplace(render_engine::grabFrame(*sampler, render_engine::stillTime(clipStart + offset)));
     } catch (const std::exception& e) {
       log().error("ThumbnailFrameSelector: frame grab failed @%.*fs \u2014 %s", 2, offset, platform::localizedDescription(e));
       continue;
@@ -102,7 +103,7 @@ ThumbnailFrameSelector::Selection ThumbnailFrameSelector::selectOffset(
     if (!transform) transform = render_engine::stillCropTransform(cropTrackURL, frame->displaySize(), nullptr);
     std::optional<platform::VideoFrame> crop;
     try {
-      crop = render_engine::renderStill(*frame, *transform, MediaTime::fromSeconds(offset, 600),
+      crop = render_engine::renderStill(*frame, *transform, render_engine::stillTime(offset),
                                         platform::graphics::Size{maxSize.height * 1080.0 / 1920.0, maxSize.height});
     } catch (const std::exception&) {
       crop.reset();

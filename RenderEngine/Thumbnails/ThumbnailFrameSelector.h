@@ -12,8 +12,8 @@
 //   (FrameQualityAnalyzer) of the crop; FramingThumbnail::classify of both.
 // - Choice: among the clean frames if there is one, else among all analysed ones, the highest
 //   score, the earliest offset on ties. No frame analysed: offset 0.4 × span with no issue (the
-//   framing could not be checked). A span that is not positive: offset 0, no issue, nothing
-//   opened or logged.
+//   framing could not be checked). A span that is not positive, or not finite (bounds so far
+//   apart that their difference overflows): offset 0, no issue, nothing opened or logged.
 // - Offsets are seconds from the clip's start. Nothing but cancellation (checked before every
 //   grab) leaves as an error: a frame that cannot be grabbed or analysed is logged and left out;
 //   an empty crop is left out silently.

@@ -106,12 +106,14 @@ void ThumbnailGenerator::generateVerticalStill(const std::filesystem::path& vide
     const double span = clipEnd - clipStart;
     at = 0.4 * (span > 0 ? span : 0);  // NaN fails the test and counts as 0
   }
+  const MediaTime frameTime = render_engine::stillTime(clipStart + at);
+  const MediaTime cropTime = render_engine::stillTime(at);
   platform::FrameSampler sampler(videoURL, {}, platform::currentStopToken());
-  const auto frame = render_engine::grabFrame(sampler, MediaTime::fromSeconds(clipStart + at, 600));
+  const auto frame = render_engine::grabFrame(sampler, frameTime);
   std::optional<std::string> trackError;
   const CropTransform transform = render_engine::stillCropTransform(cropTrackURL, frame.displaySize(), &trackError);
   if (trackError) log().error("ThumbnailGenerator: crop track unreadable, centered crop \u2014 %s", *trackError);
-  auto still = render_engine::renderStill(frame, transform, MediaTime::fromSeconds(at, 600), maxSize);
+  auto still = render_engine::renderStill(frame, transform, cropTime, maxSize);
   if (!still) throw ThumbnailError::writeFailed("the still's crop is empty");
   writeThroughTemporary(*this, canvasOf(*still), outputURL);
   log().info("ThumbnailGenerator: vertical still %ldx%ld (tracked=%{bool}d)", static_cast<long>(still->width),

@@ -19,7 +19,8 @@
 // - Files: JPEG quality 85 (libjpeg's scale), written to "<output>.tmp" (a stale one removed
 //   first) and renamed over the output, so an existing file is replaced only by a complete new
 //   one and nothing partial is left.
-// - Errors: the frame grab's error (MediaError) with nothing written; ThumbnailError
+// - Errors: the frame grab's error (MediaError; invalidArgument for a frame time that is not
+//   finite or beyond any video, as clip bounds from −1e308 to 1e308 give) with nothing written; ThumbnailError
 //   destinationCreationFailed (the file cannot be created), writeFailed (the JPEG cannot be
 //   encoded or written, or the still's crop is empty); std::system_error when the finished file
 //   cannot be renamed into place.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <fstream>
 
 #include "Platform/Files/Files.h"
@@ -14,6 +16,7 @@
 #include "RenderEngine/Assembly/ClipAssemblyError.h"
 #include "RenderEngine/Compositing/CompositorError.h"
 #include "RenderEngine/RenderEngineService.h"
+#include "RenderEngine/Thumbnails/ThumbnailFrameSelector.h"
 #include "RenderEngine/tests/RenderTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -74,6 +77,58 @@ TEST(BadInput, RangesTheSourceCannotSupplyFailTheAssembly) {
   RenderClipOptions options;
   options.enableColdOpen = true;
   EXPECT_THROW(RenderEngineService().renderClip(counterSource(), 1, 3, {}, ColdOpen{"q", 3.5, 6}, {}, std::nullopt,
+                                                std::nullopt, options, dir / "clip.mp4"),
+               MediaError);
+  expectNothingLeft(dir);
+}
+
+// Clip bounds no video has (from stored documents): the render and the still fail with a media
+// error that says which times, the frame selection returns a finite offset, and nothing is
+// left behind. Before, such bounds escaped as bare arithmetic errors (invalid_argument,
+// overflow_error) and the selection returned infinity.
+// A media error refusing a time that lies outside any video.
+void expectOutsideAnyVideo(const std::exception_ptr& error) {
+  ASSERT_TRUE(error) << "nothing failed";
+  try {
+    std::rethrow_exception(error);
+  } catch (const MediaError& e) {
+    EXPECT_EQ(e.kind(), MediaError::Kind::invalidArgument);
+    EXPECT_NE(std::string(e.what()).find("lies outside any video"), std::string::npos) << e.what();
+  } catch (...) {
+    ADD_FAILURE() << platform::localizedDescription(std::current_exception());
+  }
+}
+
+TEST(BadInput, ClipTimesNoVideoHasFailWithTheirReason) {
+  constexpr double huge = 1e308, inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    double start, end;
+  } cases[] = {{"the whole double range", -huge, huge}, {"far in the future", 1e18, 1e18 + 30},
+               {"not finite", inf, inf},                 {"not a number", std::nan(""), 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = kelvara::testing::makeTempDir("bad");
+    const auto error = failureOf([&] {
+      RenderEngineService().renderClip(counterSource(), c.start, c.end, {}, std::nullopt, {}, std::nullopt, std::nullopt,
+                                       RenderClipOptions{}, dir / "clip.mp4");
+    });
+    expectOutsideAnyVideo(error);
+
+    const auto selection = ThumbnailFrameSelector().selectOffset(counterSource(), std::nullopt, c.start, c.end, {540, 960});
+    EXPECT_TRUE(std::isfinite(selection.offsetSeconds)) << selection.offsetSeconds;
+    const auto still = failureOf([&] {
+      RenderEngineService().renderFramedThumbnail(counterSource(), std::nullopt, dir / "still.jpg", c.start, c.end,
+                                                  {540, 960});
+    });
+    expectOutsideAnyVideo(still);
+    expectNothingLeft(dir);
+  }
+  // A cold open in use is checked the same way.
+  const auto dir = kelvara::testing::makeTempDir("bad");
+  RenderClipOptions options;
+  options.enableColdOpen = true;
+  EXPECT_THROW(RenderEngineService().renderClip(counterSource(), 1, 3, {}, ColdOpen{"q", -huge, huge}, {}, std::nullopt,
                                                 std::nullopt, options, dir / "clip.mp4"),
                MediaError);
   expectNothingLeft(dir);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <system_error>
 
 #include "Platform/Files/Files.h"
 #include "RenderEngine/Compositing/CropTracker.h"
@@ -33,6 +36,64 @@ TEST(CropTransform, HeldCentreBetweenKeyframes) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(t.centerX(seconds(c.at)), c.centre) << c.at;
   // An invalid time takes the first keyframe.
   EXPECT_DOUBLE_EQ(t.centerX(MediaTime::invalid()), 0.2);
+}
+
+// The held centre by a walk over every keyframe: the last valid keyframe at or before t, the
+// first keyframe when t is not after it. The reference for the transform's search.
+double linearCentre(const CropTransform& transform, MediaTime t) {
+  const auto& keys = transform.keyframes();
+  if (keys.empty()) return 0.5;
+  double value = keys.front().centerX;
+  if (t.isValid() && keys.front().time.isValid() && keys.front().time < t) {
+    for (const Keyframe& k : keys) {
+      if (!k.time.isValid() || t < k.time) break;
+      value = k.centerX;
+    }
+  }
+  return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.5;
+}
+
+TEST(CropTransform, TheKeyframeSearchAgreesWithAWalkOverEveryKeyframe) {
+  const MediaTime invalid = MediaTime::invalid();
+  const struct {
+    const char* name;
+    std::vector<Keyframe> keyframes;
+  } tracks[] = {
+      {"one", {{seconds(2), 0.4}}},
+      {"two", {{seconds(0), 0.1}, {seconds(1), 0.9}}},
+      {"equal times keep their order", {{seconds(1), 0.3}, {seconds(1), 0.6}, {seconds(1), 0.7}, {seconds(3), 0.2}}},
+      {"unsorted", {{seconds(4), 0.8}, {seconds(0.5), 0.1}, {seconds(2), 0.5}, {seconds(0.5), 0.2}}},
+      {"mixed timescales", {{MediaTime(1, 30), 0.25}, {MediaTime(20, 600), 0.75}, {MediaTime(2, 29), 0.5}}},
+      {"invalid times last", {{invalid, 0.9}, {seconds(1), 0.3}, {invalid, 0.1}, {seconds(2), 0.6}}},
+      {"only invalid", {{invalid, 0.9}, {invalid, 0.1}}},
+      {"first starts late", {{seconds(5), 0.35}, {seconds(6), 0.65}}},
+      {"non-finite and clamped centres", {{seconds(0), 0.5}, {seconds(1), std::numeric_limits<double>::quiet_NaN()}, {seconds(2), 7}}},
+  };
+  const MediaTime probes[] = {seconds(-1), seconds(0), MediaTime(1, 30), seconds(0.5), seconds(0.999), seconds(1),
+                              MediaTime(601, 600), seconds(2), MediaTime(2, 29), seconds(3.5), seconds(4), seconds(5),
+                              seconds(6), seconds(1e6), invalid};
+  for (const auto& track : tracks) {
+    const CropTransform t = landscape(track.keyframes);
+    for (const MediaTime& at : probes) {
+      EXPECT_DOUBLE_EQ(t.centerX(at), linearCentre(t, at)) << track.name << " at " << at.description();
+    }
+  }
+
+  // A long track of frames at 30 per second with runs of equal frames, probed at every keyframe
+  // and between neighbours.
+  std::mt19937 random(7);
+  std::vector<Keyframe> many;
+  std::int64_t frame = 0;
+  for (int i = 0; i < 4000; ++i) {
+    frame += static_cast<std::int64_t>(random() % 3);  // 0: the same frame again
+    many.push_back(Keyframe{MediaTime(frame, 30), static_cast<double>(random() % 1000) / 1000});
+  }
+  const CropTransform t = landscape(many);
+  for (std::int64_t f = -1; f <= frame + 1; ++f) {
+    for (const MediaTime& at : {MediaTime(f, 30), MediaTime(2 * f + 1, 60)}) {
+      ASSERT_DOUBLE_EQ(t.centerX(at), linearCentre(t, at)) << at.description();
+    }
+  }
 }
 
 TEST(CropTransform, CentreValuesAreClampedAndNonFiniteIsMiddle) {
@@ -131,6 +192,44 @@ TEST_F(CropTrackerTest, BadFilesFailAndUnusableRatesAreTold) {
   const auto slow = CropTracker::contentsOf(write(R"({"version":3,"sourceWidth":1920,"sourceHeight":1080,
       "sourceFPS":0.5,"smoothingWindow":5,"keyframes":[],"fallbackRanges":[]})"));
   EXPECT_THROW(slow.cropTransform(1080, 1920), CropTrackError);
+}
+
+// A track file larger than the longest clip's track can be is refused before it is read (as a
+// file that cannot be read); one within the bound, however many keyframes it holds, is used.
+TEST_F(CropTrackerTest, AFileBeyondAnyClipsTrackIsRefusedUnread) {
+  const std::string head = R"({"version":3,"sourceWidth":1920,"sourceHeight":1080,"sourceFPS":30,"smoothingWindow":5,)"
+                           R"("fallbackRanges":[],"keyframes":[)";
+  auto track = [&](std::size_t keyframes) {
+    std::string json = head;
+    for (std::size_t i = 0; i < keyframes; ++i) {
+      json += (i ? "," : "") + std::string(R"({"frame":)") + std::to_string(i) + R"(,"centerX":0.5,"confidence":0.9,"type":"face"})";
+    }
+    return json + "]}";
+  };
+  auto refused = [&](const std::filesystem::path& path) {
+    try {
+      CropTracker::contentsOf(path);
+    } catch (const std::system_error& e) {
+      return e.code() == std::errc::file_too_large;
+    }
+    return false;
+  };
+
+  // Padded with white space to exactly the bound: read; one byte more: refused.
+  std::string atBound = track(3);
+  atBound.insert(0, CropTrack::maxFileBytes - atBound.size(), ' ');
+  EXPECT_EQ(CropTracker::contentsOf(write(atBound)).cropTrack().keyframes.size(), 3u);
+  EXPECT_TRUE(refused(write(" " + atBound)));
+
+  // Many keyframes within the bound are used; a flood of them beyond it is not read.
+  const std::string dense = track(30000);  // more than the longest clip has frames
+  ASSERT_LT(dense.size(), CropTrack::maxFileBytes);
+  const CropTransform t = CropTracker::contentsOf(write(dense)).cropTransform(1080, 1920);
+  EXPECT_EQ(t.keyframes().size(), 30000u);
+  EXPECT_DOUBLE_EQ(t.centerX(MediaTime(29999, 30)), 0.5);
+  const std::string flood = track(200000);
+  ASSERT_GT(flood.size(), CropTrack::maxFileBytes);
+  EXPECT_TRUE(refused(write(flood)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RenderEngine/Overlays/ColdOpenCaptionOverlay.h"
 #include "RenderEngine/Overlays/ContextLabelOverlay.h"
 #include "RenderEngine/Overlays/FlashTransitionOverlay.h"
@@ -170,6 +172,67 @@ TEST(OverlayEntries, CaptionWindowsAndWordWindows) {
   entries = RenderEngineService::makeOverlayEntries({}, std::nullopt, segments, 10, s600(30), o);
   EXPECT_TRUE(as<SubtitleOverlay>(entries[0])->fields().wordWindows.empty());
   EXPECT_EQ(as<SubtitleOverlay>(entries[0])->fields().renderMode, CaptionRenderMode::plain);
+}
+
+// However many cues overlap, a frame draws a bounded number of captions: copies of one cue
+// become one caption, and a cue starting while three captions show ends the oldest of them.
+// Lines that overlap no more than that keep their windows.
+TEST(OverlayEntries, CaptionsOnScreenAtOnceAreBounded) {
+  const auto o = options(TaglineCardStylePreset::none);
+  auto captions = [&](const std::vector<TranscriptSegment>& segments) {
+    std::vector<OverlayTimelineEntry> out;
+    for (auto& e : RenderEngineService::makeOverlayEntries({}, std::nullopt, segments, 10, s600(30), o)) {
+      if (as<SubtitleOverlay>(e)) out.push_back(e);
+    }
+    return out;
+  };
+  auto mostAtOnce = [](const std::vector<OverlayTimelineEntry>& entries) {
+    std::size_t most = 0;
+    for (std::int64_t tick = 0; tick <= 30 * 600; tick += 5) {
+      const MediaTime t(tick, 600);
+      const auto n = static_cast<std::size_t>(std::count_if(
+          entries.begin(), entries.end(), [&](const OverlayTimelineEntry& e) { return e.startTime <= t && t < e.endTime; }));
+      most = std::max(most, n);
+    }
+    return most;
+  };
+
+  // 1,000 copies of one 2-second cue: one caption.
+  const std::vector<TranscriptSegment> copies(1000, segment(12, 14, "the same words", {{"the", 12, 12.5}, {"same", 12.5, 13}}));
+  const auto one = captions(copies);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].startTime, s600(2));
+  EXPECT_EQ(one[0].endTime, s600(4));
+
+  // 1,000 different lines over the same stretch: never more than three at once, and the last
+  // line (drawn on top) keeps its whole window.
+  std::vector<TranscriptSegment> crowd;
+  for (int i = 0; i < 1000; ++i) crowd.push_back(segment(12 + i * 0.001, 14 + i * 0.001, "line " + std::to_string(i)));
+  const auto bounded = captions(crowd);
+  EXPECT_LE(mostAtOnce(bounded), 3u);
+  ASSERT_FALSE(bounded.empty());
+  EXPECT_EQ(as<SubtitleOverlay>(bounded.back())->fields().text, "line 999");
+  EXPECT_EQ(bounded.back().startTime, s600(2 + 0.999));
+  EXPECT_EQ(bounded.back().endTime, s600(4 + 0.999));
+
+  // Ordinary lines, three overlapping at most, and equal texts at other times: all kept as they are.
+  const std::vector<TranscriptSegment> ordinary{segment(11, 13, "one"), segment(12.5, 14, "two"), segment(12.8, 15, "three"),
+                                                segment(15, 16, "one"), segment(16, 17, "one")};
+  const auto kept = captions(ordinary);
+  ASSERT_EQ(kept.size(), ordinary.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(as<SubtitleOverlay>(kept[i])->fields().text, ordinary[i].text);
+    EXPECT_EQ(kept[i].startTime, s600(ordinary[i].startTime - 10));
+    EXPECT_EQ(kept[i].endTime, s600(ordinary[i].endTime - 10));
+  }
+  // A fourth overlapping line ends the first where it begins.
+  auto four = ordinary;
+  four.insert(four.begin() + 3, segment(12.9, 14.5, "four"));
+  const auto trimmed = captions(four);
+  ASSERT_EQ(trimmed.size(), four.size());
+  EXPECT_EQ(trimmed[0].endTime, s600(2.9));
+  EXPECT_EQ(trimmed[3].endTime, s600(4.5));
+  EXPECT_LE(mostAtOnce(trimmed), 3u);
 }
 
 TEST(OverlayEntries, FontsAndTextsFollowTheLanguage) {

@@ -18,6 +18,7 @@
 
 #include "Platform/Json/Json.h"
 #include "Platform/Json/RawEnum.h"
+#include "SharedModels/Constants.h"
 
 namespace kelvara {
 
@@ -55,6 +56,16 @@ struct FallbackRange {
 };
 
 struct CropTrack {
+  /// The rate at which the Discover pass counts a track's frames.
+  static constexpr double writerFramesPerSecond = 30;
+  /// The largest track file a reader takes in. A track holds at most one keyframe and one
+  /// fallback range per frame; the longest clip (DurationGuard's highest maximum clip duration)
+  /// at the writer's rate has 18 001 frames, and a keyframe with its range stays well under 512
+  /// bytes of pretty-printed JSON even with full-precision numbers. A larger file is no track
+  /// this system wrote; readers refuse it unread (about 9 MB).
+  static constexpr std::uintmax_t maxFileBytes =
+      static_cast<std::uintmax_t>(DurationGuard::highestMaxClipDurationSeconds * writerFramesPerSecond + 1) * 512;
+
   std::int64_t version = 0;       ///< format version; the Discover pass writes 3
   std::int64_t sourceWidth = 0;   ///< source video width in pixels
   std::int64_t sourceHeight = 0;  ///< source video height in pixels

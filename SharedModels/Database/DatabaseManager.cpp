@@ -26,7 +26,10 @@ std::filesystem::path databasePath() {
 
 std::shared_ptr<platform::DatabaseQueue> openDatabase(OpeningReport* report) {
   const auto path = databasePath();
-  std::filesystem::create_directories(path.parent_path());
+  // The data folder holds the library, the artifacts and the device's identity: the user's
+  // alone. Created so, and one made by an earlier build (0755) is closed too.
+  platform::files::createPrivateDirectories(path.parent_path());
+  platform::files::restrictToOwner(path.parent_path().parent_path());
   if (report != nullptr) report->path = path;
   KelvaraLog::sharedModels().info("Opening database at %s", path.string());
   auto queue = platform::DatabaseQueue::open(path, platform::DatabaseConfiguration{.foreignKeysEnabled = true});

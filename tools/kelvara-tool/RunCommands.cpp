@@ -66,13 +66,15 @@ struct RunSettings {
                 {"clips", clips},
                 {"style", std::string(toRaw(style))}};
   }
+  // Strict, like every stored document: a missing key, a wrong type, a fraction or an integer
+  // out of range, or an unknown language or style refuses the whole file.
   static RunSettings fromJson(const Json& j) {
     RunSettings s;
-    s.language = fromRaw<ContentLanguage>(j.at("language").get<std::string>()).value_or(s.language);
-    s.languageConfirmed = j.at("languageConfirmed").get<bool>();
-    s.maxClipDuration = j.at("maxClipDuration").get<double>();
-    s.clips = j.at("clips").get<std::int64_t>();
-    s.style = fromRaw<CaptionStylePreset>(j.at("style").get<std::string>()).value_or(s.style);
+    s.language = platform::json::require<ContentLanguage>(j, "language");
+    s.languageConfirmed = platform::json::require<bool>(j, "languageConfirmed");
+    s.maxClipDuration = platform::json::require<double>(j, "maxClipDuration");
+    s.clips = platform::json::require<std::int64_t>(j, "clips");
+    s.style = platform::json::require<CaptionStylePreset>(j, "style");
     return s;
   }
 
@@ -373,18 +375,22 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
   return 3;
 }
 
+// The options stored with the video's run; none when the run stored none. A file that cannot
+// be read or decoded refuses the resume, as any damaged checkpoint would.
 std::optional<RunSettings> storedSettings(const ArtifactStore& store, const VideoID& videoId) {
   const fs::path file = store.directory(videoId) / kRunOptionsFile;
+  std::error_code missing;
+  if (!fs::exists(fs::symlink_status(file, missing))) return std::nullopt;
   try {
-    return RunSettings::fromJson(platform::json::parse(platform::files::readFile(file)));
-  } catch (const std::exception&) {
-    return std::nullopt;
+    return RunSettings::fromJson(platform::json::parse(platform::files::readFile(file, 64 * 1024)));
+  } catch (const std::exception& e) {
+    throw ToolError("The run's stored options (" + std::string(kRunOptionsFile) + ") cannot be used: " + e.what());
   }
 }
 
 void storeSettings(const ArtifactStore& store, const VideoID& videoId, const RunSettings& settings) {
   const fs::path folder = store.directory(videoId);
-  fs::create_directories(folder);
+  platform::files::createPrivateDirectories(folder);
   platform::files::writeFileAtomically(folder / kRunOptionsFile, platform::json::write(settings.toJson(), true));
 }
 

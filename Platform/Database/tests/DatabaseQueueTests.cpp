@@ -68,7 +68,7 @@ TEST(DatabaseQueueTest, ReadRefusesWritesAndLeavesWritesWorking) {
   EXPECT_EQ(count(*queue, "parent"), 1);
 }
 
-TEST(DatabaseQueueTest, ForeignKeysAreEnforcedAndNothingElseIsConfigured) {
+TEST(DatabaseQueueTest, ForeignKeysAreEnforcedAndLocksAreWaitedFor) {
   auto queue = makeQueue();
   try {
     queue->write([](Database& db) { db.execute("INSERT INTO child (parent_id) VALUES (?)", {"nobody"}); });
@@ -83,8 +83,10 @@ TEST(DatabaseQueueTest, ForeignKeysAreEnforcedAndNothingElseIsConfigured) {
   EXPECT_THROW(queue->write([](Database& db) { db.execute("DELETE FROM parent WHERE id = 'p'"); }), DatabaseError);
   queue->read([](Database& db) {
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");
-    EXPECT_EQ(db.fetchValue<std::int64_t>("PRAGMA busy_timeout"), 0);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("PRAGMA busy_timeout"), 10000);  // another process's lock is waited for
   });
+  auto impatient = DatabaseQueue::openInMemory({.busyTimeout = std::chrono::milliseconds(0)});
+  impatient->read([](Database& db) { EXPECT_EQ(db.fetchValue<std::int64_t>("PRAGMA busy_timeout"), 0); });
 
   auto unchecked = DatabaseQueue::openInMemory({.foreignKeysEnabled = false});
   unchecked->read([](Database& db) { EXPECT_EQ(db.fetchValue<std::int64_t>("PRAGMA foreign_keys"), 0); });

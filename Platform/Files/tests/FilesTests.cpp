@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,59 @@ TEST(Files, FailedRenameKeepsTheOldContent) {
   EXPECT_THROW(writeFileAtomically(kept, "new", {.temporaryPath = std::nullopt, .removeTemporaryOnFailure = false}),
                std::system_error);
   EXPECT_EQ(readFile(dir / "kept.tmp"), "new");
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// Everything the data folder gets is the user's alone, whatever the umask (0 here, the widest):
+// atomic writes are 0600 (also over a stale temporary file that was wider), new folders 0700,
+// and an existing wide folder or file can be closed.
+TEST(Files, WritesAndFoldersArePrivateToTheUser) {
+  const fs::path dir = kelvara::testing::makeTempDir("private");
+  const mode_t previous = ::umask(0);
+  const fs::path nested = dir / "a" / "b" / "c";
+  createPrivateDirectories(nested);
+  createPrivateDirectories(nested);  // existing: nothing to do
+  touch(dir / "a" / "b" / "c" / "doc.json.tmp");
+  ::chmod((nested / "doc.json.tmp").c_str(), 0666);
+  writeFileAtomically(nested / "doc.json", "{}");
+  fs::create_directory(dir / "wide");
+  ::chmod((dir / "wide").c_str(), 0755);
+  touch(dir / "wide" / "old");
+  ::chmod((dir / "wide" / "old").c_str(), 0644);
+  ::umask(previous);
+
+  for (const auto& folder : {dir / "a", dir / "a" / "b", nested}) EXPECT_EQ(modeOf(folder), 0700u) << folder;
+  EXPECT_EQ(modeOf(nested / "doc.json"), 0600u);
+  restrictToOwner(dir / "wide");
+  restrictToOwner(dir / "wide" / "old");
+  EXPECT_EQ(modeOf(dir / "wide"), 0700u);
+  EXPECT_EQ(modeOf(dir / "wide" / "old"), 0600u);
+  // A link is never changed (nor what it points at); a file where a folder is due is refused.
+  fs::create_directory_symlink(dir / "wide", dir / "link");
+  ::chmod((dir / "wide").c_str(), 0755);
+  restrictToOwner(dir / "link");
+  EXPECT_EQ(modeOf(dir / "wide"), 0755u);
+  EXPECT_THROW(createPrivateDirectories(nested / "doc.json" / "below"), std::system_error);
+}
+
+// A bounded read refuses a larger file before reading it (EFBIG) and reads one at the bound.
+TEST(Files, ABoundedReadRefusesALargerFile) {
+  const fs::path dir = kelvara::testing::makeTempDir("bounded");
+  touch(dir / "ten", "0123456789");
+  EXPECT_EQ(readFile(dir / "ten", 10), "0123456789");
+  try {
+    readFile(dir / "ten", 9);
+    ADD_FAILURE() << "read";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::file_too_large);
+  }
+  touch(dir / "empty", "");
+  EXPECT_EQ(readFile(dir / "empty", 0), "");
 }
 
 TEST(Files, KilledWriterLeavesOldOrNewNeverTorn) {

@@ -76,7 +76,8 @@ PartialOutputFile::PartialOutputFile(const std::filesystem::path& destination) :
   const auto folder = folderOf(destination_);
   for (int attempt = 0; attempt < 16; ++attempt) {
     const auto candidate = folder / ("." + destination_.filename().string() + "." + randomSuffix() + ".partial");
-    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Private to the user, as everything in the data folder is (the umask can only narrow it).
+    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0) {
       temporary_ = candidate;
       return;

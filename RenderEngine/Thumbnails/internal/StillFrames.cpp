@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Platform/Errors/Errors.h"
 #include "Platform/Media/MediaError.h"
@@ -11,6 +12,15 @@
 namespace kelvara::render_engine {
 
 using platform::MediaTime;
+
+MediaTime stillTime(double seconds) {
+  // 2^53 ticks: far beyond any video, well inside what the conversion can represent.
+  if (!std::isfinite(seconds) || std::abs(seconds) * 600 > 9007199254740992.0) {
+    throw platform::MediaError(platform::MediaError::Kind::invalidArgument, "still time", 0,
+                               "the time " + std::to_string(seconds) + " s lies outside any video");
+  }
+  return MediaTime::fromSeconds(seconds, 600);
+}
 
 platform::FrameSampler::DecodedFrame grabFrame(platform::FrameSampler& sampler, MediaTime t) {
   if (auto frame = sampler.decodedFrameAt(t)) return std::move(*frame);

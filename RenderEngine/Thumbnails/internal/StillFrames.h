@@ -18,6 +18,11 @@ namespace kelvara::render_engine {
 /// How far from the asked time a still's frame may lie.
 inline constexpr double kStillFrameTolerance = 0.5;
 
+/// A still's time (seconds, source or clip time) at timescale 600. Throws MediaError
+/// (invalidArgument) for a time that is not finite or beyond what a media time holds, so a clip
+/// whose bounds are absurd fails like a frame that cannot be grabbed.
+platform::MediaTime stillTime(double seconds);
+
 /// The frame displayed at t, or when t lies past the last frame, the one displayed up to 0.5 s
 /// earlier. Throws MediaError(decodeFailed) when there is none, and the sampler's errors.
 platform::FrameSampler::DecodedFrame grabFrame(platform::FrameSampler& sampler, platform::MediaTime t);
