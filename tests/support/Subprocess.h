@@ -19,6 +19,13 @@ struct ProcessResult {
 /// process's environment. Stdin is /dev/null. Blocks until the program ends.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment = {});
 
+/// Starts argv[0] (a path) with the arguments and this process's environment plus `environment`,
+/// without waiting. Stdin is /dev/null; stdout and stderr go to the files named (created or
+/// truncated, e.g. "/dev/null"), or to this process's own where a name is empty. Returns its
+/// process id (the caller waits for it), -1 on failure.
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                   const std::string& stdoutTo = {}, const std::string& stderrTo = {});
+
 /// Starts this test executable again as another process, running only the tests that match
 /// `gtestFilter`, with this process's environment plus `environment`; it shares this process's
 /// standard output and error. Returns its process id (the caller waits for it), -1 on failure.

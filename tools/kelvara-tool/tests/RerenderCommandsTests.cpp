@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +23,6 @@
 #include "tools/kelvara-tool/tests/CloudToolTest.h"
 #include "tools/kelvara-tool/tests/ToolProcess.h"
 
-extern char** environ;
 
 namespace kelvara::tool {
 namespace {
@@ -138,22 +136,8 @@ TEST_F(RerenderCommands, AKillWhileRenderingLeavesNothingALaterRunTakesForFinish
   const std::string clipId = analysis.at("clips")[0].at("clipId");
 
   auto startRender = [&] {
-    std::vector<std::string> args = toolArguments({"render-clips", videoId});
-    std::vector<char*> cargs;
-    for (auto& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    const auto mine = dataEnvironment();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!mine.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
-    }
-    for (const auto& [k, v] : mine) env.push_back(k + "=" + v);
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, cargs[0], nullptr, nullptr, cargs.data(), cenv.data()), 0);
+    const pid_t pid = kelvara::testing::spawnProcess(toolArguments({"render-clips", videoId}), dataEnvironment());
+    EXPECT_GT(pid, 0);
     return pid;
   };
   // Kills the process as soon as a file whose name contains `part` appears in the folder.

@@ -5,9 +5,7 @@
 // resumed. The session lives in the real keyring: run under scripts/with-test-session.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +31,6 @@
 #include "tools/kelvara-tool/tests/CloudToolTest.h"
 #include "tools/kelvara-tool/tests/ToolProcess.h"
 
-extern char** environ;
 
 namespace kelvara::tool {
 namespace {
@@ -121,28 +118,10 @@ class RunCommands : public CloudToolTest {
 
   // Starts the tool with extra environment, stdout and stderr to /dev/null; returns its pid.
   pid_t spawn(std::vector<std::string> args, const std::map<std::string, std::string>& extra) const {
-    std::vector<std::string> full = toolArguments(std::move(args));
-    std::vector<char*> cargs;
-    for (auto& a : full) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    auto mine = dataEnvironment();
-    for (const auto& [k, v] : extra) mine[k] = v;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!mine.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
-    }
-    for (const auto& [k, v] : mine) env.push_back(k + "=" + v);
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    auto environment = dataEnvironment();
+    for (const auto& [k, v] : extra) environment[k] = v;
+    const pid_t pid = kelvara::testing::spawnProcess(toolArguments(std::move(args)), environment, "/dev/null", "/dev/null");
+    EXPECT_GT(pid, 0);
     return pid;
   }
 
@@ -519,27 +498,8 @@ TEST_F(RunCommands, ARunWhoseClipsAllFailSaysSo) {
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
   const fs::path artifacts = data / "Kelvara" / "artifacts";
   const fs::path errFile = data / "run.err";
-  std::vector<std::string> full = toolArguments(runArgs());
-  std::vector<char*> cargs;
-  for (auto& a : full) cargs.push_back(a.data());
-  cargs.push_back(nullptr);
-  std::vector<std::string> env;
-  const auto mine = dataEnvironment();
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (!mine.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
-  }
-  for (const auto& [k, v] : mine) env.push_back(k + "=" + v);
-  std::vector<char*> cenv;
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = kelvara::testing::spawnProcess(toolArguments(runArgs()), dataEnvironment(), "/dev/null", errFile.string());
+  ASSERT_GT(pid, 0);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool inTranscribe = false;
