@@ -48,6 +48,30 @@ MenuBar {
         }
     }
 
+    // A drop-down menu: a raised panel with an edge, so it stands apart from the sidebar and the
+    // detail pane it opens over.
+    component AppMenu: Menu {
+        delegate: Component {
+            ShortcutMenuItem {}
+        }
+        // Set here: a popup made from a component does not take the bar's palette.
+        palette.text: DS.textPrimary
+        palette.windowText: DS.textPrimary
+        palette.highlight: DS.accent
+        palette.highlightedText: DS.onAccent
+        palette.light: DS.bg3
+        palette.midlight: DS.bg3
+        palette.mid: DS.bg3
+        palette.shadow: DS.bg0
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 40
+            color: DS.bg2
+            border.color: DS.bg3
+            radius: 6
+        }
+    }
+
     palette.window: DS.bg0
     palette.windowText: DS.textPrimary
     palette.base: DS.bg2
@@ -62,9 +86,8 @@ MenuBar {
     palette.dark: DS.bg0
     palette.shadow: DS.bg0
 
-    Menu {
+    AppMenu {
         objectName: "fileMenu"
-        delegate: ShortcutMenuItem {}
         title: AppCommands.fileMenuTitle
         Action {
             objectName: "importAction"
@@ -86,9 +109,8 @@ MenuBar {
             onTriggered: AppCommands.quit()
         }
     }
-    Menu {
+    AppMenu {
         objectName: "editMenu"
-        delegate: ShortcutMenuItem {}
         title: AppCommands.editMenuTitle
         Action {
             objectName: "settingsAction"
@@ -97,9 +119,8 @@ MenuBar {
             onTriggered: AppCommands.settings()
         }
     }
-    Menu {
+    AppMenu {
         objectName: "helpMenu"
-        delegate: ShortcutMenuItem {}
         title: AppCommands.helpMenuTitle
         Action {
             objectName: "aboutAction"
