@@ -602,14 +602,23 @@ void PipelineOrchestrator::closeRun(Run& run) {
 
 void PipelineOrchestrator::endWithError(Run& run, std::exception_ptr error) {
   clearActive(run);
-  // The ending's own record is best effort: a row it cannot write keeps its previous status,
-  // which launch recovery turns into paused.
-  auto record = [&](JobStatus status, std::optional<std::string> message) {
+  // The ending's own record must not leave the row "running" once this run has given up. When
+  // that write fails too (a full disk refuses the longer row with its message), the status alone
+  // is written as paused: a smaller write that keeps the job resumable. Only when that fails as
+  // well does the row keep its previous status, which launch recovery turns into paused.
+  auto attempt = [&](JobStatus status, std::optional<std::string> message) {
     try {
       jobStore_->updateJob(*run.jobId, status, std::nullopt, std::move(message));
+      return true;
     } catch (const std::exception&) {
+      pipelineLog().error("Recording job %s as %s failed: %s", run.jobId->uuidString(), toRaw(status),
+                          platform::localizedDescription(std::current_exception()));
     } catch (const CancellationError&) {
     }
+    return false;
+  };
+  auto record = [&](JobStatus status, std::optional<std::string> message) {
+    if (!attempt(status, std::move(message)) && status != JobStatus::paused) attempt(JobStatus::paused, std::nullopt);
   };
   if (isCancellation(error)) {
     if (run.jobId) record(JobStatus::paused, std::nullopt);

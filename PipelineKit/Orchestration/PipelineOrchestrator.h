@@ -46,7 +46,9 @@
 // Logs ("PipelineKit"): the job store's lines, "Pipeline completed for job %s", "Pipeline
 // failed: %s", "Pipeline cancelled/paused", "No renderer configured, skipping Pass 6" (runs
 // started by process); "Resume: job %s, latest completed pass: %s" (runs started by resume);
-// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s".
+// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s",
+// "Recording job %s as %s failed: %s" (a run's ending that the database refused; the job is then
+// recorded paused, by its status alone).
 
 #include <cstdint>
 #include <functional>

@@ -265,6 +265,29 @@ TEST_F(PipelineOrchestratorTest, FailureEndings) {
   }
 }
 
+// A database that refuses the run's ending records (the final status and the failure with its
+// message) still leaves the job resumable: its status alone is written as paused, never left
+// "running" by a run that has given up.
+TEST_F(PipelineOrchestratorTest, AnEndingTheDatabaseRefusesLeavesTheJobPaused) {
+  OrchestratorRig rig;
+  const LibraryVideo video = rig.addVideo();
+  rig.database->write([](platform::Database& db) {
+    db.execute(
+        "CREATE TRIGGER refuse_endings BEFORE UPDATE OF status ON pipeline_jobs "
+        "WHEN NEW.status IN ('completed', 'degraded', 'failed') "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  });
+  platform::LogCapture log;
+  const auto events = rig.process(video).collect();
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(std::holds_alternative<progress::Failed>(events.back())) << testing::describe(events.back());
+  const auto row = rig.jobRow(rig.onlyJob(video).id);
+  EXPECT_EQ(row.status, "paused");
+  EXPECT_EQ(row.currentPass, "render");
+  rig.orchestrator->waitForIdle();
+  EXPECT_TRUE(log.contains("Recording job " + row.id + " as failed failed: "));
+}
+
 // The credit estimate: a quote of 0 gives no event, a failing quote is only logged and Discover
 // starts as usual.
 TEST_F(PipelineOrchestratorTest, CreditEstimateIsBestEffort) {
