@@ -13,6 +13,7 @@
 #include "PipelineKit/Passes/TranscribePass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Services/CaptionService.h"
+#include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/internal/PipelineLog.h"
 
 namespace kelvara {
@@ -45,6 +46,8 @@ constexpr const char* kServiceUnavailable = "LLM service unavailable";
 constexpr const char* kRendererMissing = "Renderer not configured";
 constexpr const char* kDiscoverDefaultDetail = "Looking for the magic\u2026";
 constexpr const char* kAllClipsFailed = "All clips failed to render";
+constexpr const char* kRunElsewhere =
+    "This video is being processed by another Kelvara process. Let that run finish (or stop it), then try again.";
 
 int order(PassType pass) { return static_cast<int>(pass); }
 
@@ -255,6 +258,20 @@ void PipelineOrchestrator::execute(Run& run) {
     // so two runs of one video never write its job, rows or files at the same time.
     run.previous->task.wait();
     run.previous.reset();
+  }
+  // Held for the run's life: it tells other processes (launch recovery, a resume) that this
+  // video's job is live. A lock that cannot be made at all does not stop the run.
+  std::unique_ptr<JobRunLock> runLock;
+  try {
+    runLock = std::make_unique<JobRunLock>(artifactStore_, run.video.id);
+  } catch (const std::exception& e) {
+    pipelineLog().error("Run lock of video %s unavailable: %s", run.video.id.uuidString(), e.what());
+  }
+  if (runLock && !runLock->owns()) {
+    clearActive(run);
+    run.emit(progress::Failed{std::make_exception_ptr(platform::DescribedError(kRunElsewhere))});
+    run.emit.finish();
+    return;
   }
   std::exception_ptr error;
   try {

@@ -29,6 +29,7 @@
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
@@ -421,6 +422,12 @@ int resumeCommand(const Invocation& in) {
   const std::string text = in.get<std::string>("videoId");
   const auto video = findLibraryVideo(*VideoID::parse(text), *p.services.database);
   if (!video) throw ToolError("No video with the id " + text + " in the library (start it with `kelvara-tool run`).");
+  // A run of another process still holds the video: a second run beside it would render and
+  // record the same clips twice.
+  if (JobRunLock::isHeld(p.services.artifactStore, video->id)) {
+    throw ToolError("The video " + text + " is being processed by another Kelvara process; let that run finish (or "
+                    "stop it), then resume.");
+  }
   // The paused job (a video has at most one unfinished job), else a failed one.
   std::optional<PipelineJob> job;
   for (const auto& j : p.jobStore->jobs(video->id)) {
@@ -466,7 +473,10 @@ Json jobJson(const PipelineJobRecord& r) {
 int recoverCommand(const Invocation& in) {
   const auto core = coreContainer(in);
   Json list = Json::array();
-  for (const auto& job : CoreContainer::recoverInterruptedJobs(*core->jobStore())) list.push_back(job.id.uuidString());
+  const ArtifactStore artifactStore = core->analysisServices().artifactStore;
+  for (const auto& job : CoreContainer::recoverInterruptedJobs(*core->jobStore(), artifactStore)) {
+    list.push_back(job.id.uuidString());
+  }
   printJson(Json{{"recovered", list}});
   return 0;
 }
@@ -537,7 +547,7 @@ KELVARA_TOOL_COMMAND({
 KELVARA_TOOL_COMMAND({
     .name = "recover",
     .summary = "What the application does at launch: jobs left running or pausing by a process that ended become "
-               "paused, so they can be resumed (run it only while no run is going on)",
+               "paused, so they can be resumed (jobs a live process is running are left as they are)",
     .parameters = {keychainServiceOption()},
     .output = R"({"recovered": [JOB ID, …]})",
     .run = recoverCommand,

@@ -493,6 +493,41 @@ TEST_F(RunCommands, ARunWhoseClipsAllFailSaysSo) {
   EXPECT_EQ(r.err.find("couldn’t be completed"), std::string::npos) << r.err;
 }
 
+// While a run is live in another process, `recover` leaves its job running and `resume`
+// refuses it in a sentence; once that process is gone, the job is recovered as usual.
+TEST_F(RunCommands, ALiveRunIsNeitherRecoveredNorResumedBesideIt) {
+  const fs::path marker = data / "held";
+  const pid_t pid = spawn(runArgs(), {{"KELVARA_TOOL_HOLD_AT", "passProgress:transcribe"}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool held = fs::exists(marker);
+  std::string videoId;
+  std::string jobId;
+  if (held) {
+    for (const auto& v : fs::directory_iterator(data / "Kelvara" / "artifacts")) videoId = v.path().filename().string();
+    const auto recovered = runInData({"recover"});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array());
+    const Json jobs = jobsOf(videoId);
+    EXPECT_EQ(jobs.size(), 1u);
+    if (!jobs.empty()) {
+      EXPECT_EQ(jobs[0].at("status"), "running");
+      jobId = jobs[0].at("id");
+    }
+    const auto refused = runInData({"resume", videoId});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("is being processed by another Kelvara process"), std::string::npos) << refused.err;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(held) << "the run never reached its hold point";
+  const auto recovered = runInData({"recover"});
+  ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+  EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array({jobId}));
+}
+
 // Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the
 // last event says so, the status is 3, and resume finishes the job without a recovery.
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
