@@ -592,9 +592,10 @@ void PipelineOrchestrator::renderStep(Run& run) {
   const auto total = static_cast<std::int64_t>(results.size());
   std::int64_t succeeded = 0;
   for (std::int64_t i = 0; i < total; ++i) {
-    const bool success = results[static_cast<std::size_t>(i)].success;
-    if (success) ++succeeded;
-    emit(progress::ClipRendered{i, total, success});
+    const RenderResult& result = results[static_cast<std::size_t>(i)];
+    if (result.success) ++succeeded;
+    emit(progress::ClipRendered{i, total, result.success, result.clipId,
+                                result.success ? std::nullopt : std::optional(result.error.value_or("unknown error"))});
   }
   clearActive(run);
   if (succeeded > 0 && succeeded < total) {
