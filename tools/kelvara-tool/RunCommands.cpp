@@ -27,6 +27,7 @@
 #include "PipelineKit/Analysis/AnalyzeVideo.h"
 #include "PipelineKit/Analysis/FinishVideo.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/Passes/CloudEnhancePass.h"
 #include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Storage/JobRunLock.h"
@@ -254,6 +255,7 @@ struct FailedClip {
 struct Followed {
   PipelineProgress ending = progress::Paused{};
   std::vector<FailedClip> failedClips;
+  std::vector<std::string> cloudErrors;  // what the enhancement's failed cloud requests said
 };
 
 // Prints the events as they come.
@@ -264,6 +266,7 @@ Followed follow(const platform::AsyncStream<PipelineProgress>& stream) {
     if (const auto* r = std::get_if<progress::ClipRendered>(&*event); r && !r->success && r->clipId) {
       followed.failedClips.push_back({*r->clipId, r->error.value_or("")});
     }
+    if (const auto* c = std::get_if<progress::CloudError>(&*event)) followed.cloudErrors.push_back(c->message);
     followed.ending = std::move(*event);
   }
   return followed;
@@ -379,8 +382,28 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
   Json failedClips = Json::array();
   for (const auto& f : followed.failedClips) failedClips.push_back(Json{{"clipId", f.clipId.uuidString()}, {"reason", f.reason}});
   summary["failedClips"] = failedClips;
+  // A cloud error while the clips were enhanced leaves them without taglines and cold opens;
+  // the run still ends completed (as the application shows it, with its cloud error banner),
+  // but the tool says which clips went without.
+  Json unenhanced = Json::array();
+  if (!followed.cloudErrors.empty()) {
+    try {
+      const auto enhanced = p.services.artifactStore.read<CloudEnhancePass::Output>(
+          ArtifactStore::FileName::pass5CloudEnhanced, video.id);
+      for (const auto& c : enhanced.enhancedCandidates) {
+        if (c.improvedTaglines.empty() && !c.coldOpen) unenhanced.push_back(c.clipId);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  summary["cloudErrors"] = followed.cloudErrors;
+  summary["unenhancedClips"] = unenhanced;
   printJson(summary);
-  if (std::holds_alternative<progress::Completed>(ending)) return 0;
+  if (!followed.cloudErrors.empty() && !unenhanced.empty()) {
+    std::fprintf(stderr, "The cloud service failed while adding taglines and cold opens (%s); %zu %s without them.\n",
+                 followed.cloudErrors.front().c_str(), unenhanced.size(), unenhanced.size() == 1 ? "clip is" : "clips are");
+  }
+  if (std::holds_alternative<progress::Completed>(ending)) return unenhanced.empty() ? 0 : 1;
   if (const auto* d = std::get_if<progress::CompletedDegraded>(&ending)) {
     std::fprintf(stderr, "%lld of %lld clips failed to render\n", static_cast<long long>(d->failed),
                  static_cast<long long>(d->succeeded + d->failed));
@@ -542,13 +565,16 @@ constexpr const char* kRunOutput =
     R"({"videoId": ID, "jobId": ID, "status": STATUS, "artifactFolder": PATH, "error": TEXT or null, )"
     R"("clips": [{"clipId", "videoPath", "start", "end", "tagline", "still"}, …], "requested": N, )"
     R"("shortfall": null when N clips came, else {"delivered", "curateReturned", "located", "reasons": [TEXT, …]}, )"
-    R"("failedClips": [{"clipId", "reason"}, …] (the clips whose render failed in this run)}. )"
+    R"("failedClips": [{"clipId", "reason"}, …] (the clips whose render failed in this run), )"
+    R"("cloudErrors": [TEXT, …] (the enhancement's failed cloud requests), "unenhancedClips": [ID, …] (the clips )"
+    R"(left without taglines and cold opens by those errors)}. )"
     R"(Progress goes to stderr as it happens, one JSON object per line: {"event": "passStarted", "pass", )"
     R"("description"}, {"event": "passProgress", "pass", "fraction", "detail"}, {"event": "passCompleted" | )"
     R"("passSkipped", "pass"[, "reason"]}, {"event": "candidateFound", "count"}, {"event": "creditEstimate", )"
     R"("credits"}, {"event": "cloudError", "message"}, {"event": "clipProcessing" | "clipRendered", "clipIndex", )"
     R"("total"[, "success"]}, then exactly one of {"event": "completed" | "completedDegraded" | "failed" | )"
-    R"("paused", …}. Status 0 completed, 1 failed or some clips failed, 3 paused (Ctrl-C pauses the run; )"
+    R"("paused", …}. Status 0 completed, 1 failed, some clips failed or some clips went unenhanced, )"
+    R"(3 paused (Ctrl-C pauses the run; )"
     R"(`kelvara-tool resume` continues it).)";
 
 KELVARA_TOOL_COMMAND({

@@ -574,6 +574,25 @@ TEST_F(RunCommands, ADegradedJobNamesItsFailedClipsAndResumeRendersThem) {
   EXPECT_EQ(jobsOf(videoId).size(), 1u);
 }
 
+// A cloud error while the clips are enhanced still ends the run completed, but the summary
+// names the error and the clips left without taglines and cold opens, and the status says so.
+TEST_F(RunCommands, ACloudErrorDuringTheEnhancementIsSaid) {
+  // Every hooks request of the run fails, its retries too.
+  Json failures = Json::array();
+  for (int i = 0; i < 12; ++i) failures.push_back(Json{{"status", 500}});
+  server->script("v1/generate-hooks", failures);
+  const auto r = runInData(runArgs());
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const Json summary = test::outputJson(r);
+  EXPECT_EQ(summary.at("status"), "completed");
+  EXPECT_FALSE(summary.at("cloudErrors").empty()) << summary;
+  Json ids = Json::array();
+  for (const auto& c : summary.at("clips")) ids.push_back(c.at("clipId"));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(summary.at("unenhancedClips"), ids);
+  EXPECT_NE(r.err.find("The cloud service failed while adding taglines and cold opens"), std::string::npos) << r.err;
+}
+
 // Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the
 // last event says so, the status is 3, and resume finishes the job without a recovery.
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
