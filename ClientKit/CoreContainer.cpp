@@ -62,8 +62,8 @@ const platform::Logger& CoreContainer::log() {
   return logger;
 }
 
-std::vector<PipelineJob> CoreContainer::recoverInterruptedJobs(JobStore& jobStore) {
-  return recoverInterruptedJobsAtLaunch(jobStore, log());
+std::vector<PipelineJob> CoreContainer::recoverInterruptedJobs(JobStore& jobStore, const ArtifactStore& artifactStore) {
+  return recoverInterruptedJobsAtLaunch(jobStore, artifactStore, log());
 }
 
 CoreContainer::CoreContainer(Options options) : shutdownLimit_(options.shutdownLimit) {
@@ -71,7 +71,8 @@ CoreContainer::CoreContainer(Options options) : shutdownLimit_(options.shutdownL
   jobStore_ = std::make_shared<JobStore>(database_);
   // Before anything can read a job: a run left "running" by a crash would otherwise block its
   // video for good.
-  if (options.recoverInterruptedJobs) recoverInterruptedJobs(*jobStore_);
+  artifactStore_ = std::make_shared<const ArtifactStore>();
+  if (options.recoverInterruptedJobs) recoverInterruptedJobs(*jobStore_, *artifactStore_);
 
   videoEngine_ = std::make_shared<const VideoEngine>();
   deviceRegistration_ = options.deviceRegistration ? std::move(options.deviceRegistration)
@@ -85,7 +86,6 @@ CoreContainer::CoreContainer(Options options) : shutdownLimit_(options.shutdownL
   mlEngine_ = std::make_shared<const MLEngineFacade>(VisionAnalyzerService{videoEngine_}, llmService_,
                                                      ASRRouter(transcriber));
   renderer_ = std::make_shared<RenderEngineAdapter>();
-  artifactStore_ = std::make_shared<const ArtifactStore>();
   pipelineOrchestrator_ =
       std::make_shared<PipelineOrchestrator>(jobStore_, *artifactStore_, videoEngine_, mlEngine_, renderer_);
   batchOrchestrator_ = std::make_shared<BatchOrchestrator>(pipelineOrchestrator_);

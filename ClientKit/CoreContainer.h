@@ -110,9 +110,10 @@ class CoreContainer {
   /// The container's logger ("AppContainer").
   static const platform::Logger& log();
 
-  /// The launch recovery on its own, as the constructor runs it: the jobs turned paused. Never
-  /// throws (a failure is logged and gives an empty list).
-  static std::vector<PipelineJob> recoverInterruptedJobs(JobStore& jobStore);
+  /// The launch recovery on its own, as the constructor runs it: the jobs turned paused (those a
+  /// live process runs, by the run locks of `artifactStore`, are left). Never throws (a failure
+  /// is logged and gives an empty list).
+  static std::vector<PipelineJob> recoverInterruptedJobs(JobStore& jobStore, const ArtifactStore& artifactStore);
 
  private:
   struct Preinstall;

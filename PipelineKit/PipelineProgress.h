@@ -43,6 +43,8 @@ struct ClipRendered {
   std::int64_t clipIndex;
   std::int64_t total;
   bool success;
+  std::optional<ClipID> clipId;      ///< the clip the result is for
+  std::optional<std::string> error;  ///< why it failed (none when it succeeded)
 };
 struct Completed {
   JobID jobId;

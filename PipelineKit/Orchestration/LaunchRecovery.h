@@ -6,11 +6,14 @@
 // recovery turns every such job into "paused", so the processing screen can resume it from its
 // checkpoints.
 //
-// Call it once at launch, from the one running instance, before the orchestrator admits a run:
-// it cannot tell a job of this process from one left behind. Blocking (one database write).
+// A job whose run another live process still holds (JobRunLock) is not one left behind: it keeps
+// its status. Call it at launch, before this process's orchestrator admits a run (this process
+// holds no run lock then, so every lock held is another process's). Blocking (one database
+// write).
 
 #include <vector>
 
+#include "PipelineKit/Storage/ArtifactStore.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Library/PipelineJob.h"
@@ -19,7 +22,10 @@ namespace kelvara {
 
 /// The jobs turned paused, as stored afterwards (none: nothing to recover). Never throws: a
 /// failure is logged on `log` ("Startup recovery failed: %s") and gives an empty list. Logs
-/// "Recovered %ld interrupted jobs → paused" on `log` when it changed any, nothing otherwise.
-std::vector<PipelineJob> recoverInterruptedJobsAtLaunch(JobStore& jobStore, const platform::Logger& log) noexcept;
+/// "Recovered %ld interrupted jobs → paused" on `log` when it changed any, and "Job of video %s is
+/// being run by another process; left as it is" for each live one it left. The run locks are those of
+/// `artifactStore`.
+std::vector<PipelineJob> recoverInterruptedJobsAtLaunch(JobStore& jobStore, const ArtifactStore& artifactStore,
+                                                        const platform::Logger& log) noexcept;
 
 }  // namespace kelvara

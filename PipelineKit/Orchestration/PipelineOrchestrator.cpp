@@ -13,6 +13,7 @@
 #include "PipelineKit/Passes/TranscribePass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Services/CaptionService.h"
+#include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/internal/PipelineLog.h"
 
 namespace kelvara {
@@ -45,6 +46,8 @@ constexpr const char* kServiceUnavailable = "LLM service unavailable";
 constexpr const char* kRendererMissing = "Renderer not configured";
 constexpr const char* kDiscoverDefaultDetail = "Looking for the magic\u2026";
 constexpr const char* kAllClipsFailed = "All clips failed to render";
+constexpr const char* kRunElsewhere =
+    "This video is being processed by another Kelvara process. Let that run finish (or stop it), then try again.";
 
 int order(PassType pass) { return static_cast<int>(pass); }
 
@@ -255,6 +258,20 @@ void PipelineOrchestrator::execute(Run& run) {
     // so two runs of one video never write its job, rows or files at the same time.
     run.previous->task.wait();
     run.previous.reset();
+  }
+  // Held for the run's life: it tells other processes (launch recovery, a resume) that this
+  // video's job is live. A lock that cannot be made at all does not stop the run.
+  std::unique_ptr<JobRunLock> runLock;
+  try {
+    runLock = std::make_unique<JobRunLock>(artifactStore_, run.video.id);
+  } catch (const std::exception& e) {
+    pipelineLog().error("Run lock of video %s unavailable: %s", run.video.id.uuidString(), e.what());
+  }
+  if (runLock && !runLock->owns()) {
+    clearActive(run);
+    run.emit(progress::Failed{std::make_exception_ptr(platform::DescribedError(kRunElsewhere))});
+    run.emit.finish();
+    return;
   }
   std::exception_ptr error;
   try {
@@ -575,9 +592,10 @@ void PipelineOrchestrator::renderStep(Run& run) {
   const auto total = static_cast<std::int64_t>(results.size());
   std::int64_t succeeded = 0;
   for (std::int64_t i = 0; i < total; ++i) {
-    const bool success = results[static_cast<std::size_t>(i)].success;
-    if (success) ++succeeded;
-    emit(progress::ClipRendered{i, total, success});
+    const RenderResult& result = results[static_cast<std::size_t>(i)];
+    if (result.success) ++succeeded;
+    emit(progress::ClipRendered{i, total, result.success, result.clipId,
+                                result.success ? std::nullopt : std::optional(result.error.value_or("unknown error"))});
   }
   clearActive(run);
   if (succeeded > 0 && succeeded < total) {
@@ -602,14 +620,23 @@ void PipelineOrchestrator::closeRun(Run& run) {
 
 void PipelineOrchestrator::endWithError(Run& run, std::exception_ptr error) {
   clearActive(run);
-  // The ending's own record is best effort: a row it cannot write keeps its previous status,
-  // which launch recovery turns into paused.
-  auto record = [&](JobStatus status, std::optional<std::string> message) {
+  // The ending's own record must not leave the row "running" once this run has given up. When
+  // that write fails too (a full disk refuses the longer row with its message), the status alone
+  // is written as paused: a smaller write that keeps the job resumable. Only when that fails as
+  // well does the row keep its previous status, which launch recovery turns into paused.
+  auto attempt = [&](JobStatus status, std::optional<std::string> message) {
     try {
       jobStore_->updateJob(*run.jobId, status, std::nullopt, std::move(message));
+      return true;
     } catch (const std::exception&) {
+      pipelineLog().error("Recording job %s as %s failed: %s", run.jobId->uuidString(), toRaw(status),
+                          platform::localizedDescription(std::current_exception()));
     } catch (const CancellationError&) {
     }
+    return false;
+  };
+  auto record = [&](JobStatus status, std::optional<std::string> message) {
+    if (!attempt(status, std::move(message)) && status != JobStatus::paused) attempt(JobStatus::paused, std::nullopt);
   };
   if (isCancellation(error)) {
     if (run.jobId) record(JobStatus::paused, std::nullopt);

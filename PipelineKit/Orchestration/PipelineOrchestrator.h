@@ -25,6 +25,10 @@
 // - A stream carries every event in order without loss and ends after exactly one terminal
 //   event: completed, completedDegraded, failed or paused.
 //
+// - Each run holds the video's JobRunLock from its start to its end. When another process holds
+//   it, the run is refused with one `failed` event ("This video is being processed by another
+//   Kelvara process. …") before it reads or writes the job.
+//
 // Stopping
 // - pause(videoId) takes effect at the next pause point: after the job has been recorded as
 //   running the next pass, before that pass starts. There is none after the Render step's, so a
@@ -46,7 +50,9 @@
 // Logs ("PipelineKit"): the job store's lines, "Pipeline completed for job %s", "Pipeline
 // failed: %s", "Pipeline cancelled/paused", "No renderer configured, skipping Pass 6" (runs
 // started by process); "Resume: job %s, latest completed pass: %s" (runs started by resume);
-// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s".
+// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s",
+// "Recording job %s as %s failed: %s" (a run's ending that the database refused; the job is then
+// recorded paused, by its status alone).
 
 #include <cstdint>
 #include <functional>

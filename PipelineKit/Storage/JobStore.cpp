@@ -235,13 +235,19 @@ void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandid
   pipelineLog().info("Persisted %ld candidates for video %s", static_cast<std::int64_t>(candidates.size()), video);
 }
 
-std::vector<PipelineJob> JobStore::recoverInterruptedJobs() {
+std::vector<PipelineJob> JobStore::recoverInterruptedJobs(const std::function<bool(const VideoID&)>& isLive) {
   std::vector<PipelineJobRecord> recovered;
   {
     std::lock_guard lock(mutex_);
     const std::string now = Date::now().databaseText();
     recovered = dbQueue_->write([&](Database& db) {
       std::vector<PipelineJobRecord> interrupted = PipelineJobRecord::fetchAll(db, selectStrandedJobs);
+      if (isLive) {
+        std::erase_if(interrupted, [&](const PipelineJobRecord& record) {
+          const auto videoId = VideoID::parse(record.videoId);
+          return videoId && isLive(*videoId);
+        });
+      }
       for (auto& record : interrupted) {
         record.status = std::string(toRaw(JobStatus::paused));
         record.updatedAt = now;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,8 +95,9 @@ class JobStore {
   /// good) — into paused (pass kept), so it can be resumed, and returns those jobs as stored
   /// afterwards; with none, an empty list. Logs nothing (the caller reports the count). The
   /// change is committed before the rows are converted, so a corruptedData failure leaves them
-  /// paused.
-  std::vector<PipelineJob> recoverInterruptedJobs();
+  /// paused. A job whose video `isLive` names (a run of another process still holds it) keeps
+  /// its status; `isLive` is called inside the write transaction, once per such job.
+  std::vector<PipelineJob> recoverInterruptedJobs(const std::function<bool(const VideoID&)>& isLive = {});
 
   /// Row to job. Checks, in order: id, video id (36-character UUID text, either case), pass and
   /// status (exact raw texts); the first failure throws PipelineError::corruptedData with

@@ -13,6 +13,7 @@
 
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Errors/Errors.h"
 #include "Platform/Files/Files.h"
 
 namespace kelvara {
@@ -35,15 +36,18 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId) {
-  acquire(artifactStore, videoId, true);
+VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId,
+                                 std::chrono::milliseconds waitLimit) {
+  acquire(artifactStore, videoId, true, waitLimit);
 }
 
 VideoRenderLock::VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId, std::try_to_lock_t) {
-  acquire(artifactStore, videoId, false);
+  acquire(artifactStore, videoId, false, std::chrono::milliseconds(0));
 }
 
-void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait) {
+void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait,
+                              std::chrono::milliseconds waitLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + waitLimit;
   const std::filesystem::path folder = artifactStore.directory(videoId);
   platform::files::createPrivateDirectories(folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -77,6 +81,11 @@ void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID&
     if (!logged) {
       pipelineLog().info("Render of video %s waits for another render of it to finish", videoId.uuidString());
       logged = true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      pipelineLog().error("Render of video %s gave up waiting for another render of it", videoId.uuidString());
+      throw platform::DescribedError(waitLimitMessage);
     }
     try {
       platform::sleepFor(kPollInterval);

@@ -17,7 +17,10 @@
 //   device and inode, not its path's spelling). Other threads (and processes) wait.
 // - The wait checks the calling task's cancellation every 50 ms and leaves with
 //   CancellationError. The first time it has to wait it logs (info) "Render of video %s waits
-//   for another render of it to finish".
+//   for another render of it to finish". It gives up after `waitLimit` (default 20 minutes: a
+//   render that holds it longer is taken as stuck) with platform::DescribedError
+//   (waitLimitMessage) and logs (error) "Render of video %s gave up waiting for another render
+//   of it".
 // - The try_to_lock form never waits: when another thread or process holds the lock, owns() is
 //   false and nothing is held (for clean-ups that must not pull files from under a render).
 // - The destructor releases it (when the outermost holder on this thread ends). Not movable;
@@ -25,6 +28,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -35,7 +39,13 @@ namespace kelvara {
 
 class VideoRenderLock {
  public:
-  VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId);
+  static constexpr std::chrono::milliseconds defaultWaitLimit = std::chrono::minutes(20);
+  static constexpr const char* waitLimitMessage =
+      "Another render of this video is still going on, in this or another Kelvara process. Let it finish, then "
+      "try again.";
+
+  VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId,
+                  std::chrono::milliseconds waitLimit = defaultWaitLimit);
   VideoRenderLock(const ArtifactStore& artifactStore, const VideoID& videoId, std::try_to_lock_t);
   ~VideoRenderLock();
 
@@ -48,7 +58,7 @@ class VideoRenderLock {
   using FolderKey = std::pair<dev_t, ino_t>;
 
  private:
-  void acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait);
+  void acquire(const ArtifactStore& artifactStore, const VideoID& videoId, bool wait, std::chrono::milliseconds waitLimit);
 
   FolderKey key_{};
   bool owns_ = false;

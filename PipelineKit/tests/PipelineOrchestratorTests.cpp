@@ -12,6 +12,7 @@
 #include "PipelineKit/Orchestration/LaunchRecovery.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/tests/OrchestratorRig.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
@@ -265,6 +266,29 @@ TEST_F(PipelineOrchestratorTest, FailureEndings) {
   }
 }
 
+// A database that refuses the run's ending records (the final status and the failure with its
+// message) still leaves the job resumable: its status alone is written as paused, never left
+// "running" by a run that has given up.
+TEST_F(PipelineOrchestratorTest, AnEndingTheDatabaseRefusesLeavesTheJobPaused) {
+  OrchestratorRig rig;
+  const LibraryVideo video = rig.addVideo();
+  rig.database->write([](platform::Database& db) {
+    db.execute(
+        "CREATE TRIGGER refuse_endings BEFORE UPDATE OF status ON pipeline_jobs "
+        "WHEN NEW.status IN ('completed', 'degraded', 'failed') "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  });
+  platform::LogCapture log;
+  const auto events = rig.process(video).collect();
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(std::holds_alternative<progress::Failed>(events.back())) << testing::describe(events.back());
+  const auto row = rig.jobRow(rig.onlyJob(video).id);
+  EXPECT_EQ(row.status, "paused");
+  EXPECT_EQ(row.currentPass, "render");
+  rig.orchestrator->waitForIdle();
+  EXPECT_TRUE(log.contains("Recording job " + row.id + " as failed failed: "));
+}
+
 // The credit estimate: a quote of 0 gives no event, a failing quote is only logged and Discover
 // starts as usual.
 TEST_F(PipelineOrchestratorTest, CreditEstimateIsBestEffort) {
@@ -383,9 +407,11 @@ TEST(PipelineOrchestratorMerge, MergesEnhancedRecordsOverEvaluatedOnes) {
 // Launch recovery: running, pausing and stranded pending jobs become paused, the others stay; a row that cannot
 // be read is only logged.
 TEST(LaunchRecovery, InterruptedJobsBecomePaused) {
-  auto queue = platform::DatabaseQueue::open(testing::makeTempDir("recovery") / "kelvara.sqlite");
+  const fs::path folder = testing::makeTempDir("recovery");
+  auto queue = platform::DatabaseQueue::open(folder / "kelvara.sqlite");
   DatabaseManager::migrator().migrate(*queue);
   JobStore store(queue);
+  const ArtifactStore artifacts(folder / "artifacts");
   LibraryVideo video = testing::videoWithoutFile();
   queue->write([&](platform::Database& db) { LibraryVideoRecord::make(video, Date::now()).insert(db); });
   std::map<JobID, JobStatus> before;
@@ -397,7 +423,7 @@ TEST(LaunchRecovery, InterruptedJobsBecomePaused) {
   }
   platform::LogCapture log;
   const platform::Logger launchLog("com.kelvaraworks", "LaunchTest");
-  const auto recovered = recoverInterruptedJobsAtLaunch(store, launchLog);
+  const auto recovered = recoverInterruptedJobsAtLaunch(store, artifacts, launchLog);
   EXPECT_EQ(recovered.size(), 3u);
   for (const auto& job : store.jobs(video.id)) {
     const JobStatus was = before.at(job.id);
@@ -407,14 +433,48 @@ TEST(LaunchRecovery, InterruptedJobsBecomePaused) {
   }
   EXPECT_TRUE(log.contains("Recovered 3 interrupted jobs \u2192 paused"));
   EXPECT_EQ(log.entries().size(), 1u);
-  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, launchLog).empty());
+  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, artifacts, launchLog).empty());
 
   queue->write([&](platform::Database& db) {
     db.execute("UPDATE pipeline_jobs SET status = 'running', current_pass = 'nowhere' WHERE id = ?",
                {platform::DatabaseValue(before.begin()->first.uuidString())});
   });
-  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, launchLog).empty());
+  EXPECT_TRUE(recoverInterruptedJobsAtLaunch(store, artifacts, launchLog).empty());
   EXPECT_TRUE(log.contains("Startup recovery failed: "));
+}
+
+// A running job whose run lock is held (here by this test, as another process would hold it) is
+// live: recovery leaves it running and says so; once the lock is gone, it is recovered.
+TEST(LaunchRecovery, AJobWhoseRunIsLiveIsLeftRunning) {
+  const fs::path folder = testing::makeTempDir("recovery");
+  auto queue = platform::DatabaseQueue::open(folder / "kelvara.sqlite");
+  DatabaseManager::migrator().migrate(*queue);
+  JobStore store(queue);
+  const ArtifactStore artifacts(folder / "artifacts");
+  const LibraryVideo live = testing::videoWithoutFile();
+  const LibraryVideo left = testing::videoWithoutFile();
+  std::map<VideoID, JobID> jobOf;
+  for (const auto& v : {live, left}) {
+    queue->write([&](platform::Database& db) { LibraryVideoRecord::make(v, Date::now()).insert(db); });
+    const auto job = store.createJob(v);
+    store.updateJob(job.id, JobStatus::running, PassType::render);
+    jobOf[v.id] = job.id;
+  }
+  platform::LogCapture log;
+  const platform::Logger launchLog("com.kelvaraworks", "LaunchTest");
+  {
+    const JobRunLock held(artifacts, live.id);
+    ASSERT_TRUE(held.owns());
+    const auto recovered = recoverInterruptedJobsAtLaunch(store, artifacts, launchLog);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].id, jobOf.at(left.id));
+    EXPECT_EQ(store.fetchJob(jobOf.at(live.id))->status, JobStatus::running);
+    EXPECT_TRUE(log.contains("Job of video " + live.id.uuidString() + " is being run by another process; left as it is"));
+  }
+  const auto recovered = recoverInterruptedJobsAtLaunch(store, artifacts, launchLog);
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(recovered[0].id, jobOf.at(live.id));
+  EXPECT_EQ(recovered[0].status, JobStatus::paused);
 }
 
 }  // namespace

@@ -562,6 +562,18 @@ TEST_F(RenderPassTest, AWaitingRenderCanBeCancelled) {
   EXPECT_TRUE(renderer.normalizeCalls.empty());
 }
 
+// A wait that outlasts its limit gives up in a sentence and writes nothing.
+TEST_F(RenderPassTest, AWaitThatOutlastsItsLimitGivesUpInASentence) {
+  const VideoRenderLock held(store, video.id);
+  platform::LogCapture log;
+  auto waiting = platform::spawn([&] { VideoRenderLock(store, video.id, std::chrono::milliseconds(100)); });
+  const auto error = waiting.result().error();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(platform::localizedDescription(error), VideoRenderLock::waitLimitMessage);
+  EXPECT_TRUE(log.contains("Render of video " + video.id.uuidString() + " waits for another render of it to finish"));
+  EXPECT_TRUE(log.contains("Render of video " + video.id.uuidString() + " gave up waiting for another render of it"));
+}
+
 // A clean-up only tries the lock: it never waits, re-enters on the holder's own thread, and a
 // failed try takes nothing from the holder.
 TEST_F(RenderPassTest, ATriedLockNeverWaitsAndTakesNothingFromTheHolder) {

@@ -27,8 +27,10 @@
 #include "PipelineKit/Analysis/AnalyzeVideo.h"
 #include "PipelineKit/Analysis/FinishVideo.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/Passes/CloudEnhancePass.h"
 #include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/PipelineError.h"
+#include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
@@ -244,14 +246,30 @@ class StopOnSignal {
   std::thread watcher_;
 };
 
-// Prints the events as they come and returns the terminal one.
-PipelineProgress follow(const platform::AsyncStream<PipelineProgress>& stream) {
-  PipelineProgress last = progress::Paused{};
+struct FailedClip {
+  ClipID clipId;
+  std::string reason;
+};
+
+// What a run's stream showed: its terminal event and the clips whose render failed.
+struct Followed {
+  PipelineProgress ending = progress::Paused{};
+  std::vector<FailedClip> failedClips;
+  std::vector<std::string> cloudErrors;  // what the enhancement's failed cloud requests said
+};
+
+// Prints the events as they come.
+Followed follow(const platform::AsyncStream<PipelineProgress>& stream) {
+  Followed followed;
   while (auto event = stream.next()) {
     printEventLine(*event);
-    last = std::move(*event);
+    if (const auto* r = std::get_if<progress::ClipRendered>(&*event); r && !r->success && r->clipId) {
+      followed.failedClips.push_back({*r->clipId, r->error.value_or("")});
+    }
+    if (const auto* c = std::get_if<progress::CloudError>(&*event)) followed.cloudErrors.push_back(c->message);
+    followed.ending = std::move(*event);
   }
-  return last;
+  return followed;
 }
 
 Json clipList(const Pipeline& p, const VideoID& videoId, const std::optional<PipelineJob>& job) {
@@ -328,8 +346,9 @@ std::set<JobID> jobIdsOf(JobStore& store, const VideoID& videoId) {
 
 // Prints the summary of the run's job (`jobId`, else the video's job not among `before`), which
 // aimed at `requested` clips, and gives the exit status of the run's ending.
-int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const PipelineProgress& ending,
+int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const Followed& followed,
            std::optional<JobID> jobId, const std::set<JobID>& before) {
+  const PipelineProgress& ending = followed.ending;
   p.orchestrator->waitForIdle();
   if (!jobId) {
     for (const auto& id : jobIdsOf(*p.jobStore, video.id)) {
@@ -360,11 +379,38 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
   summary["error"] = failed ? Json(failed->description()) : Json(nullptr);
   summary["requested"] = requested;
   summary["shortfall"] = shortfallOf(p, video.id, requested, static_cast<std::int64_t>(summary.at("clips").size()), job);
+  Json failedClips = Json::array();
+  for (const auto& f : followed.failedClips) failedClips.push_back(Json{{"clipId", f.clipId.uuidString()}, {"reason", f.reason}});
+  summary["failedClips"] = failedClips;
+  // A cloud error while the clips were enhanced leaves them without taglines and cold opens;
+  // the run still ends completed (as the application shows it, with its cloud error banner),
+  // but the tool says which clips went without.
+  Json unenhanced = Json::array();
+  if (!followed.cloudErrors.empty()) {
+    try {
+      const auto enhanced = p.services.artifactStore.read<CloudEnhancePass::Output>(
+          ArtifactStore::FileName::pass5CloudEnhanced, video.id);
+      for (const auto& c : enhanced.enhancedCandidates) {
+        if (c.improvedTaglines.empty() && !c.coldOpen) unenhanced.push_back(c.clipId);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  summary["cloudErrors"] = followed.cloudErrors;
+  summary["unenhancedClips"] = unenhanced;
   printJson(summary);
-  if (std::holds_alternative<progress::Completed>(ending)) return 0;
+  if (!followed.cloudErrors.empty() && !unenhanced.empty()) {
+    std::fprintf(stderr, "The cloud service failed while adding taglines and cold opens (%s); %zu %s without them.\n",
+                 followed.cloudErrors.front().c_str(), unenhanced.size(), unenhanced.size() == 1 ? "clip is" : "clips are");
+  }
+  if (std::holds_alternative<progress::Completed>(ending)) return unenhanced.empty() ? 0 : 1;
   if (const auto* d = std::get_if<progress::CompletedDegraded>(&ending)) {
     std::fprintf(stderr, "%lld of %lld clips failed to render\n", static_cast<long long>(d->failed),
                  static_cast<long long>(d->succeeded + d->failed));
+    for (const auto& f : followed.failedClips) {
+      std::fprintf(stderr, "Clip %s: %s\n", f.clipId.uuidString().c_str(), f.reason.c_str());
+    }
+    std::fprintf(stderr, "Render the failed clips again with `kelvara-tool resume %s`.\n", video.id.uuidString().c_str());
     return 1;
   }
   if (failed) {
@@ -410,9 +456,9 @@ int runCommand(const Invocation& in) {
     ~EndWatch() { stop.end(); }
   } endWatch{stop};  // before `p` goes away
   stop.watch([&p, id = video.id] { p.orchestrator->cancel(id); });
-  const PipelineProgress ending = follow(p.orchestrator->process(video, processing, settings.render(), nullptr));
+  const Followed followed = follow(p.orchestrator->process(video, processing, settings.render(), nullptr));
   stop.end();
-  return finish(p, video, settings.clips, ending, std::nullopt, before);
+  return finish(p, video, settings.clips, followed, std::nullopt, before);
 }
 
 int resumeCommand(const Invocation& in) {
@@ -421,17 +467,25 @@ int resumeCommand(const Invocation& in) {
   const std::string text = in.get<std::string>("videoId");
   const auto video = findLibraryVideo(*VideoID::parse(text), *p.services.database);
   if (!video) throw ToolError("No video with the id " + text + " in the library (start it with `kelvara-tool run`).");
-  // The paused job (a video has at most one unfinished job), else a failed one.
+  // A run of another process still holds the video: a second run beside it would render and
+  // record the same clips twice.
+  if (JobRunLock::isHeld(p.services.artifactStore, video->id)) {
+    throw ToolError("The video " + text + " is being processed by another Kelvara process; let that run finish (or "
+                    "stop it), then resume.");
+  }
+  // The paused job (a video has at most one unfinished job), else a failed or degraded one (its
+  // rendered clips are kept; only the others are rendered again, from the checkpoints).
   std::optional<PipelineJob> job;
+  auto endedShort = [](const PipelineJob& j) { return j.status == JobStatus::failed || j.status == JobStatus::degraded; };
   for (const auto& j : p.jobStore->jobs(video->id)) {
     if (j.status == JobStatus::paused || j.status == JobStatus::pending) job = j;
-    if (j.status == JobStatus::failed && (!job || job->status == JobStatus::failed)) job = j;
+    if (endedShort(j) && (!job || endedShort(*job))) job = j;
     if (j.status == JobStatus::running || j.status == JobStatus::pausing) {
       throw ToolError("The job " + j.id.uuidString() + " of this video is recorded as running; if no run is going on, "
                       "`kelvara-tool recover` makes it resumable.");
     }
   }
-  if (!job) throw ToolError("The video " + text + " has no paused or failed job to resume.");
+  if (!job) throw ToolError("The video " + text + " has no paused, failed or degraded job to resume.");
   RunSettings base = storedSettings(p.services.artifactStore, video->id).value_or(RunSettings{video->contentLanguage.value_or(ContentLanguage::english), false});
   const RunSettings settings = withOptions(base, in);
   const ProcessingOptions processing = settings.processing();
@@ -442,9 +496,9 @@ int resumeCommand(const Invocation& in) {
     ~EndWatch() { stop.end(); }
   } endWatch{stop};  // before `p` goes away
   stop.watch([&p, id = video->id] { p.orchestrator->cancel(id); });
-  const PipelineProgress ending = follow(p.orchestrator->resume(*job, *video, processing, settings.render()));
+  const Followed followed = follow(p.orchestrator->resume(*job, *video, processing, settings.render()));
   stop.end();
-  return finish(p, *video, settings.clips, ending, job->id, {});
+  return finish(p, *video, settings.clips, followed, job->id, {});
 }
 
 Json jobJson(const PipelineJobRecord& r) {
@@ -466,7 +520,10 @@ Json jobJson(const PipelineJobRecord& r) {
 int recoverCommand(const Invocation& in) {
   const auto core = coreContainer(in);
   Json list = Json::array();
-  for (const auto& job : CoreContainer::recoverInterruptedJobs(*core->jobStore())) list.push_back(job.id.uuidString());
+  const ArtifactStore artifactStore = core->analysisServices().artifactStore;
+  for (const auto& job : CoreContainer::recoverInterruptedJobs(*core->jobStore(), artifactStore)) {
+    list.push_back(job.id.uuidString());
+  }
   printJson(Json{{"recovered", list}});
   return 0;
 }
@@ -507,13 +564,17 @@ std::vector<Parameter> withArgument(Parameter first, std::vector<Parameter> rest
 constexpr const char* kRunOutput =
     R"({"videoId": ID, "jobId": ID, "status": STATUS, "artifactFolder": PATH, "error": TEXT or null, )"
     R"("clips": [{"clipId", "videoPath", "start", "end", "tagline", "still"}, …], "requested": N, )"
-    R"("shortfall": null when N clips came, else {"delivered", "curateReturned", "located", "reasons": [TEXT, …]}}. )"
+    R"("shortfall": null when N clips came, else {"delivered", "curateReturned", "located", "reasons": [TEXT, …]}, )"
+    R"("failedClips": [{"clipId", "reason"}, …] (the clips whose render failed in this run), )"
+    R"("cloudErrors": [TEXT, …] (the enhancement's failed cloud requests), "unenhancedClips": [ID, …] (the clips )"
+    R"(left without taglines and cold opens by those errors)}. )"
     R"(Progress goes to stderr as it happens, one JSON object per line: {"event": "passStarted", "pass", )"
     R"("description"}, {"event": "passProgress", "pass", "fraction", "detail"}, {"event": "passCompleted" | )"
     R"("passSkipped", "pass"[, "reason"]}, {"event": "candidateFound", "count"}, {"event": "creditEstimate", )"
     R"("credits"}, {"event": "cloudError", "message"}, {"event": "clipProcessing" | "clipRendered", "clipIndex", )"
     R"("total"[, "success"]}, then exactly one of {"event": "completed" | "completedDegraded" | "failed" | )"
-    R"("paused", …}. Status 0 completed, 1 failed or some clips failed, 3 paused (Ctrl-C pauses the run; )"
+    R"("paused", …}. Status 0 completed, 1 failed, some clips failed or some clips went unenhanced, )"
+    R"(3 paused (Ctrl-C pauses the run; )"
     R"(`kelvara-tool resume` continues it).)";
 
 KELVARA_TOOL_COMMAND({
@@ -527,7 +588,7 @@ KELVARA_TOOL_COMMAND({
 
 KELVARA_TOOL_COMMAND({
     .name = "resume",
-    .summary = "Continue a video's paused or failed job from its checkpoints, with the options of its run unless "
+    .summary = "Continue a video's paused, failed or degraded job from its checkpoints, with the options of its run unless "
                "given again; finished passes and rendered clips are not repeated",
     .parameters = withArgument(videoIdArgument(), runOptions(false)),
     .output = kRunOutput,
@@ -537,7 +598,7 @@ KELVARA_TOOL_COMMAND({
 KELVARA_TOOL_COMMAND({
     .name = "recover",
     .summary = "What the application does at launch: jobs left running or pausing by a process that ended become "
-               "paused, so they can be resumed (run it only while no run is going on)",
+               "paused, so they can be resumed (jobs a live process is running are left as they are)",
     .parameters = {keychainServiceOption()},
     .output = R"({"recovered": [JOB ID, …]})",
     .run = recoverCommand,

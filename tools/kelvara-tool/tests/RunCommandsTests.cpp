@@ -493,6 +493,106 @@ TEST_F(RunCommands, ARunWhoseClipsAllFailSaysSo) {
   EXPECT_EQ(r.err.find("couldn’t be completed"), std::string::npos) << r.err;
 }
 
+// While a run is live in another process, `recover` leaves its job running and `resume`
+// refuses it in a sentence; once that process is gone, the job is recovered as usual.
+TEST_F(RunCommands, ALiveRunIsNeitherRecoveredNorResumedBesideIt) {
+  const fs::path marker = data / "held";
+  const pid_t pid = spawn(runArgs(), {{"KELVARA_TOOL_HOLD_AT", "passProgress:transcribe"}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool held = fs::exists(marker);
+  std::string videoId;
+  std::string jobId;
+  if (held) {
+    for (const auto& v : fs::directory_iterator(data / "Kelvara" / "artifacts")) videoId = v.path().filename().string();
+    const auto recovered = runInData({"recover"});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array());
+    const Json jobs = jobsOf(videoId);
+    EXPECT_EQ(jobs.size(), 1u);
+    if (!jobs.empty()) {
+      EXPECT_EQ(jobs[0].at("status"), "running");
+      jobId = jobs[0].at("id");
+    }
+    const auto refused = runInData({"resume", videoId});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("is being processed by another Kelvara process"), std::string::npos) << refused.err;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(held) << "the run never reached its hold point";
+  const auto recovered = runInData({"recover"});
+  ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+  EXPECT_EQ(test::outputJson(recovered).at("recovered"), Json::array({jobId}));
+}
+
+// A clip whose file cannot be written (a folder stands in its place) fails alone: the job ends
+// degraded, the summary names the clip and why, and once the way is clear `resume` renders that
+// clip alone, from the checkpoints, without scanning (and paying) again.
+TEST_F(RunCommands, ADegradedJobNamesItsFailedClipsAndResumeRendersThem) {
+  // A longer talk, so that the run keeps more than one clip.
+  const fs::path talk = kelvara::testing::fixturesDir() / "bench-talking-head-60s.mp4";
+  if (!fs::exists(talk)) GTEST_SKIP() << "fixture missing: " << talk;
+  const fs::path marker = data / "held";
+  const pid_t pid = spawn({"run", talk.string(), "--clips", "3", "--max-clip-duration", "30", "--language", "english"},
+                          {{"KELVARA_TOOL_HOLD_AT", "clipProcessing:0"}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}});
+  ASSERT_TRUE(killWhen(pid, [&] { return fs::exists(marker); })) << "never reached the first clip";
+  ASSERT_EQ(runInData({"recover"}).exitCode, 0);
+  std::string videoId;
+  for (const auto& v : fs::directory_iterator(data / "Kelvara" / "artifacts")) videoId = v.path().filename().string();
+  const auto rows = candidateRows(videoId);
+  ASSERT_GE(rows.size(), 2u);
+  const std::string blocked = rows[0].id;
+  const fs::path inTheWay = data / "Kelvara" / "artifacts" / videoId / ("render_" + blocked + ".mp4");
+  fs::create_directories(inTheWay / "keep");
+  const auto scans = server->requests("v1/scan").size();
+
+  const auto degraded = runInData({"resume", videoId});
+  EXPECT_EQ(degraded.exitCode, 1) << degraded.err;
+  Json summary = test::outputJson(degraded);
+  EXPECT_EQ(summary.at("status"), "degraded");
+  ASSERT_EQ(summary.at("failedClips").size(), 1u) << summary;
+  EXPECT_EQ(summary.at("failedClips")[0].at("clipId"), blocked);
+  EXPECT_FALSE(summary.at("failedClips")[0].at("reason").get<std::string>().empty());
+  EXPECT_EQ(summary.at("clips").size(), rows.size() - 1);
+  for (const auto& c : summary.at("clips")) EXPECT_NE(c.at("clipId"), blocked);
+  EXPECT_NE(degraded.err.find("Clip " + blocked + ": "), std::string::npos) << degraded.err;
+
+  fs::remove_all(inTheWay);
+  const auto resumed = runInData({"resume", videoId});
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  summary = test::outputJson(resumed);
+  EXPECT_EQ(summary.at("status"), "completed");
+  EXPECT_EQ(summary.at("failedClips"), Json::array());
+  EXPECT_EQ(summary.at("clips").size(), rows.size());
+  int rendered = 0;
+  for (const auto& e : eventsOf(resumed.err)) rendered += e.at("event") == "clipRendered" ? 1 : 0;
+  EXPECT_EQ(rendered, 1) << "only the failed clip is rendered again";
+  EXPECT_EQ(server->requests("v1/scan").size(), scans) << "the resume scanned again";
+  EXPECT_EQ(jobsOf(videoId).size(), 1u);
+}
+
+// A cloud error while the clips are enhanced still ends the run completed, but the summary
+// names the error and the clips left without taglines and cold opens, and the status says so.
+TEST_F(RunCommands, ACloudErrorDuringTheEnhancementIsSaid) {
+  // Every hooks request of the run fails, its retries too.
+  Json failures = Json::array();
+  for (int i = 0; i < 12; ++i) failures.push_back(Json{{"status", 500}});
+  server->script("v1/generate-hooks", failures);
+  const auto r = runInData(runArgs());
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const Json summary = test::outputJson(r);
+  EXPECT_EQ(summary.at("status"), "completed");
+  EXPECT_FALSE(summary.at("cloudErrors").empty()) << summary;
+  Json ids = Json::array();
+  for (const auto& c : summary.at("clips")) ids.push_back(c.at("clipId"));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(summary.at("unenhancedClips"), ids);
+  EXPECT_NE(r.err.find("The cloud service failed while adding taglines and cold opens"), std::string::npos) << r.err;
+}
+
 // Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the
 // last event says so, the status is 3, and resume finishes the job without a recovery.
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
