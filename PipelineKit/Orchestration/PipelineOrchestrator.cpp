@@ -83,6 +83,12 @@ T readCheckpoint(const ArtifactStore& store, PassType pass, const VideoID& video
   return store.read<T>(checkpointOf(pass).file, videoId);
 }
 
+// The order in which the merge keeps clips: the higher quality first, then the earlier start.
+bool keptBefore(const EvaluatePass::EvaluatedCandidate& a, const EvaluatePass::EvaluatedCandidate& b) {
+  if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
+  return a.startSeconds < b.startSeconds;
+}
+
 // A candidate's id as a checkpoint holds it. One that does not parse is damaged data: a stand-in
 // id would render, record and name files for a clip nothing else knows, and differ on each run.
 ClipID storedClipId(const std::string& text) {
@@ -393,10 +399,7 @@ std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::mergeEnhance
     m.defects = e.defects;
     merged.push_back(std::move(m));
   }
-  std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
-    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
-    return a.startSeconds < b.startSeconds;
-  });
+  std::stable_sort(merged.begin(), merged.end(), keptBefore);
   if (merged.size() > cap) merged.resize(cap);
   return merged;
 }
@@ -409,10 +412,8 @@ std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::clipsWithinT
   // The index breaks ties, so the partial sort keeps Evaluate's order like the merge's stable sort.
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
                     [&](std::size_t a, std::size_t b) {
-                      const auto& x = evaluated[a];
-                      const auto& y = evaluated[b];
-                      if (x.qualityScore != y.qualityScore) return x.qualityScore > y.qualityScore;
-                      if (x.startSeconds != y.startSeconds) return x.startSeconds < y.startSeconds;
+                      if (keptBefore(evaluated[a], evaluated[b])) return true;
+                      if (keptBefore(evaluated[b], evaluated[a])) return false;
                       return a < b;
                     });
   std::vector<EvaluatePass::EvaluatedCandidate> out;
