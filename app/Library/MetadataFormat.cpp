@@ -21,6 +21,14 @@ QString formatVideoDuration(std::optional<double> seconds) {
                            static_cast<long long>(secs));
 }
 
+std::optional<QString> sidebarDuration(std::optional<double> seconds) {
+  if (!seconds) return std::nullopt;
+  const double whole = std::trunc(*seconds);
+  if (!std::isfinite(whole) || std::abs(whole) > 1e15) return std::nullopt;
+  const auto s = static_cast<long long>(whole);
+  return QString::asprintf("%lld:%02lld", s / 60, s % 60);
+}
+
 QString resolutionLabel(std::optional<VideoResolution> resolution) {
   if (!resolution) return QStringLiteral("Unknown");
   switch (resolution->height) {

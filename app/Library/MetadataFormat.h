@@ -14,6 +14,10 @@ namespace kelvara::metadata_format {
 /// for a value that is not a finite number of seconds a signed 64-bit count can hold.
 QString formatVideoDuration(std::optional<double> seconds);
 
+/// The sidebar row's duration: minutes (not padded, not limited to 59), a colon, two-digit
+/// seconds ("62:05"). None when there is no duration or it is not a finite count of seconds.
+std::optional<QString> sidebarDuration(std::optional<double> seconds);
+
 /// By the height alone: 720p, 1080p, 2K (1440), 4K (2160); else "W×H"; "Unknown" for none.
 QString resolutionLabel(std::optional<VideoResolution> resolution);
 

@@ -23,6 +23,13 @@ TEST(MetadataFormat, DurationTexts) {
   }
 }
 
+TEST(MetadataFormat, SidebarDurationKeepsCountingMinutes) {
+  const std::pair<std::optional<double>, std::optional<QString>> cases[] = {
+      {59.9, "0:59"}, {125.0, "2:05"}, {3725.0, "62:05"}, {0.0, "0:00"},
+      {std::nullopt, std::nullopt}, {NAN, std::nullopt}, {1e300, std::nullopt}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(sidebarDuration(seconds), text);
+}
+
 TEST(MetadataFormat, ResolutionGoesByHeightAlone) {
   const std::pair<std::optional<VideoResolution>, QString> cases[] = {
       {VideoResolution{1920, 1080}, "1080p"}, {VideoResolution{1440, 1080}, "1080p"},
