@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdio>
 
+#include "app/Foundation/AppServices.h"
 #include "app/Settings/Account/AccountTabWiring.h"
 #include "app/Shell/AppLanguage.h"
 
@@ -48,6 +49,17 @@ AccountTabServices* makeAccountTabServices(AppContainer& container) {
     if (weak) services->setSignedIn(weak->isSignedIn());
   });
   return services;
+}
+
+void installServices(QQmlEngine& engine, AppContainer& container, SettingsHooks* settingsHooks,
+                     AccountTabServices* accountTabServices) {
+  AppServices& services = AppServices::of(engine);
+  services.provide(container.services());
+  services.provide(&container);
+  services.provide(container.entitlement());
+  services.provide(settingsHooks);
+  services.provide(accountTabServices);
+  services.markReady();
 }
 
 }  // namespace kelvara
@@ -99,13 +111,15 @@ void WindowStartup::finished(AppContainer::Creation creation) {
 
 void WindowStartup::applyToWindow() {
   if (!window_) return;
+  QQmlEngine* engine = qmlEngine(window_);
   if (hasFailed()) {
+    if (engine) AppServices::of(*engine).fail(error_);
     window_->setProperty("startupError", error_);
     return;
   }
   if (!container_) return;
-  // The helpers first: the screens the container brings up read them.
-  window_->setProperty("settingsHooks", QVariant::fromValue<QObject*>(settingsHooks_.data()));
+  // The services first: the screens the container brings up read them.
+  if (engine) installServices(*engine, *container_, settingsHooks_.data(), accountTabServices_.data());
   window_->setProperty("accountTabServices", QVariant::fromValue<QObject*>(accountTabServices_.data()));
   window_->setProperty("appContainer", QVariant::fromValue<QObject*>(container_.get()));
 }

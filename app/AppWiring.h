@@ -1,11 +1,13 @@
 #pragma once
-// What main hands the main window: the objects besides the container that the settings page and
-// its account and credits tabs need of it, and the start of the window itself over a container
-// that is built behind its first frame. Made once in main (and by the window's tests).
+// What main hands the main window: the engine's services (AppServices) that the view models QML
+// declares obtain in C++, the objects besides the container that the settings page and its
+// account and credits tabs need of it, and the start of the window itself over a container that
+// is built behind its first frame. Made once in main (and by the window's tests).
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QQmlEngine>
 #include <memory>
 
 #include "app/Settings/Account/AccountTabServices.h"
@@ -21,11 +23,16 @@ SettingsHooks* makeSettingsHooks(AppContainer& container);
 /// The account and credits tabs' view of the container, kept in step with its signed-in flag.
 AccountTabServices* makeAccountTabServices(AppContainer& container);
 
+/// Fills `engine`'s AppServices from the container and marks them ready: the ServiceHandles, the
+/// AppContainer*, its EntitlementState*, and the settings hooks and account tab services.
+void installServices(QQmlEngine& engine, AppContainer& container, SettingsHooks* settingsHooks,
+                     AccountTabServices* accountTabServices);
+
 /// The main window's start. The window (Main.qml's root) shows at once in its loading state; the
-/// container is built off the GUI thread (AppContainer::Startup) and, once made, handed to the
-/// window as appContainer, settingsHooks and accountTabServices. When it cannot be made (the
-/// library database cannot be opened or migrated), the window's startupError gets the reason
-/// instead, it is logged and written to stderr as "Kelvara cannot start: …", and failed() tells
+/// container is built off the GUI thread (AppContainer::Startup) and, once made, installed in
+/// the window's engine (installServices) and handed to the window as appContainer and
+/// accountTabServices. When it cannot be made (the library database cannot be opened or
+/// migrated), the window's startupError and the engine's AppServices get the reason instead, it is logged and written to stderr as "Kelvara cannot start: …", and failed() tells
 /// main to end with status 1 when the person quits.
 ///
 /// Owns the container: make it before the QML engine, so it outlives every view. GUI thread only.

@@ -7,15 +7,15 @@ import Kelvara.Account
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view over the shared container, with each screen
-// module plugged into its place. The window shows before the container is built: until
-// appContainer is set the screens show their loading state; when the container cannot be built,
+// module plugged into its place. The view models declared here take their services in C++ from
+// the engine's AppServices. The window shows before the container is built: until appContainer
+// is set the screens show their loading state; when the container cannot be built,
 // startupError says why over the whole window.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
 
     property QtObject appContainer: null
-    property QtObject settingsHooks: null
     property QtObject accountTabServices: null
     property string startupError: ""
 
@@ -45,10 +45,7 @@ ApplicationWindow {
         appContainer: window.appContainer
 
         libraryViewModel: Component {
-            LibraryViewModel {
-                property QtObject appContainer: null
-                services: window.appContainer.services
-            }
+            LibraryViewModel {}
         }
         sidebar: Component {
             PlaceholderSidebar {
@@ -63,7 +60,6 @@ ApplicationWindow {
         detailRouter: Component {
             ContentRouter {
                 property QtObject appContainer: null
-                services: window.appContainer.services
                 onImportPageShown: window.appContainer.reconcileEntitlement()
             }
         }
@@ -73,8 +69,6 @@ ApplicationWindow {
                 property int selectedTab: 0
                 selection: selectedTab
                 onSelectionEdited: tab => selectedTab = tab
-                hooks: window.settingsHooks
-                services: window.appContainer.services
                 accountServices: window.accountTabServices
             }
         }

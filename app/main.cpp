@@ -14,6 +14,7 @@
 #include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/AppWiring.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/Shell/AppContainer.h"
 #include "app/Shell/AppLanguage.h"
 #include "app/Shell/BatchCompletionNotifier.h"
@@ -112,6 +113,7 @@ int main(int argc, char* argv[]) {
     for (const QString& uri : uris) handleDeepLink(uri);
   });
 
+  kelvara::app_language::migrateLegacySetting();
   kelvara::InterfaceTranslation translation;
   const QLocale locale = translation.install(kelvara::app_language::currentLanguage());
   kelvara::FontCatalog::load(locale);
@@ -123,6 +125,10 @@ int main(int argc, char* argv[]) {
   // service that is gone.
   kelvara::WindowStartup startup{kelvara::AppContainer::Options{}};
   deepLinkTarget = &startup;
+
+  // The screens' worker threads, owned here: destroyed after the engine (no view model is left
+  // to deliver to) and before the container, so work still running at quit meets live services.
+  kelvara::AppWorkers workers;
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

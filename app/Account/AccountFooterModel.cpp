@@ -1,6 +1,6 @@
 #include "app/Account/AccountFooterModel.h"
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

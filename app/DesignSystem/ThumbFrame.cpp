@@ -141,22 +141,22 @@ void ThumbFrame::updateOnScreen() {
     startLoad();
   } else if (loading_) {
     // Leaving the screen cancels the running load: its result will not be applied.
-    ++generation_;
+    imageLoads_.invalidate();
     loading_ = false;
     Q_EMIT loadStateChanged();
   }
 }
 
 void ThumbFrame::startLoad() {
-  const std::uint64_t generation = ++generation_;
+  imageLoads_.invalidate();
   loadedImage_ = QImage();
   loadFailed_ = false;
   loading_ = false;
   if (!imagePath_.isEmpty()) {
     if (imagePath_.isLocalFile()) {
       loading_ = true;
-      detail::ImageFileLoader::load(imagePath_.toLocalFile(), this,
-                                    [this, generation](QImage image) { finishLoad(generation, std::move(image)); });
+      imageLoads_.run([path = imagePath_.toLocalFile()] { return detail::readImageFile(path); },
+                      [this](QImage image) { finishLoad(std::move(image)); });
     } else {
       // Only files on this computer are shown; anything else is a failed load.
       loadFailed_ = true;
@@ -166,8 +166,7 @@ void ThumbFrame::startLoad() {
   changed(true);
 }
 
-void ThumbFrame::finishLoad(std::uint64_t generation, QImage image) {
-  if (generation != generation_) return;  // superseded by a newer load, or cancelled
+void ThumbFrame::finishLoad(QImage image) {
   loading_ = false;
   if (image.isNull()) {
     loadFailed_ = true;

@@ -10,10 +10,9 @@
 //
 // Image loading: when the tile comes on screen (in a window and visible), and every time
 // `imagePath` changes while it is, the state is reset (`imageLoaded` and `loadFailed` false, the
-// backing colour shows) and the file is read and decoded on a background thread. The result is
-// applied on the GUI thread only if no newer load started since (a generation counter), so a
-// slow old file never replaces a newer picture; leaving the screen also drops a running load.
-// No cache: every load reads the file again. Failures only show the placeholder; nothing is logged.
+// backing colour shows) and the file is read and decoded on a worker (BackgroundWork). Only the
+// newest load's result is applied, so a slow old file never replaces a newer picture; leaving
+// the screen also drops a running load. No cache: every load reads the file again. Failures only show the placeholder; nothing is logged.
 //
 // GUI thread only.
 
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "app/DesignSystem/PaintedShapeItem.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/DesignSystem/ThumbFramePainter.h"
 
 namespace kelvara {
@@ -106,7 +106,7 @@ class ThumbFrame : public PaintedShapeItem {
  private:
   void updateOnScreen();
   void startLoad();
-  void finishLoad(std::uint64_t generation, QImage image);
+  void finishLoad(QImage image);
   void changed(bool picture);
 
   QUrl imagePath_;
@@ -122,7 +122,8 @@ class ThumbFrame : public PaintedShapeItem {
   bool loading_ = false;
   bool onScreen_ = false;
   bool completed_ = false;
-  std::uint64_t generation_ = 0;
+  // Picture reads; a newer load or leaving the screen drops an older result.
+  BackgroundWork imageLoads_;
 };
 
 }  // namespace kelvara

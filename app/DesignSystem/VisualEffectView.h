@@ -1,10 +1,9 @@
 #pragma once
 // QML `VisualEffectView`: the translucent backdrop behind sidebars and sheets.
 //
-// On macOS this is a system view that blurs what lies behind the window (or behind the view).
 // A Linux desktop offers no portable blur of what lies behind a window, so both blending modes
-// paint the material's flat tint: a dark, slightly translucent colour close to what the blurred
-// material looks like over this application's dark backgrounds. The item stays "active" always
+// paint the material's flat tint: a dark, slightly translucent colour close to what a blurred
+// backdrop looks like over this application's dark backgrounds. The item stays "active" always
 // (no change when the window loses focus), as the wrapper asks.
 //
 //   material: "sidebar" (the default), "ultraThin", "hudWindow"

@@ -11,7 +11,7 @@
 #include "Platform/Errors/Errors.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "SharedModels/KelvaraLog.h"
-#include "app/Shell/BackgroundWork.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {
@@ -51,6 +51,13 @@ LibraryViewModel::LibraryViewModel(QObject* parent) : QObject(parent) {}
 
 LibraryViewModel::~LibraryViewModel() = default;
 
+void LibraryViewModel::componentComplete() {
+  if (services_.available()) return;
+  AppServices::whenReady(this, [this](const AppServices& registry) {
+    if (const auto handles = registry.get<ServiceHandles>(); handles && !services_.available()) setServices(*handles);
+  });
+}
+
 void LibraryViewModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
   services_ = services;
@@ -67,7 +74,7 @@ void LibraryViewModel::setServices(const ServiceHandles& services) {
       if (!guard) return;
       QMetaObject::invokeMethod(guard.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
-    runInBackground(
+    background_.run(
         [database = services_.database, observation, guard, toGui] {
           try {
             *observation = std::make_unique<platform::DatabaseObservation>(database->observe<std::optional<std::string>>(
@@ -80,9 +87,9 @@ void LibraryViewModel::setServices(const ServiceHandles& services) {
             // Without the observation no video counts as being analysed.
           }
         },
-        [guard, observation, generation] {
-          if (!guard || guard->servicesGeneration_ != generation) return;  // replaced meanwhile
-          guard->activeObservation_ = std::move(*observation);
+        [this, observation, generation] {
+          if (servicesGeneration_ != generation) return;  // replaced meanwhile
+          activeObservation_ = std::move(*observation);
         });
   }
   loadProjects({});
@@ -131,7 +138,7 @@ void LibraryViewModel::loadProjects(std::function<void()> done) {
     std::optional<std::vector<LibraryVideo>> videos;
   };
   auto outcome = std::make_shared<Outcome>();
-  runInBackground(
+  completions_.run(
       [database = services_.database, outcome] {
         if (!database) return;
         try {
@@ -166,7 +173,7 @@ void LibraryViewModel::cancelAnalysis(const LibraryVideo& video, Completion done
 
 void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done) {
   auto error = std::make_shared<std::exception_ptr>();
-  runInBackground(
+  completions_.run(
       [database = services_.database, store = services_.artifactStore, id = video.id, logLine, error] {
         try {
           if (!database || !store) throw platform::DescribedError("The library isn't available.");
@@ -195,7 +202,7 @@ void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logL
 
 void LibraryViewModel::renderedClipCount(const VideoID& videoId, std::function<void(std::optional<std::int64_t>)> done) {
   auto count = std::make_shared<std::optional<std::int64_t>>();
-  runInBackground(
+  completions_.run(
       [database = services_.database, videoId, count] {
         try {
           if (!database) throw platform::DescribedError("The library isn't available.");

@@ -5,12 +5,13 @@
 // video's analysis before a new one or after a cancel.
 //
 // Contract
-// - Created by QML (`LibraryViewModel { services: appContainer.services }`) or C++; GUI thread
-//   only. Ids are exposed to QML as upper-case UUID text, "" for none.
-// - Database and file work runs on a worker (runInBackground); results come back on the GUI
-//   thread. A result that a newer call superseded (an older project load) is dropped. The
-//   callbacks of LibraryOperations run exactly once, later, on the GUI thread, also when the
-//   model has gone by then.
+// - Created by QML (`LibraryViewModel {}`: it takes its services from the engine's AppServices
+//   once they are ready) or by C++ (setServices); GUI thread only. Ids are exposed to QML as
+//   upper-case UUID text, "" for none.
+// - Database and file work runs on the application's workers (BackgroundWork); results come
+//   back on the GUI thread. A result that a newer call superseded (an older project load) is
+//   dropped. The callbacks of LibraryOperations run exactly once, later, on the GUI thread, also
+//   when the model has gone by then (unless the application is quitting).
 // - The clean-up (resetForReanalysis, cancelAnalysis): the video's render lock is tried first
 //   and, when a render of the video holds it, the call fails with a clear error and changes
 //   nothing; then one write deletes its candidates, pipeline_jobs and feedback rows (a failure
@@ -24,6 +25,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -34,15 +36,16 @@
 #include "Platform/Database/DatabaseObservation.h"
 #include "SharedModels/Identifiers.h"
 #include "SharedModels/Library/LibraryVideo.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/Shell/LibraryOperations.h"
 #include "app/Shell/ServiceHandles.h"
 
 namespace kelvara {
 
-class LibraryViewModel : public QObject, public LibraryOperations {
+class LibraryViewModel : public QObject, public QQmlParserStatus, public LibraryOperations {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(kelvara::LibraryOperations)
+  Q_INTERFACES(QQmlParserStatus kelvara::LibraryOperations)
   Q_PROPERTY(kelvara::ServiceHandles services READ services WRITE setServices NOTIFY servicesChanged)
   /// Every project (LibraryVideoItem elements), newest import first.
   Q_PROPERTY(QVariantList projects READ projectList NOTIFY projectsChanged)
@@ -72,6 +75,10 @@ class LibraryViewModel : public QObject, public LibraryOperations {
   const std::optional<VideoID>& lastImportedVideoId() const { return lastImportedVideoId_; }
   void setLastImportedVideoId(const std::optional<VideoID>& id);
   const std::optional<VideoID>& activeProcessingVideoId() const { return activeProcessingVideoId_; }
+
+  // Made by QML without services: they come from the engine's AppServices once ready.
+  void classBegin() override {}
+  void componentComplete() override;
 
   /// From QML: reloads the list (results arrive through projectsChanged).
   Q_INVOKABLE void reloadProjects();
@@ -113,6 +120,10 @@ class LibraryViewModel : public QObject, public LibraryOperations {
   std::uint64_t loadGeneration_ = 0;
   std::uint64_t servicesGeneration_ = 0;
   std::unique_ptr<platform::DatabaseObservation> activeObservation_;
+  // Last: a delivery never meets a member that is gone. The observation start is the model's
+  // own; the completions belong to the callers, who guard their own state.
+  BackgroundWork background_;
+  BackgroundWork completions_{BackgroundWork::Delivery::always};
 };
 
 }  // namespace kelvara

@@ -7,6 +7,7 @@
 
 #include "Platform/Errors/Errors.h"
 #include "SharedModels/KelvaraLog.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Settings/BuildInfo.h"
 
 namespace kelvara {
@@ -41,6 +42,13 @@ void GeneralSettingsModel::setPreferences(SettingsViewModel* model) {
   }
   Q_EMIT preferencesChanged();
   Q_EMIT folderTextChanged();
+}
+
+void GeneralSettingsModel::componentComplete() {
+  if (hooks_) return;
+  AppServices::whenReady(this, [this](const AppServices& registry) {
+    if (const auto hooks = registry.get<SettingsHooks*>(); hooks && !hooks_) setHooks(*hooks);
+  });
 }
 
 void GeneralSettingsModel::setHooks(SettingsHooks* hooks) {

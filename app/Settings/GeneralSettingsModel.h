@@ -21,6 +21,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -30,9 +31,10 @@
 
 namespace kelvara {
 
-class GeneralSettingsModel : public QObject {
+class GeneralSettingsModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
+  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(kelvara::SettingsViewModel* preferences READ preferences WRITE setPreferences NOTIFY preferencesChanged)
   Q_PROPERTY(kelvara::SettingsHooks* hooks READ hooks WRITE setHooks NOTIFY hooksChanged)
   /// The folder's path or, when none is set, the desktop's videos folder ("~/Videos"; home as "~").
@@ -49,6 +51,10 @@ class GeneralSettingsModel : public QObject {
 
  public:
   explicit GeneralSettingsModel(QObject* parent = nullptr);
+
+  // Made by QML without its services: they come from the engine's AppServices once ready.
+  void classBegin() override {}
+  void componentComplete() override;
 
   /// Tests: the login entry's locations (default: this process's environment at each use).
   void setLoginItemLocations(XdgAutostartLoginItem::Locations locations) { loginLocations_ = std::move(locations); }

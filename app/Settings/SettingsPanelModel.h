@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "app/Settings/SettingsViewModel.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara::settings_tabs {
 

@@ -11,7 +11,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

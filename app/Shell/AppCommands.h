@@ -15,7 +15,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

@@ -42,6 +42,14 @@ QString displayName(AppLanguage language) {
   return {};
 }
 
+void migrateLegacySetting(UserDefaults& defaults) {
+  const QString legacy = QString::fromLatin1(legacySettingKey);
+  if (!defaults.contains(legacy)) return;
+  const QString key = QString::fromLatin1(settingKey);
+  if (!defaults.contains(key)) defaults.set(key, defaults.object(legacy));
+  defaults.remove(legacy);
+}
+
 AppLanguage currentLanguage(const UserDefaults& defaults) {
   const QVariant stored = defaults.object(QString::fromLatin1(settingKey));
   if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList) return AppLanguage::system;

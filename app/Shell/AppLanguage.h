@@ -1,8 +1,8 @@
 #pragma once
 // The interface language: the user's choice among English, Simplified Chinese, Traditional
 // Chinese, Japanese and Korean, or following the system. The choice is the setting
-// "AppleLanguages" (a list of language codes; the application writes nothing or one element) and
-// is read once at start-up, so a change takes effect after relaunchApp().
+// "interfaceLanguage" (a list of language codes; the application writes nothing or one element)
+// and is read once at start-up, so a change takes effect after relaunchApp().
 //
 // Reading (currentLanguage): the first element of the stored list decides; it matches a case when
 // it equals the case's code or starts with the code and a hyphen ("en-GB" → english,
@@ -27,7 +27,13 @@ enum class AppLanguage { system, english, simplifiedChinese, traditionalChinese,
 
 namespace app_language {
 
-inline constexpr const char* settingKey = "AppleLanguages";
+inline constexpr const char* settingKey = "interfaceLanguage";
+/// Where earlier versions kept the choice.
+inline constexpr const char* legacySettingKey = "AppleLanguages";
+
+/// Moves a choice stored under the legacy key to settingKey (unless settingKey already holds
+/// one, which wins) and removes the legacy key. main() calls it before the language is read.
+void migrateLegacySetting(UserDefaults& defaults = UserDefaults::standard());
 
 /// The six cases in their order.
 const QList<AppLanguage>& allCases();

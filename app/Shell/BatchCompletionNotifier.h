@@ -21,7 +21,7 @@
 #include <QVariantMap>
 #include <functional>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/UserDefaults.h"
 
 namespace kelvara {

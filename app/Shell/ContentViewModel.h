@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlEngine>
+#include <QTimer>
 
 namespace kelvara {
 
@@ -74,13 +75,7 @@ void MainNavigationModel::adoptLibraryViewModel(QObject* viewModel) {
     follow("lastImportedVideoId", "libraryLastImportedChanged()");
     follow("selectedProject", "librarySelectedProjectChanged()");
     // The load runs from the event loop, after the view has taken the new model.
-    QPointer<QObject> target(viewModel);
-    QMetaObject::invokeMethod(
-        this,
-        [target] {
-          if (target) QMetaObject::invokeMethod(target, "loadProjects");
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(0, viewModel, [viewModel] { QMetaObject::invokeMethod(viewModel, "loadProjects"); });
   }
   Q_EMIT libraryViewModelChanged();
 }

@@ -27,7 +27,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

@@ -10,8 +10,8 @@ import Kelvara.Shell
 //   sidebar          appContainer, navigation (the model), libraryViewModel
 //   detailRouter     appContainer, selectedVideoId, videos, libraryViewModel
 //   settingsPanel    appContainer, selectedTab (two-way), signal closeRequested()
-//   libraryViewModel made anew each time this view comes on screen, with appContainer as an
-//                    initial property; the model adopts it and starts loadProjects()
+//   libraryViewModel made anew each time this view comes on screen (it takes its services in
+//                    C++); the model adopts it and starts loadProjects()
 // Until appContainer is set (the container is still being built) the detail area shows the
 // loading page, the settings panel waits, and no library view model is made.
 Item {
@@ -39,7 +39,7 @@ Item {
         if (visible && !onScreen && ready) {
             onScreen = true
             model.adoptLibraryViewModel(root.libraryViewModel
-                                        ? root.libraryViewModel.createObject(null, { appContainer: root.appContainer })
+                                        ? root.libraryViewModel.createObject(null)
                                         : null)
         } else if (!visible) {
             onScreen = false

@@ -1,8 +1,8 @@
 #pragma once
-// The core services a screen's view model needs, as one copyable value that QML can hand from
-// the application container to a model it creates (`LibraryViewModel { services:
-// appContainer.services }`). The container fills it once; every handle is shared, never owned by
-// the screen, and stays valid for the life of the application.
+// The core services a screen's view model needs, as one copyable value. The application puts the
+// container's into the engine's AppServices, where a view model QML declares takes them in C++
+// (componentComplete); tests hand them to the model's setter. Every handle is shared, never owned
+// by the screen, and stays valid for the life of the application.
 //
 // A default-made value holds no service (a view model given it behaves as "library not
 // available"); tests fill it with services over a scratch data folder.

@@ -20,7 +20,7 @@
 #include "app/Shell/UserDefaults.h"
 #include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/tests/MainWindow.h"
 #include "app/tests/XwdImage.h"
 #include "tests/support/qt/PrivateSessionBus.h"

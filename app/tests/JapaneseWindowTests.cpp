@@ -21,7 +21,7 @@
 #include "app/AppWiring.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/Shell/AppContainer.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/InterfaceTranslation.h"
 #include "app/Shell/UserDefaults.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -60,10 +60,11 @@ class JapaneseWindow : public ::testing::Test {
     container_ = std::move(created.container);
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AccountTabServices* accountTabServices = makeAccountTabServices(*container_);
+    installServices(*engine_, *container_, makeSettingsHooks(*container_), accountTabServices);
     engine_->setInitialProperties(
         {{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(container_.get())},
-         {QStringLiteral("settingsHooks"), QVariant::fromValue<QObject*>(makeSettingsHooks(*container_))},
-         {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(makeAccountTabServices(*container_))}});
+         {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(accountTabServices)}});
     engine_->load(QUrl::fromLocalFile(QStringLiteral(KELVARA_APP_MAIN_QML)));
     if (engine_->rootObjects().size() != 1) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().front());

@@ -19,7 +19,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "app/Account/tests/CloudTestAccount.h"
 #include "app/DesignSystem/DSColor.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/DeepLink.h"
 #include "app/Shell/UserDefaults.h"
 #include "app/tests/MainWindow.h"

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "app/Shell/BackgroundWork.h"
+#include "app/Foundation/BackgroundWork.h"
 
 namespace kelvara::detail {
 

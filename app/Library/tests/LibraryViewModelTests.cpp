@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QThread>
 
 #include <filesystem>
@@ -15,9 +18,12 @@
 #include "PipelineKit/Storage/VideoRenderLock.h"
 #include "Platform/Errors/Errors.h"
 #include "Platform/Log/Log.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Library/LibraryViewModel.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
+
+Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
 
 namespace kelvara::testing {
 namespace {
@@ -245,6 +251,44 @@ TEST_F(LibraryModel, RenderedClipCountIsNoneForZeroAndForAFailedRead) {
   platform::LogCapture logs;
   EXPECT_EQ(count(two.id), std::nullopt);
   EXPECT_TRUE(logs.contains("Failed to derive restyle config for " + two.id.uuidString() + ": "));
+}
+
+}  // namespace
+}  // namespace kelvara::testing
+
+namespace kelvara::testing {
+namespace {
+
+// A model QML declares without services takes them from its engine's AppServices, also when
+// they become ready only after it was made (the container is built behind the first frame).
+TEST(LibraryModelFromQml, TakesItsServicesFromTheEngineOnceReady) {
+  ScratchLibrary lib;
+  lib.addVideo("Keynote", 700000100);
+  ServiceHandles services;
+  services.database = lib.database;
+  services.jobStore = lib.jobStore;
+  services.artifactStore = lib.artifacts;
+
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData("import Kelvara.Library\nLibraryViewModel {}", QUrl());
+  std::unique_ptr<QObject> made(component.create());
+  ASSERT_TRUE(made) << component.errorString().toStdString();
+  auto* model = qobject_cast<LibraryViewModel*>(made.get());
+  ASSERT_NE(model, nullptr);
+  spin(50);
+  EXPECT_FALSE(model->services().database) << "nothing before the services are ready";
+
+  AppServices& registry = AppServices::of(engine);
+  registry.provide(services);
+  registry.markReady();
+  EXPECT_EQ(model->services().database, lib.database);
+  ASSERT_TRUE(waitUntil([&] { return model->projects().size() == 1; }));
+
+  // A model made once they are ready has them at once.
+  std::unique_ptr<QObject> later(component.create());
+  EXPECT_EQ(qobject_cast<LibraryViewModel*>(later.get())->services().database, lib.database);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/Settings/Account/AccountErrorText.h"
 #include "app/Settings/Account/AccountRequest.h"
 #include "app/Settings/Account/DeviceDisplayName.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 

@@ -2,11 +2,19 @@
 
 #include <QVariantMap>
 
+#include "app/Foundation/AppServices.h"
 #include "app/Settings/Storage/ByteCountText.h"
 
 namespace kelvara {
 
 StorageSettingsTabModel::StorageSettingsTabModel(QObject* parent) : QObject(parent) {}
+
+void StorageSettingsTabModel::componentComplete() {
+  if (services_.available()) return;
+  AppServices::whenReady(this, [this](const AppServices& registry) {
+    if (const auto handles = registry.get<ServiceHandles>(); handles && !services_.available()) setServices(*handles);
+  });
+}
 
 void StorageSettingsTabModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
@@ -86,7 +94,7 @@ std::optional<StorageViewModel::Item> StorageSettingsTabModel::itemFor(const QSt
 }
 
 void StorageSettingsTabModel::revealRow(const QString& videoId) {
-  if (viewModel_) viewModel_->revealInFinder(videoId);
+  if (viewModel_) viewModel_->revealInFileManager(videoId);
 }
 
 void StorageSettingsTabModel::revealBaseFolder() {

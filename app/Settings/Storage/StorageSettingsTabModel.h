@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -31,9 +32,10 @@
 
 namespace kelvara {
 
-class StorageSettingsTabModel : public QObject {
+class StorageSettingsTabModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
+  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(kelvara::ServiceHandles services READ services WRITE setServices NOTIFY servicesChanged)
   /// Null until the first appear().
   Q_PROPERTY(kelvara::StorageViewModel* viewModel READ viewModel NOTIFY viewModelChanged)
@@ -51,6 +53,10 @@ class StorageSettingsTabModel : public QObject {
 
  public:
   explicit StorageSettingsTabModel(QObject* parent = nullptr);
+
+  // Made by QML without its services: they come from the engine's AppServices once ready.
+  void classBegin() override {}
+  void componentComplete() override;
 
   const ServiceHandles& services() const { return services_; }
   void setServices(const ServiceHandles& services);

@@ -146,7 +146,7 @@ void StorageViewModel::remove(const VideoID& videoId, Removal removal) {
   });
 }
 
-void StorageViewModel::revealInFinder(const VideoID& videoId) {
+void StorageViewModel::revealInFileManager(const VideoID& videoId) {
   if (!services_.artifactStore || !reveal_) return;
   const auto folder = services_.artifactStore->directory(videoId);
   struct stat st {};
@@ -167,8 +167,8 @@ void StorageViewModel::deleteOrphan(const QString& videoId) {
   if (const auto id = parseId(videoId)) deleteOrphan(*id);
 }
 
-void StorageViewModel::revealInFinder(const QString& videoId) {
-  if (const auto id = parseId(videoId)) revealInFinder(*id);
+void StorageViewModel::revealInFileManager(const QString& videoId) {
+  if (const auto id = parseId(videoId)) revealInFileManager(*id);
 }
 
 }  // namespace kelvara

@@ -91,14 +91,14 @@ class StorageViewModel : public QObject {
   void reclaim(const VideoID& videoId);
   void deleteOrphan(const VideoID& videoId);
   /// Shows <base>/<ID> in the file manager when something exists there; otherwise nothing.
-  void revealInFinder(const VideoID& videoId);
+  void revealInFileManager(const VideoID& videoId);
   /// Shows the artifact store's base folder, whether or not it exists yet.
   Q_INVOKABLE void revealBaseFolder();
 
   // The same for QML, by id text; a text that is not a video id does nothing.
   Q_INVOKABLE void reclaim(const QString& videoId);
   Q_INVOKABLE void deleteOrphan(const QString& videoId);
-  Q_INVOKABLE void revealInFinder(const QString& videoId);
+  Q_INVOKABLE void revealInFileManager(const QString& videoId);
 
   void setRevealHandler(RevealHandler handler);
 

@@ -10,7 +10,7 @@
 #include "app/Settings/Account/AccountSettingsModel.h"
 #include "app/Settings/Account/DeviceDisplayName.h"
 #include "app/Settings/tests/AccountTabFixture.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 
 namespace kelvara {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/DesignSystem/DSColor.h"
 #include "app/Settings/Account/AccountSettingsModel.h"
 #include "app/Settings/tests/AccountTabFixture.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
 

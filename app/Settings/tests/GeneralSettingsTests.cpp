@@ -29,15 +29,15 @@ struct FakeLanguageStore {
                                    {"zh-Hant", "繁體中文"},      {"ja", "日本語"},   {"ko", "한국어"}};
     };
     hooks.currentLanguage = [this] {
-      const QStringList stored = defaults.stringList(QStringLiteral("AppleLanguages"));
+      const QStringList stored = defaults.stringList(QStringLiteral("interfaceLanguage"));
       return stored.isEmpty() ? QStringLiteral("system") : stored.first();
     };
     hooks.applyLanguage = [this](const QString& code) {
       applied.append(code);
       if (code == QLatin1String("system")) {
-        defaults.remove(QStringLiteral("AppleLanguages"));
+        defaults.remove(QStringLiteral("interfaceLanguage"));
       } else {
-        defaults.set(QStringLiteral("AppleLanguages"), QStringList{code});
+        defaults.set(QStringLiteral("interfaceLanguage"), QStringList{code});
       }
     };
     hooks.relaunchApp = [this] {
@@ -68,12 +68,12 @@ TEST_F(GeneralSettings, APickedLanguageIsWrittenAtOnceAndOffersARelaunch) {
   EXPECT_EQ(tab->languages().size(), 6);
 
   tab->selectLanguage(QStringLiteral("en"));
-  EXPECT_EQ(store.defaults.stringList(QStringLiteral("AppleLanguages")), QStringList{"en"});
+  EXPECT_EQ(store.defaults.stringList(QStringLiteral("interfaceLanguage")), QStringList{"en"});
   EXPECT_TRUE(tab->showRelaunchPrompt());
   tab->relaunchLater();
   EXPECT_FALSE(tab->showRelaunchPrompt());
   EXPECT_EQ(store.relaunches, 0);
-  EXPECT_EQ(store.defaults.stringList(QStringLiteral("AppleLanguages")), QStringList{"en"});
+  EXPECT_EQ(store.defaults.stringList(QStringLiteral("interfaceLanguage")), QStringList{"en"});
 
   // The tab made again (panel reopened) starts from what is stored.
   auto reopened = openTab();
@@ -82,11 +82,11 @@ TEST_F(GeneralSettings, APickedLanguageIsWrittenAtOnceAndOffersARelaunch) {
 
   // The system choice removes the key entirely.
   reopened->selectLanguage(QStringLiteral("system"));
-  EXPECT_FALSE(store.defaults.contains(QStringLiteral("AppleLanguages")));
+  EXPECT_FALSE(store.defaults.contains(QStringLiteral("interfaceLanguage")));
 }
 
 TEST_F(GeneralSettings, TheSameOrAnUnknownChoiceDoesNothing) {
-  store.defaults.set(QStringLiteral("AppleLanguages"), QStringList{"ja"});
+  store.defaults.set(QStringLiteral("interfaceLanguage"), QStringList{"ja"});
   auto tab = openTab();
   QSignalSpy prompts(tab.get(), &GeneralSettingsModel::promptsChanged);
   tab->selectLanguage(QStringLiteral("ja"));
@@ -114,7 +114,7 @@ TEST_F(GeneralSettings, ARelaunchThatCannotStartShowsTheFailureNoteAndKeepsTheLa
     EXPECT_EQ(tab->showRelaunchFailed(), c.failureShown);
     tab->dismissRelaunchFailure();
     EXPECT_FALSE(tab->showRelaunchFailed());
-    EXPECT_EQ(store.defaults.stringList(QStringLiteral("AppleLanguages")), QStringList{tab->selectedLanguage()});
+    EXPECT_EQ(store.defaults.stringList(QStringLiteral("interfaceLanguage")), QStringList{tab->selectedLanguage()});
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(GeneralSettings, TwoChangesInARowOfferTwiceAndLeaveTheLastChoice) {
   tab->relaunchLater();
   EXPECT_EQ(prompts.count(), 4);  // opened, closed, opened, closed
   EXPECT_EQ(store.applied, (QStringList{"zh-Hans", "system"}));
-  EXPECT_FALSE(store.defaults.contains(QStringLiteral("AppleLanguages")));
+  EXPECT_FALSE(store.defaults.contains(QStringLiteral("interfaceLanguage")));
 }
 
 TEST_F(GeneralSettings, CheckNowFollowsTheUpdatersFlag) {

@@ -51,7 +51,7 @@ class SettingsPanelView : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.string()));
     UserDefaults::standard().remove(SettingsViewModel::batchNotificationKey);
     UserDefaults::standard().remove(SettingsViewModel::folderKey);
-    UserDefaults::standard().remove(QStringLiteral("AppleLanguages"));
+    UserDefaults::standard().remove(QStringLiteral("interfaceLanguage"));
     hooks.languageOptions = [] {
       return QList<LanguageOption>{{"system", "Follow System"}, {"en", "English"},  {"zh-Hans", "简体中文"},
                                    {"zh-Hant", "繁體中文"},      {"ja", "日本語"},   {"ko", "한국어"}};

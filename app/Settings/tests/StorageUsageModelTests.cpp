@@ -356,10 +356,10 @@ TEST_F(StorageUsageModel, ActionsAskedForRunToTheirEndWhenTheModelGoes) {
 TEST_F(StorageUsageModel, RevealShowsAVideoFolderOnlyWhileItExistsAndTheBaseFolderAlways) {
   std::vector<fs::path> revealed;
   model.setRevealHandler([&](const fs::path& path) { revealed.push_back(path); });
-  model.revealInFinder(data.libraryA);
-  model.revealInFinder(VideoID::random());  // never stored
+  model.revealInFileManager(data.libraryA);
+  model.revealInFileManager(VideoID::random());  // never stored
   fs::remove_all(data.base);
-  model.revealInFinder(data.libraryA);
+  model.revealInFileManager(data.libraryA);
   model.revealBaseFolder();  // also before anything was stored
   EXPECT_EQ(revealed, (std::vector<fs::path>{data.folderA(), data.base}));
 }

@@ -1,14 +1,15 @@
 #include "app/Shell/ContentRouter/ContentRouterModel.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
 
 #include "Platform/Errors/Errors.h"
 #include "Platform/Json/RawEnum.h"
-#include "app/Shell/AppNotifications.h"
-#include "app/Shell/BackgroundWork.h"
+#include "app/Foundation/AppNotifications.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Shell/ContentRouter/ExportCandidates.h"
 #include "app/Shell/LibraryVideoItem.h"
 
@@ -91,6 +92,13 @@ ContentRouterModel::ContentRouterModel(QObject* parent) : QObject(parent) {
 ContentRouterModel::~ContentRouterModel() = default;
 
 // ---- Inputs -----------------------------------------------------------------------------------
+
+void ContentRouterModel::componentComplete() {
+  if (services_.available()) return;
+  AppServices::whenReady(this, [this](const AppServices& registry) {
+    if (const auto handles = registry.get<ServiceHandles>(); handles && !services_.available()) setServices(*handles);
+  });
+}
 
 void ContentRouterModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
@@ -178,7 +186,7 @@ void ContentRouterModel::loadLatestJob(const std::optional<VideoID>& videoId, st
   isLoadingJob_ = true;
   Q_EMIT stateChanged();
   auto load = std::make_shared<JobLoad>();
-  runInBackground(
+  background_.run(
       [store = services_.jobStore, id = *videoId, load] {
         try {
           load->jobs = store->jobs(id);
@@ -235,7 +243,7 @@ void ContentRouterModel::onNotification(const QString& name, const QVariant&, co
     if (LibraryOperations* lib = library()) {
       lib->loadProjects(reload);
     } else {
-      deliverOnGuiThread(reload);
+      QTimer::singleShot(0, this, reload);
     }
   }
 }
@@ -377,7 +385,7 @@ void ContentRouterModel::startRestyle(const LibraryVideo& video, const RestyleRe
   };
   LibraryOperations* lib = library();
   if (!lib) {
-    deliverOnGuiThread([withCount] { withCount(std::nullopt); });
+    QTimer::singleShot(0, this, [withCount] { withCount(std::nullopt); });
     return;
   }
   lib->renderedClipCount(video.id, withCount);
@@ -390,7 +398,7 @@ void ContentRouterModel::cancelProcessing(const LibraryVideo& video) {
     return;
   }
   if (!beginFlow(video.id)) return;
-  runInBackground(
+  background_.run(
       [orchestrator = services_.pipelineOrchestrator, id = video.id] {
         // Returns once the video's run has ended; nothing for a video that is not running.
         if (orchestrator) orchestrator->cancel(id);
@@ -427,7 +435,7 @@ void ContentRouterModel::presentExport(const QStringList& clipIds) {
   std::vector<std::string> ids;
   for (const QString& text : clipIds) ids.push_back(text.toStdString());
   ++exportReads_;
-  runInBackground(
+  background_.run(
       [database = services_.database, id, ids = std::move(ids), outcome] {
         if (!database) {
           outcome->failed = true;

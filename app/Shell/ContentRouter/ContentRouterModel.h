@@ -5,9 +5,9 @@
 // a video's options page again, and the three alerts. ContentRouter.qml draws it.
 //
 // Contract
-// - GUI thread only. Every database, file and orchestrator call runs on a worker
-//   (runInBackground); its result comes back on the GUI thread and is applied only while it is
-//   still current:
+// - GUI thread only. Every database, file and orchestrator call runs on the application's
+//   workers (BackgroundWork, dropped with the model); its result comes back on the GUI thread
+//   and is applied only while it is still current:
 //   * a job load applies when it is the newest load and its video is still the selected one
 //     (a late result for an earlier selection never replaces the current one);
 //   * an export list applies only while the video it was read for is still selected.
@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -42,6 +43,7 @@
 #include "SharedModels/Identifiers.h"
 #include "SharedModels/Library/LibraryVideo.h"
 #include "SharedModels/Library/PipelineJob.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/Shell/ContentRouter/DetailRoute.h"
 #include "app/Shell/ContentRouter/ProcessingStartMode.h"
 #include "app/Shell/ContentRouter/ReconfigureContext.h"
@@ -58,9 +60,10 @@ struct PendingReanalyze {
   AnalysisStartRequest options;
 };
 
-class ContentRouterModel : public QObject {
+class ContentRouterModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
+  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(kelvara::ServiceHandles services READ services WRITE setServices NOTIFY servicesChanged)
   /// Upper-case UUID text of the selection, "" for none.
   Q_PROPERTY(QString selectedVideoId READ selectedVideoIdText WRITE setSelectedVideoIdText NOTIFY selectionChanged)
@@ -85,6 +88,10 @@ class ContentRouterModel : public QObject {
  public:
   explicit ContentRouterModel(QObject* parent = nullptr);
   ~ContentRouterModel() override;
+
+  // Made by QML without services: they come from the engine's AppServices once ready.
+  void classBegin() override {}
+  void componentComplete() override;
 
   // Inputs.
   const ServiceHandles& services() const { return services_; }
@@ -218,6 +225,7 @@ class ContentRouterModel : public QObject {
   std::uint64_t loadGeneration_ = 0;
   int exportReads_ = 0;
   std::set<VideoID> busyVideos_;
+  BackgroundWork background_;
 };
 
 }  // namespace kelvara

@@ -13,7 +13,7 @@
 #include "PipelineKit/tests/OrchestratorRig.h"
 #include "Platform/Errors/Errors.h"
 #include "app/Library/LibraryViewModel.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/ContentRouter/ContentRouterModel.h"
 #include "app/Shell/ContentRouter/DetailRoute.h"
 #include "app/Shell/ContentRouter/ExportCandidates.h"

@@ -10,7 +10,7 @@
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Library/LibraryViewModel.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/LibraryVideoItem.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/ViewHarness.h"

@@ -47,22 +47,22 @@ TEST_F(Language, StoredChoiceIsReadFromTheFirstElementOnly) {
   };
   const Case cases[] = {
       {R"({})", AppLanguage::system},
-      {R"({"AppleLanguages": ["ja"]})", AppLanguage::japanese},
-      {R"({"AppleLanguages": ["ja-JP", "en"]})", AppLanguage::japanese},
-      {R"({"AppleLanguages": ["en-GB"]})", AppLanguage::english},
-      {R"({"AppleLanguages": ["fr", "ja"]})", AppLanguage::system},
-      {R"({"AppleLanguages": ["zh"]})", AppLanguage::system},
-      {R"({"AppleLanguages": ["zh-CN"]})", AppLanguage::system},
-      {R"({"AppleLanguages": ["zh-Hans"]})", AppLanguage::simplifiedChinese},
-      {R"({"AppleLanguages": ["zh-Hant-TW"]})", AppLanguage::traditionalChinese},
-      {R"({"AppleLanguages": ["zh-Hantx"]})", AppLanguage::system},
-      {R"({"AppleLanguages": ["ko-KR"]})", AppLanguage::korean},
-      {R"({"AppleLanguages": ["eng"]})", AppLanguage::system},
-      {R"({"AppleLanguages": ["system"]})", AppLanguage::system},
-      {R"({"AppleLanguages": "ja"})", AppLanguage::system},
-      {R"({"AppleLanguages": []})", AppLanguage::system},
-      {R"({"AppleLanguages": [42, "ja"]})", AppLanguage::system},
-      {R"({"AppleLanguages": {"0": "ja"}})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["ja"]})", AppLanguage::japanese},
+      {R"({"interfaceLanguage": ["ja-JP", "en"]})", AppLanguage::japanese},
+      {R"({"interfaceLanguage": ["en-GB"]})", AppLanguage::english},
+      {R"({"interfaceLanguage": ["fr", "ja"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["zh"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["zh-CN"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["zh-Hans"]})", AppLanguage::simplifiedChinese},
+      {R"({"interfaceLanguage": ["zh-Hant-TW"]})", AppLanguage::traditionalChinese},
+      {R"({"interfaceLanguage": ["zh-Hantx"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["ko-KR"]})", AppLanguage::korean},
+      {R"({"interfaceLanguage": ["eng"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": ["system"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": "ja"})", AppLanguage::system},
+      {R"({"interfaceLanguage": []})", AppLanguage::system},
+      {R"({"interfaceLanguage": [42, "ja"]})", AppLanguage::system},
+      {R"({"interfaceLanguage": {"0": "ja"}})", AppLanguage::system},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -83,11 +83,40 @@ TEST_F(Language, ApplyingStoresOneCodeOrRemovesTheKey) {
     const QJsonObject stored = readFile();
     EXPECT_EQ(stored.value("batchNotification"), QJsonValue(false)) << "other settings are kept";
     if (language == AppLanguage::system) {
-      EXPECT_FALSE(stored.contains("AppleLanguages"));
+      EXPECT_FALSE(stored.contains("interfaceLanguage"));
     } else {
-      EXPECT_EQ(stored.value("AppleLanguages"), QJsonValue(QJsonArray{app_language::toRaw(language)}));
+      EXPECT_EQ(stored.value("interfaceLanguage"), QJsonValue(QJsonArray{app_language::toRaw(language)}));
     }
     EXPECT_EQ(currentLanguage(UserDefaults(file())), language) << "read back after a relaunch";
+  }
+}
+
+// A choice stored by an earlier version under the legacy key moves once to the new key.
+TEST_F(Language, LegacyKeyMovesToTheNewKeyOnce) {
+  struct Case {
+    const char* json;
+    QJsonValue expected;  // the new key's value after the move (undefined: absent)
+    AppLanguage language;
+  };
+  const Case cases[] = {
+      {R"({"AppleLanguages": ["ko"]})", QJsonArray{"ko"}, AppLanguage::korean},
+      {R"({"AppleLanguages": ["ko"], "interfaceLanguage": ["ja"]})", QJsonArray{"ja"}, AppLanguage::japanese},
+      {R"({"AppleLanguages": "ja"})", QJsonValue("ja"), AppLanguage::system},
+      {R"({"interfaceLanguage": ["en"]})", QJsonArray{"en"}, AppLanguage::english},
+      {R"({})", QJsonValue(QJsonValue::Undefined), AppLanguage::system},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    writeFile(c.json);
+    {
+      UserDefaults defaults(file());
+      app_language::migrateLegacySetting(defaults);
+      EXPECT_EQ(currentLanguage(defaults), c.language);
+    }
+    const QJsonObject stored = readFile();
+    EXPECT_FALSE(stored.contains("AppleLanguages"));
+    EXPECT_EQ(stored.value("interfaceLanguage"), c.expected);
+    EXPECT_EQ(currentLanguage(UserDefaults(file())), c.language) << "after a relaunch";
   }
 }
 
@@ -106,12 +135,12 @@ TEST_F(Language, PickerSeesTheCasesAndStoresTheChoice) {
   QSignalSpy changed(&picker, &InterfaceLanguage::currentLanguageChanged);
   EXPECT_TRUE(picker.applyLanguage("ko"));
   EXPECT_EQ(picker.currentLanguage(), "ko");
-  EXPECT_EQ(readFile().value("AppleLanguages"), QJsonValue(QJsonArray{"ko"}));
+  EXPECT_EQ(readFile().value("interfaceLanguage"), QJsonValue(QJsonArray{"ko"}));
   EXPECT_FALSE(picker.applyLanguage("ko-KR")) << "only the picker's own codes";
   EXPECT_FALSE(picker.applyLanguage(""));
   EXPECT_EQ(picker.currentLanguage(), "ko");
   EXPECT_TRUE(picker.applyLanguage("system"));
-  EXPECT_FALSE(readFile().contains("AppleLanguages"));
+  EXPECT_FALSE(readFile().contains("interfaceLanguage"));
   EXPECT_EQ(changed.count(), 2);
 }
 

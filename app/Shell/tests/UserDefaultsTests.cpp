@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "Platform/Log/Log.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,7 +21,7 @@ TEST(UserDefaults, ValuesKeepTheirTypesAcrossAReopen) {
   {
     UserDefaults defaults(file);
     defaults.set("batchNotification", false);
-    defaults.set("AppleLanguages", QStringList{"zh-Hant"});
+    defaults.set("interfaceLanguage", QStringList{"zh-Hant"});
     defaults.set("count", 3);
     defaults.set("scale", 1.25);
     defaults.set("name", QStringLiteral("x"));
@@ -32,8 +32,8 @@ TEST(UserDefaults, ValuesKeepTheirTypesAcrossAReopen) {
   EXPECT_EQ(reopened.object("batchNotification").typeId(), QMetaType::Bool);
   EXPECT_FALSE(reopened.object("batchNotification").toBool());
   EXPECT_TRUE(reopened.contains("batchNotification"));
-  EXPECT_EQ(reopened.object("AppleLanguages").typeId(), QMetaType::QVariantList);
-  EXPECT_EQ(reopened.stringList("AppleLanguages"), QStringList{"zh-Hant"});
+  EXPECT_EQ(reopened.object("interfaceLanguage").typeId(), QMetaType::QVariantList);
+  EXPECT_EQ(reopened.stringList("interfaceLanguage"), QStringList{"zh-Hant"});
   EXPECT_EQ(reopened.object("count").toLongLong(), 3);
   EXPECT_EQ(reopened.object("count").typeId(), QMetaType::LongLong);
   EXPECT_DOUBLE_EQ(reopened.object("scale").toDouble(), 1.25);

@@ -1,6 +1,6 @@
 // main() of every view and design-system test executable: a QGuiApplication on the requested
-// backend (offscreen software, or OpenGL on a private Xvfb), the application's fonts, then the
-// tests on the GUI thread.
+// backend (offscreen software, or OpenGL on a private Xvfb), the application's fonts and worker
+// threads, as the program's main has them, then the tests on the GUI thread.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/DesignSystem/ControlsStyle.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "tests/support/qt/ViewHarness.h"
 #include "tests/support/qt/XvfbServer.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QGuiApplication app(argc, argv);
+    kelvara::AppWorkers workers;
     kelvara::applyControlsStyle();
     kelvara::FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
     result = RUN_ALL_TESTS();

@@ -16,7 +16,7 @@
 #include "app/Account/EntitlementState.h"
 #include "app/Account/SignInCardModel.h"
 #include "app/DesignSystem/DSColor.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Account/tests/AccountTestSupport.h"
 #include "app/Account/tests/CloudTestAccount.h"
 #include "tests/support/qt/AccessibilityAudit.h"

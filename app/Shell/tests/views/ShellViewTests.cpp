@@ -13,7 +13,7 @@
 #include <QWindow>
 
 #include "app/DesignSystem/DSColor.h"
-#include "app/Shell/AppNotifications.h"
+#include "app/Foundation/AppNotifications.h"
 #include "app/Shell/MainNavigationModel.h"
 #include "app/Shell/internal/StandInAppContainer.h"
 #include "app/Shell/tests/LibraryViewModelDouble.h"

@@ -1,0 +1,112 @@
+#include "app/Foundation/BackgroundWork.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "Platform/Concurrency/WorkerPool.h"
+
+namespace kelvara {
+namespace {
+
+std::atomic<AppWorkers*> currentWorkers{nullptr};
+
+// Pools whose jobs outlived the quit limit: kept reachable (never destroyed) so their threads
+// may end on their own while the process exits.
+std::mutex abandonedMutex;
+std::vector<platform::WorkerPool*>& abandonedPools() {
+  static std::vector<platform::WorkerPool*> pools;
+  return pools;
+}
+
+}  // namespace
+
+struct AppWorkers::Shared {
+  std::mutex mutex;
+  std::condition_variable settled;
+  std::size_t outstanding = 0;  // submitted and not yet finished
+  bool quitting = false;
+};
+
+AppWorkers::AppWorkers(Options options)
+    : shutdownLimit_(options.shutdownLimit),
+      shared_(std::make_shared<Shared>()),
+      pool_(std::make_unique<platform::WorkerPool>(options.threads)) {
+  replaced_ = currentWorkers.exchange(this);
+}
+
+AppWorkers::~AppWorkers() {
+  currentWorkers.store(replaced_);
+  bool settled = false;
+  {
+    std::unique_lock lock(shared_->mutex);
+    shared_->quitting = true;
+    settled = shared_->settled.wait_for(lock, shutdownLimit_, [&] { return shared_->outstanding == 0; });
+  }
+  if (settled) {
+    pool_.reset();
+  } else {
+    std::lock_guard lock(abandonedMutex);
+    abandonedPools().push_back(pool_.release());
+  }
+}
+
+AppWorkers* AppWorkers::current() { return currentWorkers.load(); }
+
+void AppWorkers::submit(std::function<std::function<void()>()> job) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->quitting) return;
+    ++shared_->outstanding;
+  }
+  pool_->submit([shared = shared_, job = std::move(job)]() mutable {
+    std::function<void()> delivery = job();
+    job = nullptr;  // the work's captures (service handles) go before the result is seen
+    {
+      std::lock_guard lock(shared->mutex);
+      // Posted under the lock: once quitting has begun, nothing reaches the application object.
+      QCoreApplication* app = QCoreApplication::instance();
+      if (delivery && app && !shared->quitting) {
+        QMetaObject::invokeMethod(app, std::move(delivery), Qt::QueuedConnection);
+        delivery = nullptr;
+      }
+    }
+    delivery = nullptr;  // a dropped delivery's captures go outside the lock
+    std::lock_guard lock(shared->mutex);
+    if (--shared->outstanding == 0) shared->settled.notify_all();
+  });
+}
+
+BackgroundWork::BackgroundWork(Delivery delivery) : delivery_(delivery), channel_(std::make_shared<Channel>()) {}
+
+BackgroundWork::~BackgroundWork() {
+  if (delivery_ == Delivery::whileOwnerLives) channel_->ownerAlive = false;
+}
+
+void BackgroundWork::invalidate() { ++channel_->generation; }
+
+void BackgroundWork::start(std::function<std::function<void()>()> job) {
+  AppWorkers* workers = AppWorkers::current();
+  if (!workers) throw std::logic_error("BackgroundWork: no AppWorkers in this process");
+  workers->submit([job = std::move(job), channel = channel_, generation = channel_->generation]() mutable {
+    std::function<void()> delivery = job();
+    job = nullptr;
+    // Runs on the GUI thread, where the channel is written.
+    return std::function<void()>([channel = std::move(channel), generation, delivery = std::move(delivery)] {
+      if (channel->generation == generation && channel->ownerAlive) delivery();
+    });
+  });
+}
+
+void deliverOnGuiThread(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+}  // namespace kelvara

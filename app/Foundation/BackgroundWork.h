@@ -1,0 +1,136 @@
+#pragma once
+// The application's one way off the GUI thread: work (a database read or write, file removal, a
+// keyring or account call, waiting for a run to stop, decoding a picture) runs on the
+// application's worker threads, and its result comes back to the GUI thread only while it is
+// still wanted.
+//
+//   class SomeViewModel : public QObject {
+//     BackgroundWork loads_;                       // a member: its deliveries die with the model
+//     void reload() {
+//       loads_.replace([db = services_.database] { return readRows(db); },   // worker thread
+//                      [this](Rows rows) { apply(std::move(rows)); });       // GUI thread
+//     }
+//   };
+//
+// AppWorkers (one per process, owned by main and by each test executable's main)
+// - A platform::WorkerPool of a few threads. Jobs start in submission order; several run at once.
+// - Quitting (its destructor, after the QML engine and before the application container): from
+//   then on nothing is delivered; every job already submitted still runs, and the destructor
+//   waits for them at most `shutdownLimit` in all. A job still running then is left to end on
+//   its own while the process exits. Work therefore holds shared ownership of every service it
+//   uses (the service handles are shared pointers) and never a raw pointer to a view model or
+//   the container, so a late job never meets a destroyed service.
+//
+// BackgroundWork (a member of the object that receives the results; GUI thread only)
+// - run(work, deliver) returns at once. `work()` runs on a worker, never inside the call; then
+//   `deliver(result)` (or `deliver()` for work returning void) runs on the GUI thread, later.
+//   The work's captures are released on the worker before delivery.
+// - A delivery is dropped when invalidate() was called after its run(), when this object is
+//   gone (with the default `Delivery::whileOwnerLives`), or when the application is quitting.
+//   replace() is invalidate() then run(): only the newest result of a series is applied.
+// - `Delivery::always`: deliveries also run after this object is gone (not after invalidate()).
+//   For completions handed in by a caller, who guards its own state.
+// - `work` must not throw (it captures its own errors, e.g. with platform::capture, and hands
+//   them to `deliver`). Without an AppWorkers, run() throws std::logic_error.
+
+#include <QObject>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace kelvara::platform {
+class WorkerPool;
+}
+
+namespace kelvara {
+
+class AppWorkers {
+ public:
+  struct Options {
+    std::size_t threads = 4;
+    std::chrono::milliseconds shutdownLimit{2000};
+  };
+
+  /// Becomes the process's workers until it is destroyed (GUI thread); the workers it replaced,
+  /// if any (a test's own beside its main's), are the process's again after it.
+  explicit AppWorkers(Options options);
+  AppWorkers() : AppWorkers(Options{}) {}
+  /// See "Quitting" in the header comment.
+  ~AppWorkers();
+  AppWorkers(const AppWorkers&) = delete;
+  AppWorkers& operator=(const AppWorkers&) = delete;
+
+  /// The process's workers, or null when none exists (thread-safe).
+  static AppWorkers* current();
+
+  /// Queues `job`; it returns the delivery to post to the GUI thread (or an empty function).
+  /// Thread-safe; dropped once quitting has begun.
+  void submit(std::function<std::function<void()>()> job);
+
+ private:
+  struct Shared;
+  AppWorkers* replaced_ = nullptr;
+  std::chrono::milliseconds shutdownLimit_;
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<platform::WorkerPool> pool_;
+};
+
+class BackgroundWork {
+ public:
+  enum class Delivery { whileOwnerLives, always };
+
+  explicit BackgroundWork(Delivery delivery = Delivery::whileOwnerLives);
+  ~BackgroundWork();
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+  template <class Work, class Deliver>
+  void run(Work work, Deliver deliver);
+
+  template <class Work, class Deliver>
+  void replace(Work work, Deliver deliver) {
+    invalidate();
+    run(std::move(work), std::move(deliver));
+  }
+
+  /// Drops every delivery of the runs made so far.
+  void invalidate();
+
+ private:
+  struct Channel {
+    std::uint64_t generation = 0;
+    bool ownerAlive = true;
+  };
+  // Submits `job`, which runs the work and returns the delivery; the delivery is dropped unless
+  // this run is still current when it reaches the GUI thread.
+  void start(std::function<std::function<void()>()> job);
+
+  Delivery delivery_;
+  std::shared_ptr<Channel> channel_;
+};
+
+template <class Work, class Deliver>
+void BackgroundWork::run(Work work, Deliver deliver) {
+  using Result = std::invoke_result_t<Work&>;
+  start([work = std::move(work), deliver = std::move(deliver)]() mutable -> std::function<void()> {
+    if constexpr (std::is_void_v<Result>) {
+      work();
+      return [deliver = std::move(deliver)]() mutable { deliver(); };
+    } else {
+      auto result = std::make_shared<Result>(work());
+      return [deliver = std::move(deliver), result]() mutable { deliver(std::move(*result)); };
+    }
+  });
+}
+
+/// The path being replaced by BackgroundWork, kept for the account state and sign-in models
+/// that still post their own results: runs `fn` on the GUI thread later (never inside the
+/// call); dropped when there is no application object.
+void deliverOnGuiThread(std::function<void()> fn);
+
+}  // namespace kelvara
