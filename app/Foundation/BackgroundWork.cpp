@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -82,7 +83,52 @@ void AppWorkers::submit(std::function<std::function<void()>()> job) {
   });
 }
 
-BackgroundWork::BackgroundWork(Delivery delivery) : delivery_(delivery), channel_(std::make_shared<Channel>()) {}
+// The queue of a serial BackgroundWork. The next job is handed to the workers from the GUI-side
+// end of the previous one, so both the works and their deliveries keep their order.
+struct BackgroundWork::SerialLine : std::enable_shared_from_this<SerialLine> {
+  using Job = std::function<std::function<void()>()>;
+  std::mutex mutex;
+  std::deque<Job> pending;
+  bool busy = false;
+
+  void enqueue(Job job) {
+    {
+      std::lock_guard lock(mutex);
+      pending.push_back(std::move(job));
+      if (busy) return;
+      busy = true;
+    }
+    submitNext();
+  }
+
+  void submitNext() {
+    Job job;
+    {
+      std::lock_guard lock(mutex);
+      if (pending.empty()) {
+        busy = false;
+        return;
+      }
+      job = std::move(pending.front());
+      pending.pop_front();
+    }
+    AppWorkers* workers = AppWorkers::current();
+    if (!workers) return;  // quitting: the line ends here
+    workers->submit([line = shared_from_this(), job = std::move(job)]() mutable -> std::function<void()> {
+      std::function<void()> delivery = job();
+      job = nullptr;
+      return [line = std::move(line), delivery = std::move(delivery)] {
+        if (delivery) delivery();
+        line->submitNext();
+      };
+    });
+  }
+};
+
+BackgroundWork::BackgroundWork(Delivery delivery, Order order)
+    : delivery_(delivery),
+      channel_(std::make_shared<Channel>()),
+      line_(order == Order::serial ? std::make_shared<SerialLine>() : nullptr) {}
 
 BackgroundWork::~BackgroundWork() {
   if (delivery_ == Delivery::whileOwnerLives) channel_->ownerAlive = false;
@@ -93,14 +139,19 @@ void BackgroundWork::invalidate() { ++channel_->generation; }
 void BackgroundWork::start(std::function<std::function<void()>()> job) {
   AppWorkers* workers = AppWorkers::current();
   if (!workers) throw std::logic_error("BackgroundWork: no AppWorkers in this process");
-  workers->submit([job = std::move(job), channel = channel_, generation = channel_->generation]() mutable {
+  auto guarded = [job = std::move(job), channel = channel_, generation = channel_->generation]() mutable {
     std::function<void()> delivery = job();
     job = nullptr;
     // Runs on the GUI thread, where the channel is written.
     return std::function<void()>([channel = std::move(channel), generation, delivery = std::move(delivery)] {
       if (channel->generation == generation && channel->ownerAlive) delivery();
     });
-  });
+  };
+  if (line_) {
+    line_->enqueue(std::move(guarded));
+  } else {
+    workers->submit(std::move(guarded));
+  }
 }
 
 void deliverOnGuiThread(std::function<void()> fn) {

@@ -30,6 +30,10 @@
 //   replace() is invalidate() then run(): only the newest result of a series is applied.
 // - `Delivery::always`: deliveries also run after this object is gone (not after invalidate()).
 //   For completions handed in by a caller, who guards its own state.
+// - `Order::serial`: this object's works run one at a time, in the order of their run() calls,
+//   and their deliveries come in that order (the next work starts once the previous delivery
+//   has reached the GUI thread). For works that must not overtake each other (a scan, then the
+//   removal of what it listed). Works already queued still run after this object is gone.
 // - `work` must not throw (it captures its own errors, e.g. with platform::capture, and hands
 //   them to `deliver`). Without an AppWorkers, run() throws std::logic_error.
 
@@ -83,8 +87,10 @@ class AppWorkers {
 class BackgroundWork {
  public:
   enum class Delivery { whileOwnerLives, always };
+  enum class Order { parallel, serial };
 
-  explicit BackgroundWork(Delivery delivery = Delivery::whileOwnerLives);
+  explicit BackgroundWork(Delivery delivery = Delivery::whileOwnerLives, Order order = Order::parallel);
+  explicit BackgroundWork(Order order) : BackgroundWork(Delivery::whileOwnerLives, order) {}
   ~BackgroundWork();
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
@@ -110,8 +116,11 @@ class BackgroundWork {
   // this run is still current when it reaches the GUI thread.
   void start(std::function<std::function<void()>()> job);
 
+  struct SerialLine;
+
   Delivery delivery_;
   std::shared_ptr<Channel> channel_;
+  std::shared_ptr<SerialLine> line_;  // serial order only
 };
 
 template <class Work, class Deliver>

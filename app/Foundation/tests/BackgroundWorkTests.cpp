@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "app/Foundation/BackgroundWork.h"
 #include "tests/support/qt/EventLoopWait.h"
@@ -147,6 +149,52 @@ TEST(BackgroundWork, ReceiverGoneBeforeDeliveryGetsNothing) {
       EXPECT_FALSE(*delivered);
     }
   }
+}
+
+TEST(BackgroundWork, SerialWorksNeverOvertakeEachOtherAndOutliveTheirOwner) {
+  // The first work is held while the next ones are queued behind it: a parallel pool would run
+  // them at once and finish the later ones first.
+  Gate first;
+  std::mutex mutex;
+  std::vector<int> ran;
+  std::vector<int> delivered;
+  std::atomic<int> running{0};
+  std::atomic<int> mostAtOnce{0};
+  const auto work = [&](int n, Gate* gate) {
+    return [&, n, gate] {
+      const int now = ++running;
+      mostAtOnce = std::max(mostAtOnce.load(), now);
+      if (gate) gate->pass();
+      {
+        std::lock_guard lock(mutex);
+        ran.push_back(n);
+      }
+      --running;
+      return n;
+    };
+  };
+  {
+    BackgroundWork serial(BackgroundWork::Order::serial);
+    serial.run(work(1, &first), [&](int n) { delivered.push_back(n); });
+    for (int n = 2; n <= 5; ++n) serial.run(work(n, nullptr), [&](int v) { delivered.push_back(v); });
+    spin(50);
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_TRUE(ran.empty());
+    }
+    first.open();
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+  }
+  // The owner is gone: the rest still runs (a removal the user asked for is not lost), but
+  // nothing more is delivered to it.
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return ran.size() == 5;
+  }));
+  spin(20);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(delivered, (std::vector<int>{1, 2}));
+  EXPECT_EQ(mostAtOnce.load(), 1);
 }
 
 TEST(BackgroundWork, WithoutWorkersRunRefuses) {
