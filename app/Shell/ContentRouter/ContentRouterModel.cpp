@@ -428,13 +428,13 @@ void ContentRouterModel::presentExport(const QStringList& clipIds) {
   for (const QString& text : clipIds) ids.push_back(text.toStdString());
   ++exportReads_;
   runInBackground(
-      [database = services_.database, id, ids = std::move(ids), outcome] {
-        if (!database) {
+      [jobStore = services_.jobStore, id, ids = std::move(ids), outcome] {
+        if (!jobStore) {
           outcome->failed = true;
           return;
         }
         try {
-          outcome->candidates = loadExportCandidates(*database, id, ids);
+          outcome->candidates = loadExportCandidates(*jobStore, id, ids);
         } catch (...) {
           outcome->failed = true;  // the export screen stays closed; not shown
         }

@@ -398,7 +398,7 @@ TEST_F(Router, ClipIdsHoldingSqlChangeNothingAndNoClipKeepsTheExportClosed) {
       {"not-a-uuid", "00000000-0000-0000-0000-000000000000"},
   };
   for (const auto& ids : hostile) {
-    EXPECT_TRUE(loadExportCandidates(*lib.database, v.id, ids).empty()) << ids.front();
+    EXPECT_TRUE(loadExportCandidates(*lib.jobStore, v.id, ids).empty()) << ids.front();
     QStringList list;
     for (const auto& id : ids) list << QString::fromStdString(id);
     post(app_notification::exportClips, {{app_notification::clipIdsKey, list}});
@@ -406,7 +406,7 @@ TEST_F(Router, ClipIdsHoldingSqlChangeNothingAndNoClipKeepsTheExportClosed) {
   settle();
   EXPECT_FALSE(router.showExport());
   EXPECT_EQ(lib.rowCount("candidates", v), 1);
-  EXPECT_EQ(loadExportCandidates(*lib.database, v.id, {"junk", clip.uuidString()}).size(), 1u)
+  EXPECT_EQ(loadExportCandidates(*lib.jobStore, v.id, {"junk", clip.uuidString()}).size(), 1u)
       << "the valid ids of a list still count";
 
   // A video whose render files are gone: nothing qualifies, the pane stays.
