@@ -7,6 +7,8 @@
 // The three types are plain immutable values, safe to copy between threads; they are not
 // persisted as such (the look of a run is recorded as RenderSettings in "render_settings.json",
 // a clip's outcome reaches the database through the Render pass's per-clip callback).
+// RenderOptions and RenderSettings convert into each other only through RenderOptions::from()
+// and RenderOptions::settings().
 //
 // RenderProviding's operations block the calling (worker) thread, may throw, and throw
 // CancellationError when the calling task is cancelled. Callers use only an error's
@@ -26,6 +28,7 @@
 #include "SharedModels/Identifiers.h"
 #include "SharedModels/Style/AccentPalette.h"
 #include "SharedModels/Style/CaptionStylePreset.h"
+#include "SharedModels/Style/RenderSettings.h"
 #include "SharedModels/Style/TaglineCardStylePreset.h"
 #include "SharedModels/Transcript/TranscriptSegment.h"
 
@@ -60,6 +63,16 @@ struct RenderOptions {
   bool coldOpenEnabled = false;  ///< whether a clip's cold open may play as a hook teaser
   double captionFontScale = 1.0;  ///< multiplier of the caption text size
   double taglineFontScale = 1.0;  ///< multiplier of the tagline card text size
+
+  /// The stored look at the one output format (1080 × 1920, 30 fps): styles, watermark, palette,
+  /// cold open and both scales as `settings` has them (its taglineCardFontScale is taglineFontScale).
+  static RenderOptions from(const RenderSettings& settings);
+  /// The look a new run starts with: the stored defaults (a default RenderSettings) with cold
+  /// opens on.
+  static RenderOptions forNewRun();
+  /// The look as "render_settings.json" records it, at the current schema version; output size
+  /// and frame rate are not recorded.
+  RenderSettings settings() const;
 
   bool operator==(const RenderOptions&) const = default;
 };

@@ -6,9 +6,9 @@
 #include "PipelineKit/Passes/DiscoverPass.h"
 #include "PipelineKit/Passes/EvaluatePass.h"
 #include "PipelineKit/Passes/IngestPass.h"
+#include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
-#include "SharedModels/Database/LibraryVideoRecord.h"
 #include "VideoEngine/VideoEngine.h"
 
 namespace kelvara {
@@ -27,39 +27,6 @@ double ingestFraction(IngestPass::IngestSubStep step) {
     case IngestPass::IngestSubStep::writingArtifact: return 0.95;
   }
   return 0;
-}
-
-// The library's video for the file: its existing row (refreshed) or a new one.
-LibraryVideo addToLibrary(const std::filesystem::path& file, const ImportedVideo& imported, ContentLanguage language,
-                          platform::DatabaseQueue& database) {
-  return database.write([&](platform::Database& db) {
-    std::optional<LibraryVideo> existing;
-    for (const auto& record : LibraryVideoRecord::fetchAll(db)) {
-      if (record.filePath != file.string()) continue;
-      existing = record.toLibraryVideo();
-      if (existing) break;
-    }
-    LibraryVideo video = existing.value_or(LibraryVideo{});
-    if (!existing) {
-      video.id = imported.id;
-      video.title = file.stem().string();
-    }
-    video.filePath = file.string();
-    video.bookmarkData = imported.bookmarkData;
-    video.durationSeconds = imported.metadata.duration;
-    video.resolution = imported.metadata.resolution;
-    video.contentLanguage = language;
-    video.sourceIdentity = imported.sourceIdentity;
-    const auto record = LibraryVideoRecord::make(video, Date::now());
-    if (existing) {
-      auto kept = record;
-      kept.importedAt = LibraryVideoRecord::fetchOne(db, record.id)->importedAt;
-      kept.update(db);
-    } else {
-      record.insert(db);
-    }
-    return video;
-  });
 }
 
 std::vector<AnalysisClip> clipsOf(const std::vector<DiscoverPass::DiscoveredCandidate>& candidates,
@@ -98,7 +65,7 @@ LibraryVideo addVideoToLibrary(const std::filesystem::path& videoFile, ContentLa
                                const AnalysisServices& services) {
   const std::filesystem::path file = std::filesystem::absolute(videoFile).lexically_normal();
   const ImportedVideo imported = platform::translatingCancellation([&] { return services.videoEngine->importVideo(file); });
-  return addToLibrary(file, imported, language, *services.database);
+  return LibraryStore(services.database).addImportedVideo(file, imported, language);
 }
 
 AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServices& services,
@@ -116,7 +83,7 @@ AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServic
 
   const std::filesystem::path file = std::filesystem::absolute(request.videoFile).lexically_normal();
   const ImportedVideo imported = platform::translatingCancellation([&] { return services.videoEngine->importVideo(file); });
-  const LibraryVideo video = addToLibrary(file, imported, language, *services.database);
+  const LibraryVideo video = LibraryStore(services.database).addImportedVideo(file, imported, language);
   pipelineLog().info("Analysis of video %s up to %s", video.id.uuidString(), std::string(toRaw(request.until)));
 
   AnalysisResult result;

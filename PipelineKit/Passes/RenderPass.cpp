@@ -67,19 +67,6 @@ void rethrowIfCancellation(const std::exception_ptr& error) {
 
 }  // namespace
 
-RenderSettings RenderPass::settings(const RenderOptions& options) {
-  RenderSettings s;
-  s.schemaVersion = RenderSettings::currentSchemaVersion;
-  s.captionStyle = options.captionStyle;
-  s.taglineCardStyle = options.taglineCardStyle;
-  s.coldOpenEnabled = options.coldOpenEnabled;
-  s.watermarkText = options.watermarkText;
-  s.accentPalette = options.accentPalette;
-  s.captionFontScale = options.captionFontScale;
-  s.taglineCardFontScale = options.taglineFontScale;
-  return s;
-}
-
 std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
                                           const std::vector<EvaluatePass::EvaluatedCandidate>& candidates,
                                           const CaptionCues& captionSegments, ContentLanguage captionLanguage,
@@ -97,7 +84,7 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
   }
 
   const VideoRenderLock lock(artifactStore, videoId);
-  if (settingsRecord == Settings::record) artifactStore.write(settings(options), FileName::renderSettings, videoId);
+  if (settingsRecord == Settings::record) artifactStore.write(options.settings(), FileName::renderSettings, videoId);
 
   // Pending clips, in the given order. A clip id that is not UUID text is refused here.
   struct Pending {

@@ -9,7 +9,7 @@
 //      empty list; nothing is read or written;
 //   2. takes the video's render lock (Storage/VideoRenderLock.h) for the rest of the call;
 //   3. unless the caller says otherwise, records the options as "render_settings.json"
-//      (RenderSettings, schema 4; settings(options));
+//      (RenderSettings at its current schema; options.settings());
 //   4. skips the candidates whose clip is in completedClipIds; with none left, logs (info)
 //      "Pass 6 skipped: all candidates already rendered" and returns an empty list;
 //   5. resolves the source file (BookmarkResolver);
@@ -90,11 +90,6 @@ struct RenderPass {
                                        const RenderOptions& options, const std::set<ClipID>& completedClipIds,
                                        const ClipStartHandler& onClipStart, const ClipRenderedHandler& onClipRendered,
                                        Settings settings = Settings::record);
-
-  /// The options as "render_settings.json" records them: schema 4, the styles, cold open,
-  /// watermark, palette and caption scale copied, taglineCardFontScale = taglineFontScale.
-  /// Output size and frame rate are not recorded.
-  static RenderSettings settings(const RenderOptions& options);
 
   /// The temporary names beside the final files.
   static constexpr const char* temporaryNormalizedAudio = "normalized_audio.tmp.m4a";

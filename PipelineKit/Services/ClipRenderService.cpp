@@ -58,18 +58,14 @@ std::vector<TranscriptSegment> ClipRenderService::applyCaptionTextOverrides(cons
 }
 
 RenderOptions ClipRenderService::makeRenderOptions(const RenderSettings& settings, const ClipEdit& edit) {
-  RenderOptions o;
-  o.outputWidth = 1080;
-  o.outputHeight = 1920;
-  o.fps = 30;
-  o.captionStyle = edit.captionStyle.value_or(settings.captionStyle);
-  o.taglineCardStyle = edit.taglineEnabled ? edit.taglineStyle.value_or(settings.taglineCardStyle) : TaglineCardStylePreset::none;
-  o.watermarkText = settings.watermarkText;
-  o.accentPalette = settings.accentPalette;
-  o.coldOpenEnabled = edit.introEnabled && settings.coldOpenEnabled;
-  o.captionFontScale = edit.captionFontScale.value_or(settings.captionFontScale);
-  o.taglineFontScale = edit.taglineFontScale.value_or(settings.taglineCardFontScale);
-  return o;
+  RenderSettings look = settings;
+  look.captionStyle = edit.captionStyle.value_or(settings.captionStyle);
+  look.taglineCardStyle =
+      edit.taglineEnabled ? edit.taglineStyle.value_or(settings.taglineCardStyle) : TaglineCardStylePreset::none;
+  look.coldOpenEnabled = edit.introEnabled && settings.coldOpenEnabled;
+  look.captionFontScale = edit.captionFontScale.value_or(settings.captionFontScale);
+  look.taglineCardFontScale = edit.taglineFontScale.value_or(settings.taglineCardFontScale);
+  return RenderOptions::from(look);
 }
 
 RenderResult ClipRenderService::rerender(const LibraryVideo& video, const Candidate& candidate, const ClipEdit& edit,

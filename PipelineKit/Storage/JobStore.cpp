@@ -26,6 +26,20 @@ constexpr std::string_view countCandidatesOfVideo = "SELECT COUNT(*) FROM candid
 constexpr std::string_view selectPreviousCandidates =
     "SELECT id, stage, render_path, thumbnail_path, framing_issue FROM candidates WHERE video_id = ?";
 constexpr std::string_view deleteCandidatesOfVideo = "DELETE FROM candidates WHERE video_id = ?";
+constexpr std::string_view countRenderedCandidatesOfVideo =
+    "SELECT COUNT(*) FROM candidates WHERE video_id = ? AND render_path IS NOT NULL";
+// The id list travels as one JSON parameter; the flag says whether it limits the rows.
+constexpr std::string_view selectRenderedCandidates =
+    "SELECT * FROM candidates\n"
+    "WHERE video_id = ? AND render_path IS NOT NULL\n"
+    "  AND (? = 0 OR id IN (SELECT value FROM json_each(?)))\n"
+    "ORDER BY quality_score DESC, start_seconds ASC";
+constexpr std::string_view selectActiveVideo =
+    "SELECT video_id FROM pipeline_jobs WHERE status IN ('running', 'pausing') ORDER BY updated_at DESC LIMIT 1";
+constexpr std::string_view clearAnalysisRows =
+    "DELETE FROM candidates WHERE video_id = ?;"
+    "DELETE FROM pipeline_jobs WHERE video_id = ?;"
+    "DELETE FROM feedback WHERE video_id = ?";
 
 PipelineJobRecord requireJob(Database& db, const JobID& jobId) {
   auto record = PipelineJobRecord::fetchOne(db, jobId.uuidString());
@@ -176,6 +190,54 @@ std::int64_t JobStore::candidateCount(const VideoID& forVideo) {
   return dbQueue_->read([&](Database& db) {
     return db.fetchValue<std::int64_t>(countCandidatesOfVideo, {forVideo.uuidString()}).value_or(0);
   });
+}
+
+std::int64_t JobStore::renderedCandidateCount(const VideoID& forVideo) {
+  std::lock_guard lock(mutex_);
+  return dbQueue_->read([&](Database& db) {
+    return db.fetchValue<std::int64_t>(countRenderedCandidatesOfVideo, {forVideo.uuidString()}).value_or(0);
+  });
+}
+
+std::vector<Candidate> JobStore::renderedCandidates(const VideoID& forVideo,
+                                                    const std::optional<std::vector<ClipID>>& only) {
+  std::vector<std::string> ids;
+  if (only) {
+    for (const auto& id : *only) ids.push_back(id.uuidString());
+  }
+  const std::string idList = JsonColumn::encodeValue(ids).value_or("[]");
+  std::vector<CandidateRecord> rows;
+  {
+    std::lock_guard lock(mutex_);
+    rows = dbQueue_->read([&](Database& db) {
+      return CandidateRecord::fetchAll(db, selectRenderedCandidates,
+                                       {forVideo.uuidString(), std::int64_t{only ? 1 : 0}, idList});
+    });
+  }
+  std::vector<Candidate> out;
+  for (const auto& row : rows) {
+    if (auto candidate = row.toCandidate(forVideo)) out.push_back(std::move(*candidate));
+  }
+  return out;
+}
+
+platform::DatabaseObservation JobStore::observeActiveVideo(std::function<void(std::optional<VideoID>)> onChange,
+                                                           std::function<void(std::exception_ptr)> onError,
+                                                           platform::Executor executor) {
+  // No store lock here: the fetch runs on the queue after other operations' commits, some of
+  // them made while this store's lock is held.
+  return dbQueue_->observe<std::optional<VideoID>>(
+      [](Database& db) -> std::optional<VideoID> {
+        const auto text = db.fetchValue<std::string>(selectActiveVideo);
+        return text ? VideoID::parse(*text) : std::nullopt;
+      },
+      std::move(onChange), std::move(onError), std::move(executor));
+}
+
+void JobStore::clearAnalysis(const VideoID& videoId) {
+  const std::string video = videoId.uuidString();
+  std::lock_guard lock(mutex_);
+  dbQueue_->write([&](Database& db) { db.execute(clearAnalysisRows, {video, video, video}); });
 }
 
 void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates,

@@ -1,6 +1,8 @@
 #pragma once
-// The database side of every analysis run: job rows (pipeline_jobs) and the run's clip
-// candidates (candidates). Within the pipeline this is the only writer of those two tables.
+// The database side of every analysis run: job rows (pipeline_jobs), the run's clip candidates
+// (candidates) and the people's verdicts on those clips (feedback). The only writer of those
+// three tables, for the pipeline, the application and the command-line tool alike, and the
+// source of every read the screens make of them.
 //
 // Thread-safe; operations run one at a time, in the order callers reach the store. Each one
 // blocks until the shared database queue has run its work: one immediate write transaction for
@@ -29,7 +31,10 @@
 #include <vector>
 
 #include "PipelineKit/Passes/EvaluatePass.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Database/DatabaseObservation.h"
 #include "Platform/Database/DatabaseQueue.h"
+#include "SharedModels/Clips/Candidate.h"
 #include "SharedModels/Clips/CandidateStage.h"
 #include "SharedModels/Clips/FramingIssue.h"
 #include "SharedModels/Database/PipelineJobRecord.h"
@@ -81,6 +86,28 @@ class JobStore {
   std::vector<PipelineJob> jobs(const VideoID& forVideo);
   /// Number of candidate rows of the video.
   std::int64_t candidateCount(const VideoID& forVideo);
+  /// Number of the video's candidate rows that have a render path.
+  std::int64_t renderedCandidateCount(const VideoID& forVideo);
+  /// The video's candidates that have a render path (whether the file still exists is the
+  /// caller's to check), best quality score first and, for equal scores, earliest start first.
+  /// With `only`, just those clips (an empty list selects none). Rows that do not convert to a
+  /// Candidate are left out.
+  std::vector<Candidate> renderedCandidates(const VideoID& forVideo,
+                                            const std::optional<std::vector<ClipID>>& only = std::nullopt);
+
+  /// Watches which video is being analysed: the video of the running or pausing job (the most
+  /// recently updated one should there be several), none without such a job or when its video
+  /// id is not UUID text. Delivered as DatabaseQueue::observe() delivers (first value included,
+  /// through `executor`); the observation lasts as long as the returned handle. A failure of
+  /// the first read is thrown; a later one goes to onError and ends the observation.
+  platform::DatabaseObservation observeActiveVideo(std::function<void(std::optional<VideoID>)> onChange,
+                                                   std::function<void(std::exception_ptr)> onError = {},
+                                                   platform::Executor executor = {});
+
+  /// Removes everything an analysis of the video left in the database: its candidate, job and
+  /// feedback rows, in one write transaction (a failure leaves all three as they were). Other
+  /// videos' rows and the library row stay.
+  void clearAnalysis(const VideoID& videoId);
 
   /// Replaces every candidate row of the video with one row per given candidate, in order, all
   /// with stage "evaluated" except that a clip whose previous row was "rendered" or "degraded"

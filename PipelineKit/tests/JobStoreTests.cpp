@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <latch>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "Platform/Json/Json.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Database/CandidateRecord.h"
+#include "SharedModels/Database/FeedbackRecord.h"
 #include "SharedModels/Database/DatabaseManager.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "SharedModels/Database/PipelineJobRecord.h"
@@ -761,6 +764,123 @@ TEST_F(JobStoreTest, ConcurrentCallersLoseNothing) {
     }
   }
   EXPECT_EQ(store->jobs(video.id).size(), static_cast<std::size_t>(threads + 1));
+}
+
+
+// MARK: what the screens read and clear
+
+class JobStoreScreens : public JobStoreTest {
+ protected:
+  void SetUp() override {
+    JobStoreTest::SetUp();
+    addVideo(other);
+  }
+  // One row of each table the analysis fills, for `v`.
+  void analyse(const LibraryVideo& v) {
+    store->createJob(v);
+    CandidateRecord c = candidate(ClipID::random(), "rendered");
+    c.videoId = v.id.uuidString();
+    insertCandidate(c);
+    queue->write([&](Database& db) {
+      FeedbackRecord{std::nullopt, v.id.uuidString(), c.id, "liked", std::nullopt, oldTime}.insert(db);
+    });
+  }
+  std::int64_t rows(const char* table, const LibraryVideo& v) {
+    return queue->read([&](Database& db) {
+      return db.fetchValue<std::int64_t>(std::string("SELECT COUNT(*) FROM ") + table + " WHERE " +
+                                             (std::string(table) == "library_videos" ? "id" : "video_id") + " = ?",
+                                         {v.id.uuidString()})
+          .value_or(-1);
+    });
+  }
+  // A rendered (or not) candidate of `v` with that score and start.
+  ClipID addClip(const LibraryVideo& v, std::int64_t quality, double start, bool rendered = true) {
+    CandidateRecord c = candidate(ClipID::random(), rendered ? "rendered" : "evaluated");
+    c.videoId = v.id.uuidString();
+    c.qualityScore = quality;
+    c.startSeconds = start;
+    c.endSeconds = start + 30;
+    if (!rendered) c.renderPath.reset();
+    insertCandidate(c);
+    return *ClipID::parse(c.id);
+  }
+  static std::vector<ClipID> ids(const std::vector<Candidate>& candidates) {
+    std::vector<ClipID> out;
+    for (const auto& c : candidates) out.push_back(c.id);
+    return out;
+  }
+
+  LibraryVideo other = makeVideo();
+};
+
+TEST_F(JobStoreScreens, ClearingAnAnalysisRemovesThatVideosCandidatesJobsAndFeedback) {
+  analyse(video);
+  analyse(other);
+  store->clearAnalysis(video.id);
+  for (const char* table : {"candidates", "pipeline_jobs", "feedback"}) {
+    EXPECT_EQ(rows(table, video), 0) << table;
+    EXPECT_EQ(rows(table, other), 1) << table << " of another video";
+  }
+  EXPECT_EQ(rows("library_videos", video), 1) << "the video stays in the library";
+  EXPECT_NO_THROW(store->clearAnalysis(VideoID::random())) << "nothing to clear is no error";
+}
+
+TEST_F(JobStoreScreens, AClearThatFailsPartWayChangesNoTable) {
+  analyse(video);
+  exec("CREATE TRIGGER keep_feedback BEFORE DELETE ON feedback BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  EXPECT_THROW(store->clearAnalysis(video.id), DatabaseError);
+  for (const char* table : {"candidates", "pipeline_jobs", "feedback"}) EXPECT_EQ(rows(table, video), 1) << table;
+}
+
+TEST_F(JobStoreScreens, RenderedCandidatesComeBestFirstThenEarliestAndOnlyThoseAsked) {
+  const ClipID late = addClip(video, 80, 60);
+  const ClipID early = addClip(video, 80, 10);
+  const ClipID best = addClip(video, 95, 30);
+  const ClipID weak = addClip(video, 20, 0);
+  addClip(video, 99, 0, /*rendered=*/false);
+  addClip(other, 100, 0);
+
+  struct Case {
+    const char* name;
+    std::optional<std::vector<ClipID>> only;
+    std::vector<ClipID> expected;
+  };
+  const std::vector<Case> cases{
+      {"all", std::nullopt, {best, early, late, weak}},
+      {"some, in the store's order", std::vector<ClipID>{weak, best}, {best, weak}},
+      {"an empty list selects none", std::vector<ClipID>{}, {}},
+      {"ids of no rendered clip of the video", std::vector<ClipID>{ClipID::random()}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(store->renderedCandidates(video.id, c.only)), c.expected) << c.name;
+  EXPECT_EQ(store->renderedCandidates(video.id).front().renderPath, std::optional<std::string>("/r/old.mp4"));
+  EXPECT_EQ(store->renderedCandidateCount(video.id), 4);
+  EXPECT_EQ(store->renderedCandidateCount(VideoID::random()), 0);
+}
+
+TEST_F(JobStoreScreens, TheActiveVideoFollowsTheRunningAndPausingJobs) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<VideoID>> seen;
+  auto observation = store->observeActiveVideo([&](std::optional<VideoID> id) {
+    std::lock_guard lock(mutex);
+    seen.push_back(id);
+    changed.notify_all();
+  });
+  auto waitFor = [&](std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= count; });
+  };
+  ASSERT_TRUE(waitFor(1));
+  const PipelineJob job = store->createJob(video);
+  store->updateJob(job.id, JobStatus::running);
+  ASSERT_TRUE(waitFor(3));
+  store->updateJob(job.id, JobStatus::pausing);
+  ASSERT_TRUE(waitFor(4));
+  store->updateJob(job.id, JobStatus::paused);
+  ASSERT_TRUE(waitFor(5));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::optional<VideoID>>{std::nullopt, std::nullopt, video.id, video.id, std::nullopt}))
+      << "pending and paused jobs are not active";
 }
 
 }  // namespace

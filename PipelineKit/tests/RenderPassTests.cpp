@@ -217,7 +217,7 @@ TEST_F(RenderPassTest, AResumedRunSkipsTheRenderedClipsAndContinuesTheirNumberin
 }
 
 TEST_F(RenderPassTest, NoCandidatesRenderNothingAndLeaveTheRecordedLookAlone) {
-  store.write(RenderPass::settings(RenderOptions{}), FileName::renderSettings, video.id);
+  store.write(RenderOptions{}.settings(), FileName::renderSettings, video.id);
   const auto before = platform::files::readFile(store.url(FileName::renderSettings, video.id));
   platform::LogCapture log;
   EXPECT_TRUE(run({}).empty());

@@ -15,7 +15,7 @@ const platform::Logger& log() {
 }
 
 // The shared compositor: stateless, so one serves every composition.
-std::shared_ptr<const VideoCompositing> compositor() {
+std::shared_ptr<const ShortVideoCompositor> compositor() {
   static const auto shared = std::make_shared<const ShortVideoCompositor>();
   return shared;
 }

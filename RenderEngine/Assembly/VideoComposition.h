@@ -13,7 +13,7 @@
 namespace kelvara {
 
 struct VideoComposition {
-  std::shared_ptr<const VideoCompositing> customVideoCompositor;
+  std::shared_ptr<const ShortVideoCompositor> customVideoCompositor;
   platform::MediaTime frameDuration{1, 30};  ///< output frame n is at n × frameDuration
   int renderWidth = 1080;
   int renderHeight = 1920;

@@ -26,7 +26,8 @@ void drawOverlays(const CompositorInstruction& instruction, platform::MediaTime 
 
 }  // namespace
 
-platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest& request) const {
+platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest& request,
+                                                   platform::VideoFrame buffer) const {
   const auto* instruction = dynamic_cast<const CompositorInstruction*>(request.videoCompositionInstruction);
   if (!instruction) {
     log().error("ShortVideoCompositor: invalid instruction type");
@@ -35,15 +36,16 @@ platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest
   const platform::FrameSampler::DecodedFrame* source = nullptr;
   const auto ids = instruction->requiredSourceTrackIDs();
   if (ids && !ids->empty() && ids->front() >= std::numeric_limits<std::int32_t>::min() &&
-      ids->front() <= std::numeric_limits<std::int32_t>::max() && request.sourceFrameByTrackID) {
-    source = request.sourceFrameByTrackID(static_cast<std::int32_t>(ids->front()));
+      ids->front() <= std::numeric_limits<std::int32_t>::max() &&
+      static_cast<std::int32_t>(ids->front()) == request.sourceTrackID) {
+    source = request.sourceFrame;
   }
   if (!source) {
     log().error("ShortVideoCompositor: missing source frame");
     throw CompositorError(CompositorError::Code::missingSourceFrame);
   }
-  platform::VideoFrame buffer;
-  if (!request.renderContext || !request.renderContext->newPixelBuffer(buffer)) {
+  if (buffer.width <= 0 || buffer.height <= 0 || buffer.bytesPerRow < buffer.width * 4 ||
+      buffer.pixels.size() < static_cast<std::size_t>(buffer.bytesPerRow) * static_cast<std::size_t>(buffer.height)) {
     log().error("ShortVideoCompositor: failed to create output buffer");
     throw CompositorError(CompositorError::Code::outputBufferFailed);
   }

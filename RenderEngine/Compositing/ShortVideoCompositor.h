@@ -6,11 +6,13 @@
 //
 // Contract
 // - compose() checks, in this order: the instruction is a CompositorInstruction (else
-//   CompositorError -1 "Invalid instruction type"); its first required track id is a 32-bit id
-//   with a source frame (else -2 "Missing source frame"; only the first id is ever used); the
-//   render context gives an output buffer (else -3 "Failed to create output buffer"). Each
-//   error is logged first (category "RenderEngine", error level). A failed request affects no
-//   other request.
+//   CompositorError -1 "Invalid instruction type"); its first required track id is a 32-bit id,
+//   the request's source track, and the request has a frame of it (else -2 "Missing source
+//   frame"; only the first id is ever used); the output buffer it is given holds pixels (else
+//   -3 "Failed to create output buffer"). Each error is logged first (category "RenderEngine",
+//   error level). A failed request affects no other request.
+// - The output buffer is the caller's frame of the render size (BGRA, no row padding); whatever it
+//   holds is overwritten, and it comes back as the composed frame, so the caller can recycle it.
 // - Overlays draw straight onto the filtered frame (OverlayRenderable::composite), which is
 //   what laying each overlay's full-frame image over it gives. Without a crop transform the
 //   filtered frame keeps the source's display size, overlays are drawn at that size, and the
@@ -18,25 +20,19 @@
 // - Pixels: BGRA in and out; blending in sRGB-encoded values (Platform/Graphics).
 // - Threads: compose() is const and keeps no state, so the exporter's workers call it for
 //   different frames at once; frames come out in whatever order they are asked for, and each is
-//   a pure function of its request. Errors from converting the source picture (MediaError) pass
-//   through unchanged.
+//   a pure function of its request and the buffer's size. Errors from converting the source
+//   picture (MediaError) pass through unchanged.
 
 #include "Platform/Media/VideoFrame.h"
 #include "RenderEngine/Compositing/VideoCompositionRequest.h"
 
 namespace kelvara {
 
-/// Composes frames for an exporter.
-class VideoCompositing {
+class ShortVideoCompositor {
  public:
-  virtual ~VideoCompositing() = default;
-  /// The composed frame of the request, or throws (CompositorError or the conversion's error).
-  virtual platform::VideoFrame compose(const VideoCompositionRequest& request) const = 0;
-};
-
-class ShortVideoCompositor final : public VideoCompositing {
- public:
-  platform::VideoFrame compose(const VideoCompositionRequest& request) const override;
+  /// The request's frame composed into `outputBuffer`, or throws (CompositorError or the
+  /// conversion's error).
+  platform::VideoFrame compose(const VideoCompositionRequest& request, platform::VideoFrame outputBuffer) const;
 };
 
 /// Renders a composed image into an output buffer: the image's bottom-left corner at the

@@ -1,6 +1,6 @@
 #pragma once
 // One instruction of a video composition: which composition times it covers and which source
-// tracks the compositor needs for them. The exporter hands the instruction covering a frame's
+// track the compositor needs for them. The exporter hands the instruction covering a frame's
 // time to the composition's compositor, which decides what kinds it understands.
 
 #include <cstdint>
@@ -17,13 +17,9 @@ class VideoCompositionInstruction {
 
   /// The composition times the instruction covers.
   virtual platform::MediaTimeRange timeRange() const = 0;
-  virtual bool enablePostProcessing() const { return false; }
-  virtual bool containsTweening() const { return false; }
   /// Ids of the composition tracks whose frames the compositor needs (64-bit so that a value
-  /// outside the track-id range can be told apart); nullopt for none.
+  /// outside the track-id range can be told apart); nullopt for none. Only the first is used.
   virtual std::optional<std::vector<std::int64_t>> requiredSourceTrackIDs() const = 0;
-  /// A track shown unchanged instead of composing; 0 (the invalid id) for none.
-  virtual std::int32_t passthroughTrackID() const { return 0; }
 };
 
 }  // namespace kelvara

@@ -18,24 +18,16 @@ using platform::MediaTime;
 using platform::VideoFrame;
 using Pixel = platform::graphics::Pixel;
 
-class Context final : public VideoCompositionRenderContext {
- public:
-  Context(int w, int h, bool works = true) : w_(w), h_(h), works_(works) {}
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  bool newPixelBuffer(VideoFrame& buffer) override {
-    if (!works_) return false;
-    buffer.width = w_;
-    buffer.height = h_;
-    buffer.bytesPerRow = w_ * 4;
-    buffer.pixels.assign(static_cast<std::size_t>(w_) * h_ * 4, 77);  // stale content
-    return true;
-  }
-
- private:
-  int w_, h_;
-  bool works_;
-};
+// An output buffer of the render size holding stale content; none (no pixels) when !works.
+VideoFrame buffer(int w, int h, bool works = true) {
+  VideoFrame b;
+  if (!works) return b;
+  b.width = w;
+  b.height = h;
+  b.bytesPerRow = w * 4;
+  b.pixels.assign(static_cast<std::size_t>(w) * h * 4, 77);
+  return b;
+}
 
 class OtherInstruction final : public VideoCompositionInstruction {
  public:
@@ -53,14 +45,10 @@ class CompositorTest : public ::testing::Test {
     frame_ = std::make_unique<FrameSampler::DecodedFrame>(std::move(*sampler.decodedFrameAt(MediaTime(10, 30))));
   }
 
-  VideoCompositionRequest request(const VideoCompositionInstruction& instruction, VideoCompositionRenderContext& context,
-                                  MediaTime t = MediaTime(10, 30), std::int32_t track = 1) {
-    VideoCompositionRequest r;
-    r.videoCompositionInstruction = &instruction;
-    r.compositionTime = t;
-    r.sourceFrameByTrackID = [this, track](std::int32_t id) { return id == track ? frame_.get() : nullptr; };
-    r.renderContext = &context;
-    return r;
+  // The source frame as decoded from `track`.
+  VideoCompositionRequest request(const VideoCompositionInstruction& instruction, MediaTime t = MediaTime(10, 30),
+                                  std::int32_t track = 1) {
+    return VideoCompositionRequest{&instruction, t, track, frame_.get()};
   }
 
   static CompositorInstruction instruction(std::optional<CropTransform> crop,
@@ -76,25 +64,27 @@ class CompositorTest : public ::testing::Test {
 
 TEST_F(CompositorTest, FailuresCarryTheirCodeAndTextAndAreLogged) {
   platform::LogCapture logs;
-  Context context(1080, 1920), broken(1080, 1920, false);
   const OtherInstruction other;
   const auto ours = instruction(CropTransform::centered(640, 360));
   const auto elsewhere = instruction(CropTransform::centered(640, 360), {}, 9);
   struct Case {
-    const VideoCompositionInstruction* instruction;
-    Context* context;
+    VideoCompositionRequest request;
+    bool buffer;
     int code;
     const char* text;
     const char* log;
   } cases[] = {
-      {&other, &context, -1, "Invalid instruction type", "ShortVideoCompositor: invalid instruction type"},
-      {&elsewhere, &context, -2, "Missing source frame", "ShortVideoCompositor: missing source frame"},
-      {&ours, &broken, -3, "Failed to create output buffer", "ShortVideoCompositor: failed to create output buffer"},
+      {request(other), true, -1, "Invalid instruction type", "ShortVideoCompositor: invalid instruction type"},
+      {request(elsewhere), true, -2, "Missing source frame", "ShortVideoCompositor: missing source frame"},
+      {VideoCompositionRequest{&ours, MediaTime(10, 30), 1, nullptr}, true, -2, "Missing source frame",
+       "ShortVideoCompositor: missing source frame"},
+      {request(ours), false, -3, "Failed to create output buffer",
+       "ShortVideoCompositor: failed to create output buffer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     try {
-      compositor_.compose(request(*c.instruction, *c.context));
+      compositor_.compose(c.request, buffer(1080, 1920, c.buffer));
       ADD_FAILURE() << "composed";
     } catch (const CompositorError& e) {
       EXPECT_EQ(e.codeValue(), c.code);
@@ -104,21 +94,21 @@ TEST_F(CompositorTest, FailuresCarryTheirCodeAndTextAndAreLogged) {
     EXPECT_TRUE(logs.contains(c.log));
   }
   // A failed request leaves the compositor working.
-  EXPECT_EQ(compositor_.compose(request(ours, context)).width, 1080);
+  EXPECT_EQ(compositor_.compose(request(ours), buffer(1080, 1920)).width, 1080);
 }
 
 TEST_F(CompositorTest, WithoutOverlaysTheFilteredFrameAlone) {
-  Context context(1080, 1920);
-  const VideoFrame out = compositor_.compose(request(instruction(CropTransform::centered(640, 360)), context));
+  const VideoFrame out =
+      compositor_.compose(request(instruction(CropTransform::centered(640, 360))), buffer(1080, 1920));
   EXPECT_EQ(render_test::readCounter(out, render_test::centredWindow(640, 360), 640, 360), 10);
 }
 
 TEST_F(CompositorTest, WithoutACropTheSourceKeepsItsSizeAndOverlaysDrawAtIt) {
-  Context context(1080, 1920);
   // A box at the frame's bottom-left corner (frame coordinates: y up).
   const auto box = std::make_shared<render_test::BoxOverlay>(0, 0, 20, 20, Pixel{0, 255, 0, 255});
   const VideoFrame out =
-      compositor_.compose(request(instruction(std::nullopt, {{box, MediaTime(0, 600), MediaTime(600, 600)}}), context));
+      compositor_.compose(request(instruction(std::nullopt, {{box, MediaTime(0, 600), MediaTime(600, 600)}})),
+                          buffer(1080, 1920));
   ASSERT_EQ(out.width, 1080);
   // The 640×360 picture lies at the buffer's bottom-left, the box at its own bottom-left corner.
   EXPECT_EQ(out.pixel(5, 1920 - 5)[1], 255);
@@ -138,8 +128,6 @@ TEST_F(CompositorTest, ActiveOverlaysStartInclusiveEndExclusiveInListOrder) {
   EXPECT_EQ(ins.activeOverlays(MediaTime(300, 600)), (std::vector<const OverlayRenderable*>{a.get(), a.get()}));
   EXPECT_TRUE(ins.activeOverlays(MediaTime(600, 600)).empty());
   EXPECT_EQ(ins.requiredSourceTrackIDs(), (std::vector<std::int64_t>{1}));
-  EXPECT_EQ(ins.passthroughTrackID(), 0);
-  EXPECT_FALSE(ins.enablePostProcessing());
 }
 
 }  // namespace

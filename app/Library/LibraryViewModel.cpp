@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/Storage/VideoRenderLock.h"
-#include "Platform/Database/Database.h"
 #include "Platform/Errors/Errors.h"
-#include "SharedModels/Database/LibraryVideoRecord.h"
 #include "SharedModels/KelvaraLog.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Shell/LibraryVideoItem.h"
@@ -21,21 +20,6 @@ const platform::Logger& log() {
   static const platform::Logger logger = KelvaraLog::makeLogger("LibraryViewModel");
   return logger;
 }
-
-// The video whose analysis runs now (the newest such job when, unexpectedly, there are several).
-constexpr const char* kActiveJobQuery =
-    "SELECT video_id FROM pipeline_jobs WHERE status IN ('running', 'pausing') "
-    "ORDER BY updated_at DESC LIMIT 1";
-
-constexpr const char* kProjectsQuery = "SELECT * FROM library_videos ORDER BY imported_at DESC";
-
-constexpr const char* kRenderedCountQuery =
-    "SELECT COUNT(*) FROM candidates WHERE video_id = ? AND render_path IS NOT NULL";
-
-constexpr const char* kClearRows =
-    "DELETE FROM candidates WHERE video_id = ?;"
-    "DELETE FROM pipeline_jobs WHERE video_id = ?;"
-    "DELETE FROM feedback WHERE video_id = ?";
 
 class RenderInProgressError final : public platform::LocalizedError {
  public:
@@ -65,7 +49,7 @@ void LibraryViewModel::setServices(const ServiceHandles& services) {
   activeObservation_.reset();
   applyActiveProcessing(std::nullopt);
   Q_EMIT servicesChanged();
-  if (services_.database) {
+  if (services_.jobStore) {
     // The first fetch runs inside observe(): start it on a worker so the GUI never waits for
     // the queue.
     auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
@@ -75,12 +59,11 @@ void LibraryViewModel::setServices(const ServiceHandles& services) {
       QMetaObject::invokeMethod(guard.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     background_.run(
-        [database = services_.database, observation, guard, toGui] {
+        [jobStore = services_.jobStore, observation, guard, toGui] {
           try {
-            *observation = std::make_unique<platform::DatabaseObservation>(database->observe<std::optional<std::string>>(
-                [](platform::Database& db) { return db.fetchValue<std::string>(kActiveJobQuery); },
-                [guard](std::optional<std::string> text) {
-                  if (guard) guard->applyActiveProcessing(text ? VideoID::parse(*text) : std::nullopt);
+            *observation = std::make_unique<platform::DatabaseObservation>(jobStore->observeActiveVideo(
+                [guard](std::optional<VideoID> id) {
+                  if (guard) guard->applyActiveProcessing(id);
                 },
                 [](std::exception_ptr) {}, toGui));
           } catch (...) {
@@ -142,14 +125,7 @@ void LibraryViewModel::loadProjects(std::function<void()> done) {
       [database = services_.database, outcome] {
         if (!database) return;
         try {
-          const auto rows = database->read([](platform::Database& db) {
-            return platform::record::fetchAll<LibraryVideoRecord>(db, kProjectsQuery);
-          });
-          std::vector<LibraryVideo> videos;
-          for (const auto& row : rows) {
-            if (auto video = row.toLibraryVideo()) videos.push_back(std::move(*video));
-          }
-          outcome->videos = std::move(videos);
+          outcome->videos = LibraryStore(database).videos();
         } catch (...) {
           log().error("Failed to load projects: %s", platform::localizedDescription(std::current_exception()));
         }
@@ -174,9 +150,9 @@ void LibraryViewModel::cancelAnalysis(const LibraryVideo& video, Completion done
 void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done) {
   auto error = std::make_shared<std::exception_ptr>();
   completions_.run(
-      [database = services_.database, store = services_.artifactStore, id = video.id, logLine, error] {
+      [jobStore = services_.jobStore, store = services_.artifactStore, id = video.id, logLine, error] {
         try {
-          if (!database || !store) throw platform::DescribedError("The library isn't available.");
+          if (!jobStore || !store) throw platform::DescribedError("The library isn't available.");
           std::error_code ec;
           const bool hasFolder = std::filesystem::exists(std::filesystem::symlink_status(store->directory(id), ec));
           // Held across the whole clean-up, so a render of this video never starts halfway.
@@ -186,9 +162,7 @@ void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logL
             if (!lock->owns()) throw RenderInProgressError();
           }
           const std::string text = id.uuidString();
-          database->write([&](platform::Database& db) {
-            db.execute(kClearRows, {platform::DatabaseValue(text), platform::DatabaseValue(text), platform::DatabaseValue(text)});
-          });
+          jobStore->clearAnalysis(id);
           if (hasFolder) store->clearAnalysis(id);
           log().info(logLine, text);
         } catch (...) {
@@ -203,13 +177,11 @@ void LibraryViewModel::clearAnalysis(const LibraryVideo& video, const char* logL
 void LibraryViewModel::renderedClipCount(const VideoID& videoId, std::function<void(std::optional<std::int64_t>)> done) {
   auto count = std::make_shared<std::optional<std::int64_t>>();
   completions_.run(
-      [database = services_.database, videoId, count] {
+      [jobStore = services_.jobStore, videoId, count] {
         try {
-          if (!database) throw platform::DescribedError("The library isn't available.");
-          const auto value = database->read([&](platform::Database& db) {
-            return db.fetchValue<std::int64_t>(kRenderedCountQuery, {platform::DatabaseValue(videoId.uuidString())});
-          });
-          if (value && *value > 0) *count = value;
+          if (!jobStore) throw platform::DescribedError("The library isn't available.");
+          const std::int64_t value = jobStore->renderedCandidateCount(videoId);
+          if (value > 0) *count = value;
         } catch (...) {
           log().error("Failed to derive restyle config for %s: %s", videoId.uuidString(),
                       platform::localizedDescription(std::current_exception()));

@@ -59,14 +59,15 @@ struct RunSettings {
   bool languageConfirmed = false;
   double maxClipDuration = 90;
   std::int64_t clips = 10;
-  CaptionStylePreset style = CaptionStylePreset::boldWord;
+  /// The clips' look; only its caption style is the run's to choose (stored as "style").
+  RenderOptions look = RenderOptions::forNewRun();
 
   Json toJson() const {
     return Json{{"language", std::string(toRaw(language))},
                 {"languageConfirmed", languageConfirmed},
                 {"maxClipDuration", maxClipDuration},
                 {"clips", clips},
-                {"style", std::string(toRaw(style))}};
+                {"style", std::string(toRaw(look.captionStyle))}};
   }
   // Strict, like every stored document: a missing key, a wrong type, a fraction or an integer
   // out of range, or an unknown language or style refuses the whole file.
@@ -76,7 +77,7 @@ struct RunSettings {
     s.languageConfirmed = platform::json::require<bool>(j, "languageConfirmed");
     s.maxClipDuration = platform::json::require<double>(j, "maxClipDuration");
     s.clips = platform::json::require<std::int64_t>(j, "clips");
-    s.style = platform::json::require<CaptionStylePreset>(j, "style");
+    s.look.captionStyle = platform::json::require<CaptionStylePreset>(j, "style");
     return s;
   }
 
@@ -86,17 +87,6 @@ struct RunSettings {
     } catch (const std::invalid_argument& e) {
       throw UsageError(e.what());
     }
-  }
-  RenderOptions render() const {
-    RenderOptions options;
-    options.outputWidth = 1080;
-    options.outputHeight = 1920;
-    options.fps = 30;
-    options.captionStyle = style;
-    options.taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
-    options.accentPalette = AccentPalette::gold();
-    options.coldOpenEnabled = true;
-    return options;
   }
 };
 
@@ -108,7 +98,7 @@ RunSettings withOptions(RunSettings base, const Invocation& in) {
   }
   if (const auto c = in.find<std::int64_t>("--clips")) base.clips = *c;
   if (const auto d = in.find<double>("--max-clip-duration")) base.maxClipDuration = *d;
-  if (const auto s = in.find<CaptionStylePreset>("--style")) base.style = *s;
+  if (const auto s = in.find<CaptionStylePreset>("--style")) base.look.captionStyle = *s;
   return base;
 }
 
@@ -456,7 +446,7 @@ int runCommand(const Invocation& in) {
     ~EndWatch() { stop.end(); }
   } endWatch{stop};  // before `p` goes away
   stop.watch([&p, id = video.id] { p.orchestrator->cancel(id); });
-  const Followed followed = follow(p.orchestrator->process(video, processing, settings.render(), nullptr));
+  const Followed followed = follow(p.orchestrator->process(video, processing, settings.look, nullptr));
   stop.end();
   return finish(p, video, settings.clips, followed, std::nullopt, before);
 }
@@ -496,7 +486,7 @@ int resumeCommand(const Invocation& in) {
     ~EndWatch() { stop.end(); }
   } endWatch{stop};  // before `p` goes away
   stop.watch([&p, id = video->id] { p.orchestrator->cancel(id); });
-  const Followed followed = follow(p.orchestrator->resume(*job, *video, processing, settings.render()));
+  const Followed followed = follow(p.orchestrator->resume(*job, *video, processing, settings.look));
   stop.end();
   return finish(p, *video, settings.clips, followed, job->id, {});
 }

@@ -31,25 +31,25 @@ constexpr double kTrackEndSlack = 0.25;
 
 // Output buffers of the render size, recycled between frames so that a frame costs no 8 MB
 // allocation (and zeroing). Thread-safe.
-class FramePool final : public VideoCompositionRenderContext {
+class FramePool {
  public:
   FramePool(int width, int height) : width_(width), height_(height) {}
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  bool newPixelBuffer(VideoFrame& buffer) override {
+  // A frame of the render size; its pixel values are unspecified.
+  VideoFrame take() {
     {
       std::lock_guard lock(mutex_);
       if (!free_.empty()) {
-        buffer = std::move(free_.back());
+        VideoFrame buffer = std::move(free_.back());
         free_.pop_back();
-        return true;
+        return buffer;
       }
     }
+    VideoFrame buffer;
     buffer.width = width_;
     buffer.height = height_;
     buffer.bytesPerRow = width_ * 4;
     buffer.pixels.resize(static_cast<std::size_t>(width_) * height_ * 4);
-    return true;
+    return buffer;
   }
   void recycle(VideoFrame&& frame) {
     if (frame.width != width_ || frame.height != height_) return;
@@ -137,7 +137,7 @@ void writeComposition(const CompositionWriteJob& job) {
 
   FramePool pool(video.renderWidth, video.renderHeight);
   std::map<std::int32_t, TrackDecoder> decoders;
-  const VideoCompositing& compositor = *video.customVideoCompositor;
+  const ShortVideoCompositor& compositor = *video.customVideoCompositor;
 
   std::int64_t next = 0;
   auto produce = [&]() -> std::optional<FrameItem> {
@@ -174,14 +174,8 @@ void writeComposition(const CompositionWriteJob& job) {
   auto transform = [&](FrameItem&& item) -> platform::Mp4Writer::PreparedFrame {
     if (!item.instruction)
       throw ExportError::exportFailed("no instruction covers composition time " + item.time.description());
-    VideoCompositionRequest request;
-    request.videoCompositionInstruction = item.instruction;
-    request.compositionTime = item.time;
-    request.sourceFrameByTrackID = [&item](std::int32_t id) -> const FrameSampler::DecodedFrame* {
-      return id == item.trackID ? item.frame.get() : nullptr;
-    };
-    request.renderContext = &pool;
-    VideoFrame composed = compositor.compose(request);
+    const VideoCompositionRequest request{item.instruction, item.time, item.trackID, item.frame.get()};
+    VideoFrame composed = compositor.compose(request, pool.take());
     item.frame.reset();  // the decoder's buffer goes back as soon as it is used
     auto prepared = writer.prepare(composed);
     pool.recycle(std::move(composed));

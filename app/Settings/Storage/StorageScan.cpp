@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/Storage/VideoRenderLock.h"
 #include "Platform/Errors/Errors.h"
 #include "Platform/Files/Files.h"
-#include "Platform/Json/Json.h"
 #include "SharedModels/KelvaraLog.h"
 
 namespace fs = std::filesystem;
@@ -33,20 +33,7 @@ bool isRenderOutput(const std::string& name) {
 
 }  // namespace
 
-std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
-                                                     const std::vector<std::string>& ids) {
-  std::map<std::string, std::string> titles;
-  if (ids.empty()) return titles;
-  // One statement however many folders: the ids travel as one bound JSON array.
-  const std::string list = platform::json::write(platform::Json(ids), /*pretty=*/false);
-  const auto rows = database.read([&](platform::Database& db) {
-    return db.fetchAll("SELECT id, title FROM library_videos WHERE id IN (SELECT value FROM json_each(?))", {list});
-  });
-  for (const auto& row : rows) titles.emplace(row.get<std::string>(std::size_t{0}), row.get<std::string>(std::size_t{1}));
-  return titles;
-}
-
-StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database) {
+StorageScan scanStorage(const ArtifactStore& store, const std::shared_ptr<platform::DatabaseQueue>& database) {
   StorageScan scan;
   scan.entries = store.storageUsage();
   std::vector<std::string> ids;
@@ -54,7 +41,7 @@ StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* dat
   for (const auto& entry : scan.entries) ids.push_back(entry.videoId.uuidString());
   try {
     if (!database) throw std::runtime_error("the library database is not available");
-    scan.titles = readLibraryTitles(*database, ids);
+    scan.titles = LibraryStore(database).titles(ids);
   } catch (...) {
     scan.titles.clear();
     scan.titleReadFailed = true;

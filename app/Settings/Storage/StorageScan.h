@@ -9,6 +9,7 @@
 // the folders (an empty folder is 0), links as themselves, never followed.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,10 @@ struct StorageScan {
   bool titleReadFailed = false;
 };
 
-/// One read through `database`: the titles of the rows of library_videos whose id is one of
-/// `ids` (bound as one parameter; no query for an empty list). Throws what the read throws.
-std::map<std::string, std::string> readLibraryTitles(platform::DatabaseQueue& database,
-                                                     const std::vector<std::string>& ids);
-
-/// The store's storageUsage(), then readLibraryTitles for their ids. A failed title read is logged at
+/// The store's storageUsage(), then the library's titles for their ids (one read). A failed title read is logged at
 /// error level to the "App" logger as "Storage: failed to read library titles: %s" (once per
 /// scan) and reported through titleReadFailed; a missing database counts as a failed read.
-StorageScan scanStorage(const ArtifactStore& store, platform::DatabaseQueue* database);
+StorageScan scanStorage(const ArtifactStore& store, const std::shared_ptr<platform::DatabaseQueue>& database);
 
 /// Removes the video's rendered clips and their thumbnails: the direct entries of its folder
 /// whose names begin "render_" or "thumb_", except "render_settings.json" (the video's chosen

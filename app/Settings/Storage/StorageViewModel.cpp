@@ -88,7 +88,7 @@ void StorageViewModel::load() {
   }
   worker_->async([worker = worker_, store = services_.artifactStore, database = services_.database,
                   model = QPointer<StorageViewModel>(this), generation] {
-    auto scan = std::make_shared<storage::StorageScan>(storage::scanStorage(*store, database.get()));
+    auto scan = std::make_shared<storage::StorageScan>(storage::scanStorage(*store, database));
     onGuiThread(model, [generation, scan](StorageViewModel& m) { m.apply(generation, *scan); });
   });
 }

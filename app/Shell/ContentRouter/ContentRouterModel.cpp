@@ -51,13 +51,18 @@ void readWatermark(const QVariantMap& map, std::optional<std::string>& out) {
   out = text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
 }
 
+// The look an options page chose; the tagline-card size is read only where a page offers it.
+void readLook(const QVariantMap& map, RenderOptions& look) {
+  readEnum(map, "captionStyle", look.captionStyle);
+  readEnum(map, "taglineCardStyle", look.taglineCardStyle);
+  readBool(map, "coldOpenEnabled", look.coldOpenEnabled);
+  readWatermark(map, look.watermarkText);
+  readNumber(map, "captionFontScale", look.captionFontScale);
+}
+
 AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {
   AnalysisStartRequest r;
-  readEnum(map, "captionStyle", r.captionStyle);
-  readEnum(map, "taglineCardStyle", r.taglineCardStyle);
-  readBool(map, "coldOpenEnabled", r.coldOpenEnabled);
-  readWatermark(map, r.watermarkText);
-  readNumber(map, "captionFontScale", r.captionFontScale);
+  readLook(map, r.look);
   readNumber(map, "clipCount", r.clipCount);
   readNumber(map, "maxClipDurationSeconds", r.maxClipDurationSeconds);
   readEnum(map, "language", r.language);
@@ -66,12 +71,8 @@ AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {
 
 RestyleRequest restyleRequestFrom(const QVariantMap& map) {
   RestyleRequest r;
-  readEnum(map, "captionStyle", r.captionStyle);
-  readEnum(map, "taglineCardStyle", r.taglineCardStyle);
-  readBool(map, "coldOpenEnabled", r.coldOpenEnabled);
-  readWatermark(map, r.watermarkText);
-  readNumber(map, "captionFontScale", r.captionFontScale);
-  readNumber(map, "taglineFontScale", r.taglineCardFontScale);
+  readLook(map, r.look);
+  readNumber(map, "taglineFontScale", r.look.taglineFontScale);
   return r;
 }
 
@@ -270,12 +271,8 @@ void ContentRouterModel::writeAnalysisOptions(const VideoID& videoId, const Anal
   processingMode_ = ProcessingStartMode::analyze;
   reconfigure_.reset();
   processingVideoId_ = videoId;
-  runOptions_.captionStyle = request.captionStyle;
-  runOptions_.taglineCardStyle = request.taglineCardStyle;
-  runOptions_.coldOpenEnabled = request.coldOpenEnabled;
-  runOptions_.watermarkText = request.watermarkText;
-  runOptions_.captionFontScale = request.captionFontScale;
-  runOptions_.taglineCardFontScale = 1.0;
+  runOptions_.look = request.look;
+  runOptions_.look.taglineFontScale = 1.0;
   runOptions_.clipCount = request.clipCount;
   runOptions_.maxClipDurationSeconds = request.maxClipDurationSeconds;
   runOptions_.language = request.language;
@@ -338,7 +335,7 @@ void ContentRouterModel::recoverWithLanguage(const LibraryVideo& video, ContentL
       self->processingMode_ = ProcessingStartMode::analyze;
       self->reconfigure_.reset();
       self->processingVideoId_ = id;
-      self->runOptions_.taglineCardFontScale = 1.0;
+      self->runOptions_.look.taglineFontScale = 1.0;
       self->runOptions_.language = language;
       self->runOptions_.languageConfirmed = true;
       self->endFlow(id);
@@ -372,12 +369,7 @@ void ContentRouterModel::startRestyle(const LibraryVideo& video, const RestyleRe
     self->reconfigure_.reset();
     self->processingMode_ = ProcessingStartMode::restyle;
     RunOptions& o = self->runOptions_;
-    o.captionStyle = request.captionStyle;
-    o.taglineCardStyle = request.taglineCardStyle;
-    o.coldOpenEnabled = request.coldOpenEnabled;
-    o.watermarkText = request.watermarkText;
-    o.captionFontScale = request.captionFontScale;
-    o.taglineCardFontScale = request.taglineCardFontScale;
+    o.look = request.look;
     o.clipCount = *count;
     o.language = video.contentLanguage.value_or(content_language::fromSystemLocale());
     self->processingVideoId_ = video.id;
@@ -436,13 +428,13 @@ void ContentRouterModel::presentExport(const QStringList& clipIds) {
   for (const QString& text : clipIds) ids.push_back(text.toStdString());
   ++exportReads_;
   background_.run(
-      [database = services_.database, id, ids = std::move(ids), outcome] {
-        if (!database) {
+      [jobStore = services_.jobStore, id, ids = std::move(ids), outcome] {
+        if (!jobStore) {
           outcome->failed = true;
           return;
         }
         try {
-          outcome->candidates = loadExportCandidates(*database, id, ids);
+          outcome->candidates = loadExportCandidates(*jobStore, id, ids);
         } catch (...) {
           outcome->failed = true;  // the export screen stays closed; not shown
         }
@@ -549,12 +541,12 @@ QVariantMap ContentRouterModel::processingOptionsMap() const {
   const RunOptions& o = runOptions_;
   return {
       {QStringLiteral("videoId"), optionalIdText(processingVideoId_)},
-      {QStringLiteral("captionStyle"), rawText(o.captionStyle)},
-      {QStringLiteral("taglineCardStyle"), rawText(o.taglineCardStyle)},
-      {QStringLiteral("coldOpenEnabled"), o.coldOpenEnabled},
-      {QStringLiteral("watermarkText"), QString::fromStdString(o.watermarkText.value_or(""))},
-      {QStringLiteral("captionFontScale"), o.captionFontScale},
-      {QStringLiteral("taglineFontScale"), o.taglineCardFontScale},
+      {QStringLiteral("captionStyle"), rawText(o.look.captionStyle)},
+      {QStringLiteral("taglineCardStyle"), rawText(o.look.taglineCardStyle)},
+      {QStringLiteral("coldOpenEnabled"), o.look.coldOpenEnabled},
+      {QStringLiteral("watermarkText"), QString::fromStdString(o.look.watermarkText.value_or(""))},
+      {QStringLiteral("captionFontScale"), o.look.captionFontScale},
+      {QStringLiteral("taglineFontScale"), o.look.taglineFontScale},
       {QStringLiteral("clipCount"), static_cast<qint64>(o.clipCount)},
       {QStringLiteral("maxClipDurationSeconds"), static_cast<qint64>(o.maxClipDurationSeconds)},
       {QStringLiteral("language"), rawText(o.language)},

@@ -1,39 +1,25 @@
 #include "app/Shell/ContentRouter/ExportCandidates.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
-#include "Platform/Json/Json.h"
-#include "SharedModels/Database/CandidateRecord.h"
-
 namespace kelvara {
-namespace {
 
-constexpr const char* kExportQuery =
-    "SELECT * FROM candidates\n"
-    "WHERE video_id = ? AND render_path IS NOT NULL\n"
-    "  AND (? = 0 OR id IN (SELECT value FROM json_each(?)))\n"
-    "ORDER BY quality_score DESC, start_seconds ASC";
-
-}  // namespace
-
-std::vector<Candidate> loadExportCandidates(platform::DatabaseQueue& database, const VideoID& videoId,
+std::vector<Candidate> loadExportCandidates(JobStore& jobStore, const VideoID& videoId,
                                             const std::vector<std::string>& clipIds) {
-  platform::Json ids = platform::Json::array();
-  for (const auto& text : clipIds) {
-    if (const auto clip = ClipID::parse(text)) ids.push_back(clip->uuidString());
+  std::optional<std::vector<ClipID>> only;
+  if (!clipIds.empty()) {
+    only.emplace();
+    for (const auto& text : clipIds) {
+      if (const auto clip = ClipID::parse(text)) only->push_back(*clip);
+    }
   }
-  const std::int64_t limited = clipIds.empty() ? 0 : 1;
-  const auto rows = database.read([&](platform::Database& db) {
-    return CandidateRecord::fetchAll(db, kExportQuery,
-                                     {platform::DatabaseValue(videoId.uuidString()), platform::DatabaseValue(limited),
-                                      platform::DatabaseValue(ids.dump())});
-  });
   std::vector<Candidate> out;
-  for (const auto& row : rows) {
+  for (auto& candidate : jobStore.renderedCandidates(videoId, only)) {
     std::error_code error;
-    if (!row.renderPath || !std::filesystem::is_regular_file(*row.renderPath, error)) continue;
-    if (auto candidate = row.toCandidate(videoId)) out.push_back(std::move(*candidate));
+    if (!candidate.renderPath || !std::filesystem::is_regular_file(*candidate.renderPath, error)) continue;
+    out.push_back(std::move(candidate));
   }
   return out;
 }

@@ -1,23 +1,22 @@
 #pragma once
-// The clips the export screen opens with: the video's candidates that have a render file on
-// disk, best quality score first and, for equal scores, earliest start first; limited to the
-// given clip ids when the list is not empty. Texts in the list that are not UUIDs match nothing
-// (so a list of only such texts selects no clip). Every value reaches SQLite as a bound
-// parameter; the id list travels as one JSON parameter.
+// The clips the export screen opens with: the video's rendered candidates (the job store's
+// renderedCandidates(): best quality score first, then earliest start) whose render file is on
+// disk, limited to the given clip ids when the list is not empty. Texts in the list that are not
+// UUIDs match nothing (so a list of only such texts selects no clip).
 //
-// Blocking (one read of the queue, then a file check per row): call it on a worker. Throws what
-// the database read throws. Rows that do not convert to a Candidate are dropped.
+// Blocking (one read of the store, then a file check per row): call it on a worker. Throws what
+// the store's read throws.
 
 #include <string>
 #include <vector>
 
-#include "Platform/Database/DatabaseQueue.h"
+#include "PipelineKit/Storage/JobStore.h"
 #include "SharedModels/Clips/Candidate.h"
 #include "SharedModels/Identifiers.h"
 
 namespace kelvara {
 
-std::vector<Candidate> loadExportCandidates(platform::DatabaseQueue& database, const VideoID& videoId,
+std::vector<Candidate> loadExportCandidates(JobStore& jobStore, const VideoID& videoId,
                                             const std::vector<std::string>& clipIds);
 
 }  // namespace kelvara

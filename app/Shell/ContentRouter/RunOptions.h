@@ -1,24 +1,17 @@
 #pragma once
-// The options of a run as the processing screen is built from them (styles, sizes, clip count
-// and length, spoken language). Plain value; the defaults are those of a fresh detail pane.
+// The options of a run as the processing screen is built from them: the look of its clips (the
+// pipeline's RenderOptions) and what only a run has (clip count and length, spoken language and
+// whether it is confirmed). Plain values; the defaults are those of a fresh detail pane.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
+#include "PipelineKit/RenderProviding.h"
 #include "SharedModels/ContentLanguage.h"
-#include "SharedModels/Style/CaptionStylePreset.h"
-#include "SharedModels/Style/TaglineCardStylePreset.h"
 
 namespace kelvara {
 
 struct RunOptions {
-  CaptionStylePreset captionStyle = CaptionStylePreset::boldWord;
-  TaglineCardStylePreset taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
-  bool coldOpenEnabled = true;
-  std::optional<std::string> watermarkText;
-  double captionFontScale = 1.0;
-  double taglineCardFontScale = 1.0;
+  RenderOptions look = RenderOptions::forNewRun();
   std::int64_t clipCount = 10;
   std::int64_t maxClipDurationSeconds = 90;
   ContentLanguage language = content_language::fromSystemLocale();
@@ -27,14 +20,11 @@ struct RunOptions {
   bool operator==(const RunOptions&) const = default;
 };
 
-/// What an options page hands over when it starts an analysis (the run options without the
-/// tagline-card size and the language confirmation, which the flows decide).
+/// What an options page hands over when it starts an analysis: the run options without the
+/// language confirmation, which the flows decide; they also set the tagline-card size (1.0 for a
+/// new analysis), so the look's taglineFontScale is not read.
 struct AnalysisStartRequest {
-  CaptionStylePreset captionStyle = CaptionStylePreset::boldWord;
-  TaglineCardStylePreset taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
-  bool coldOpenEnabled = true;
-  std::optional<std::string> watermarkText;
-  double captionFontScale = 1.0;
+  RenderOptions look = RenderOptions::forNewRun();
   std::int64_t clipCount = 10;
   std::int64_t maxClipDurationSeconds = 90;
   ContentLanguage language = content_language::fromSystemLocale();
@@ -42,14 +32,9 @@ struct AnalysisStartRequest {
   bool operator==(const AnalysisStartRequest&) const = default;
 };
 
-/// What the restyle panel hands over.
+/// What the restyle panel hands over: the new look of the rendered clips.
 struct RestyleRequest {
-  CaptionStylePreset captionStyle = CaptionStylePreset::boldWord;
-  TaglineCardStylePreset taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
-  bool coldOpenEnabled = true;
-  std::optional<std::string> watermarkText;
-  double captionFontScale = 1.0;
-  double taglineCardFontScale = 1.0;
+  RenderOptions look = RenderOptions::forNewRun();
 
   bool operator==(const RestyleRequest&) const = default;
 };

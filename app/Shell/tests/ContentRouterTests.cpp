@@ -156,11 +156,11 @@ class Router : public ::testing::Test {
   }
   AnalysisStartRequest request() const {
     AnalysisStartRequest r;
-    r.captionStyle = CaptionStylePreset::karaokePerWord;
-    r.taglineCardStyle = TaglineCardStylePreset::glassOutlined;
-    r.coldOpenEnabled = false;
-    r.watermarkText = "@me";
-    r.captionFontScale = 1.3;
+    r.look.captionStyle = CaptionStylePreset::karaokePerWord;
+    r.look.taglineCardStyle = TaglineCardStylePreset::glassOutlined;
+    r.look.coldOpenEnabled = false;
+    r.look.watermarkText = "@me";
+    r.look.captionFontScale = 1.3;
     r.clipCount = 6;
     r.maxClipDurationSeconds = 45;
     r.language = ContentLanguage::japanese;
@@ -398,7 +398,7 @@ TEST_F(Router, ClipIdsHoldingSqlChangeNothingAndNoClipKeepsTheExportClosed) {
       {"not-a-uuid", "00000000-0000-0000-0000-000000000000"},
   };
   for (const auto& ids : hostile) {
-    EXPECT_TRUE(loadExportCandidates(*lib.database, v.id, ids).empty()) << ids.front();
+    EXPECT_TRUE(loadExportCandidates(*lib.jobStore, v.id, ids).empty()) << ids.front();
     QStringList list;
     for (const auto& id : ids) list << QString::fromStdString(id);
     post(app_notification::exportClips, {{app_notification::clipIdsKey, list}});
@@ -406,7 +406,7 @@ TEST_F(Router, ClipIdsHoldingSqlChangeNothingAndNoClipKeepsTheExportClosed) {
   settle();
   EXPECT_FALSE(router.showExport());
   EXPECT_EQ(lib.rowCount("candidates", v), 1);
-  EXPECT_EQ(loadExportCandidates(*lib.database, v.id, {"junk", clip.uuidString()}).size(), 1u)
+  EXPECT_EQ(loadExportCandidates(*lib.jobStore, v.id, {"junk", clip.uuidString()}).size(), 1u)
       << "the valid ids of a list still count";
 
   // A video whose render files are gone: nothing qualifies, the pane stays.
@@ -425,14 +425,14 @@ TEST_F(Router, StartingAnAnalysisHandsTheOptionsToTheProcessingScreen) {
   router.startProcessing(v, request());
   EXPECT_EQ(page(), "ProcessingView");
   const RunOptions& o = router.runOptions();
-  EXPECT_EQ(o.captionStyle, CaptionStylePreset::karaokePerWord);
-  EXPECT_EQ(o.taglineCardStyle, TaglineCardStylePreset::glassOutlined);
-  EXPECT_FALSE(o.coldOpenEnabled);
-  EXPECT_EQ(o.watermarkText, "@me");
+  EXPECT_EQ(o.look.captionStyle, CaptionStylePreset::karaokePerWord);
+  EXPECT_EQ(o.look.taglineCardStyle, TaglineCardStylePreset::glassOutlined);
+  EXPECT_FALSE(o.look.coldOpenEnabled);
+  EXPECT_EQ(o.look.watermarkText, "@me");
   EXPECT_EQ(o.clipCount, 6);
   EXPECT_EQ(o.maxClipDurationSeconds, 45);
   EXPECT_EQ(o.language, ContentLanguage::japanese);
-  EXPECT_EQ(o.taglineCardFontScale, 1.0);
+  EXPECT_EQ(o.look.taglineFontScale, 1.0);
   EXPECT_FALSE(o.languageConfirmed);
   EXPECT_EQ(router.processingMode(), ProcessingStartMode::analyze);
   EXPECT_EQ(lib.rowCount("pipeline_jobs", v), 0) << "nothing is created or deleted by the router";
@@ -543,7 +543,7 @@ TEST_F(Router, LanguageRecoveryResetsAndConfirmsTheLanguageKeepingTheOtherOption
   EXPECT_TRUE(o.languageConfirmed);
   EXPECT_EQ(o.clipCount, 6);
   EXPECT_EQ(o.maxClipDurationSeconds, 45);
-  EXPECT_EQ(o.watermarkText, "@me");
+  EXPECT_EQ(o.look.watermarkText, "@me");
   EXPECT_EQ(page(), "ProcessingView");
 }
 
@@ -570,19 +570,19 @@ TEST_F(Router, RestyleRendersTheRenderedClipsAgainKeepingLengthAndLanguageConfir
   EXPECT_EQ(router.runOptions().maxClipDurationSeconds, 90) << "after launch";
 
   RestyleRequest r;
-  r.captionStyle = CaptionStylePreset::phraseBlock;
-  r.taglineCardStyle = TaglineCardStylePreset::none;
-  r.taglineCardFontScale = 1.4;
-  r.watermarkText = "@studio";
+  r.look.captionStyle = CaptionStylePreset::phraseBlock;
+  r.look.taglineCardStyle = TaglineCardStylePreset::none;
+  r.look.taglineFontScale = 1.4;
+  r.look.watermarkText = "@studio";
   router.startRestyle(v, r);
   waitFlow(v);
   const RunOptions& o = router.runOptions();
   EXPECT_EQ(router.processingMode(), ProcessingStartMode::restyle);
   EXPECT_EQ(router.processingVideoId(), v.id);
   EXPECT_EQ(o.clipCount, 2) << "the rendered clips";
-  EXPECT_EQ(o.taglineCardFontScale, 1.4);
-  EXPECT_EQ(o.captionStyle, CaptionStylePreset::phraseBlock);
-  EXPECT_EQ(o.taglineCardStyle, TaglineCardStylePreset::none);
+  EXPECT_EQ(o.look.taglineFontScale, 1.4);
+  EXPECT_EQ(o.look.captionStyle, CaptionStylePreset::phraseBlock);
+  EXPECT_EQ(o.look.taglineCardStyle, TaglineCardStylePreset::none);
   EXPECT_EQ(o.language, ContentLanguage::traditionalChinese);
   EXPECT_EQ(o.maxClipDurationSeconds, 90);
   EXPECT_FALSE(o.languageConfirmed);
@@ -600,7 +600,7 @@ TEST_F(Router, RestyleRendersTheRenderedClipsAgainKeepingLengthAndLanguageConfir
   EXPECT_EQ(router.runOptions().clipCount, 1);
   router.startProcessing(v, request());
   EXPECT_FALSE(router.runOptions().languageConfirmed);
-  EXPECT_EQ(router.runOptions().taglineCardFontScale, 1.0);
+  EXPECT_EQ(router.runOptions().look.taglineFontScale, 1.0);
 }
 
 TEST_F(Router, CancelWithoutALibraryOrWithAFailedCleanUpKeepsTheProcessingScreen) {

@@ -1,0 +1,83 @@
+#include "PipelineKit/Storage/LibraryStore.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "Platform/Json/Json.h"
+#include "SharedModels/Database/LibraryVideoRecord.h"
+#include "SharedModels/Date.h"
+
+namespace kelvara {
+
+using platform::Database;
+
+namespace {
+
+constexpr std::string_view selectVideosNewestFirst = "SELECT * FROM library_videos ORDER BY imported_at DESC";
+constexpr std::string_view selectTitles =
+    "SELECT id, title FROM library_videos WHERE id IN (SELECT value FROM json_each(?))";
+
+}  // namespace
+
+LibraryStore::LibraryStore(std::shared_ptr<platform::DatabaseQueue> dbQueue) : dbQueue_(std::move(dbQueue)) {
+  if (!dbQueue_) throw std::invalid_argument("LibraryStore: no database queue");
+}
+
+LibraryVideo LibraryStore::addImportedVideo(const std::filesystem::path& file, const ImportedVideo& imported,
+                                            ContentLanguage language) {
+  return dbQueue_->write([&](Database& db) {
+    std::optional<LibraryVideo> existing;
+    for (const auto& record : LibraryVideoRecord::fetchAll(db)) {
+      if (record.filePath != file.string()) continue;
+      existing = record.toLibraryVideo();
+      if (existing) break;
+    }
+    LibraryVideo video = existing.value_or(LibraryVideo{});
+    if (!existing) {
+      video.id = imported.id;
+      video.title = file.stem().string();
+    }
+    video.filePath = file.string();
+    video.bookmarkData = imported.bookmarkData;
+    video.durationSeconds = imported.metadata.duration;
+    video.resolution = imported.metadata.resolution;
+    video.contentLanguage = language;
+    video.sourceIdentity = imported.sourceIdentity;
+    const auto record = LibraryVideoRecord::make(video, Date::now());
+    if (existing) {
+      auto kept = record;
+      kept.importedAt = LibraryVideoRecord::fetchOne(db, record.id)->importedAt;
+      kept.update(db);
+    } else {
+      record.insert(db);
+    }
+    return video;
+  });
+}
+
+std::vector<LibraryVideo> LibraryStore::videos() {
+  const auto rows = dbQueue_->read(
+      [](Database& db) { return platform::record::fetchAll<LibraryVideoRecord>(db, selectVideosNewestFirst); });
+  std::vector<LibraryVideo> out;
+  for (const auto& row : rows) {
+    if (auto video = row.toLibraryVideo()) out.push_back(std::move(*video));
+  }
+  return out;
+}
+
+std::optional<LibraryVideo> LibraryStore::video(const VideoID& id) {
+  const auto record = dbQueue_->read([&](Database& db) { return LibraryVideoRecord::fetchOne(db, id.uuidString()); });
+  if (!record) return std::nullopt;
+  return record->toLibraryVideo();
+}
+
+std::map<std::string, std::string> LibraryStore::titles(const std::vector<std::string>& ids) {
+  std::map<std::string, std::string> out;
+  if (ids.empty()) return out;
+  const std::string list = platform::json::write(platform::Json(ids), /*pretty=*/false);
+  const auto rows = dbQueue_->read([&](Database& db) { return db.fetchAll(selectTitles, {list}); });
+  for (const auto& row : rows) out.emplace(row.get<std::string>(std::size_t{0}), row.get<std::string>(std::size_t{1}));
+  return out;
+}
+
+}  // namespace kelvara
