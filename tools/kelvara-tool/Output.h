@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "Platform/Json/Json.h"
 #include "SharedModels/Date.h"
@@ -23,8 +24,13 @@ void printJson(const platform::Json& value);
 /// The date in the output form: "YYYY-MM-DDTHH:MM:SSZ", floored to whole seconds.
 platform::Json isoDate(const Date& date);
 
-/// Prints the person's text of `error` on stderr and logs its developer's text (category "Tool",
-/// error level: "<command> failed: <what()>").
+/// Prints one line (without its newline) on stderr, whole: lines the log writes there from other
+/// threads never cut into it. Every stderr line of a command that may run beside logging
+/// threads goes through here.
+void printStderrLine(std::string_view line);
+
+/// Prints the person's text of `error` on stderr and logs its developer's text (what()) as an
+/// error of `command`.
 void reportFailure(const std::string& command, const std::exception_ptr& error);
 
 }  // namespace kelvara::tool

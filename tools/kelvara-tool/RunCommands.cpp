@@ -171,9 +171,7 @@ void printEventLine(const PipelineProgress& event) {
   } catch (const std::exception&) {
     line = R"({"event":"unprintable"})";
   }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  printStderrLine(line);
 }
 
 // The test hook described at the top of the file.
@@ -224,7 +222,7 @@ class StopOnSignal {
       int signal = 0;
       while (sigwait(&set_, &signal) == 0) {
         if (signal == SIGUSR2) return;  // the command is done
-        std::fputs("Stopping: the job will be paused.\n", stderr);
+        printStderrLine("Stopping: the job will be paused.");
         stop();
       }
     });
