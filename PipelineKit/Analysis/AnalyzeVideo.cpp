@@ -8,6 +8,7 @@
 #include "PipelineKit/Passes/IngestPass.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "VideoEngine/VideoEngine.h"
 
@@ -42,7 +43,8 @@ LibraryVideo addToLibrary(const std::filesystem::path& file, const ImportedVideo
     LibraryVideo video = existing.value_or(LibraryVideo{});
     if (!existing) {
       video.id = imported.id;
-      video.title = file.stem().string();
+      // The file's bytes stay in filePath and the bookmark; the title is text for people.
+      video.title = platform::files::displayPath(file.stem());
     }
     video.filePath = file.string();
     video.bookmarkData = imported.bookmarkData;
@@ -77,8 +79,8 @@ std::vector<AnalysisClip> clipsOf(const std::vector<DiscoverPass::DiscoveredCand
 
 Json AnalysisResult::toJson() const {
   Json artifactMap = Json::object();
-  for (const auto& [pass, path] : artifacts) artifactMap[std::string(toRaw(pass))] = path.string();
-  Json out{{"videoId", videoId.uuidString()}, {"artifactFolder", artifactFolder.string()}, {"artifacts", artifactMap}};
+  for (const auto& [pass, path] : artifacts) artifactMap[std::string(toRaw(pass))] = platform::files::displayPath(path);
+  Json out{{"videoId", videoId.uuidString()}, {"artifactFolder", platform::files::displayPath(artifactFolder)}, {"artifacts", artifactMap}};
   if (clips) {
     Json list = Json::array();
     for (const auto& c : *clips) {
@@ -87,7 +89,7 @@ Json AnalysisResult::toJson() const {
                           {"endSeconds", c.endSeconds},
                           {"qualityScore", c.qualityScore},
                           {"rank", c.rank},
-                          {"cropTrack", c.cropTrack.string()}});
+                          {"cropTrack", platform::files::displayPath(c.cropTrack)}});
     }
     out["clips"] = std::move(list);
   }

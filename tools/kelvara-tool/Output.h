@@ -4,7 +4,10 @@
 //     newline — the form of the artifacts the application writes;
 //   - dates as ISO 8601 UTC text with whole seconds, "2025-03-01T14:05:09Z";
 //   - a face box as {"x", "y", "width", "height"}: fractions of the upright frame, origin at the
-//     lower-left corner, y upward (the form stored in the face-track artifacts).
+//     lower-left corner, y upward (the form stored in the face-track artifacts);
+//   - a path as platform::files::displayPath gives it: JSON holds UTF-8 only, file names are
+//     bytes, so a name that is not UTF-8 shows U+FFFD where its bytes do not decode (the
+//     bookmark and the database keep the real bytes).
 // A failure is told on stderr in the person's words (the error's localizedDescription()); the
 // developer's account of it (what()) goes to the log.
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "SharedModels/Date.h"
 
