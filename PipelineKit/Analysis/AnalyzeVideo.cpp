@@ -80,7 +80,9 @@ std::vector<AnalysisClip> clipsOf(const std::vector<DiscoverPass::DiscoveredCand
 Json AnalysisResult::toJson() const {
   Json artifactMap = Json::object();
   for (const auto& [pass, path] : artifacts) artifactMap[std::string(toRaw(pass))] = platform::files::displayPath(path);
-  Json out{{"videoId", videoId.uuidString()}, {"artifactFolder", platform::files::displayPath(artifactFolder)}, {"artifacts", artifactMap}};
+  Json out{{"videoId", videoId.uuidString()},
+           {"artifactFolder", platform::files::displayPath(artifactFolder)},
+           {"artifacts", artifactMap}};
   if (clips) {
     Json list = Json::array();
     for (const auto& c : *clips) {

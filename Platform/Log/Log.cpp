@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <systemd/sd-journal.h>
 
@@ -221,9 +220,8 @@ void writeStandardErrorLine(std::string_view line) {
   text += '\n';
   static std::mutex stderrMutex;
   std::lock_guard lock(stderrMutex);
-  // Whatever the C and C++ streams still hold goes first, so lines keep their order.
+  // Whatever stdio still holds for stderr goes first, so lines keep their order.
   std::fflush(stderr);
-  std::cerr.flush();
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);

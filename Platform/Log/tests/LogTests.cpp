@@ -76,7 +76,9 @@ TEST(LogCapture, SeesEntriesFromAllThreadsWhileAlive) {
 constexpr int kWriters = 4;
 constexpr int kLinesEach = 300;
 
-std::string logText(int thread, int i) { return "logger " + std::to_string(thread) + " line " + std::to_string(i) + " " + std::string(180, 'l'); }
+std::string logText(int thread, int i) {
+  return "logger " + std::to_string(thread) + " line " + std::to_string(i) + " " + std::string(180, 'l');
+}
 std::string ownLine(int thread, int i) {
   return R"({"event":"progress","thread":)" + std::to_string(thread) + R"(,"i":)" + std::to_string(i) + R"(,"pad":")" +
          std::string(180, 'p') + R"("})";
