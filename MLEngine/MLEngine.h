@@ -11,7 +11,7 @@ namespace kelvara::MLEngine {
 
 inline constexpr std::string_view version = "0.1.0";
 
-/// The module's own logger (subsystem "com.kelvaraworks", category "MLEngine"), made on first use.
+/// The module's own logger, under the application's log subsystem; made on first use, thread-safe.
 const platform::Logger& logger();
 
 }  // namespace kelvara::MLEngine

@@ -32,9 +32,6 @@
 // logged for them here. Cancelling the calling task stops the render (CancellationError), and
 // the temporary sound is still removed.
 //
-// Logs (info) "RenderEngineService: starting render %.1fs-%.1fs" and "RenderEngineService:
-// render complete -> %s".
-//
 // Threads: a value without state; renders share nothing and may run side by side. Blocking.
 
 #include <filesystem>

@@ -20,12 +20,10 @@
 //   frame with the origin at the lower-left corner and y upward. A frame without faces gives a
 //   sample with no faces.
 // - A frame that cannot be produced (outside the video, undecodable, an unreadable or missing
-//   file) is logged "Frame generation failed at <s>s" and gives no sample; detection goes on.
+//   file) is logged and gives no sample; detection goes on.
 //   A failing face request throws FaceDetectionError::requestFailed and drops every sample.
 //   Cancellation of the calling task is checked before each frame and throws
 //   kelvara::CancellationError.
-// - Logs go to the "VideoEngine" category: "Face detection: N frames to sample" before the
-//   first frame and "Face detection complete: N frames, M total face detections" at the end.
 //
 // Threads: detectFaces blocks its caller; calls on one actor may run in parallel (each has its
 // own decoder, their requests share the worker pool, and each request borrows its own

@@ -50,7 +50,8 @@ VideoMetadata MetadataExtractor::extract(const std::filesystem::path& url) const
   metadata.duration = asset.durationSeconds;
   metadata.resolution.width = truncatedSize(track.displayWidth());
   metadata.resolution.height = truncatedSize(track.displayHeight());
-  // The platform reports the nominal rate as a 32-bit float.
+  // The nominal rate is a single-precision value (29.97 reads back as 29.9699993…), and stored
+  // metadata keeps that precision.
   metadata.frameRate = static_cast<double>(static_cast<float>(track.nominalFrameRate));
   if (!track.hasFormatDescription) throw MetadataExtractionError::missingFormatDescription();
   metadata.codecName = codecName(track.codecType);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Platform/Errors/Errors.h"
+#include "Platform/Files/Files.h"
 #include "SharedModels/KelvaraLog.h"
 #include "SharedModels/Library/FileBookmark.h"
 #include "VideoEngine/CodecValidator.h"
@@ -45,8 +46,7 @@ std::optional<ResourceValues> resourceValues(const std::filesystem::path& path) 
 
 std::string lastPathComponent(const std::filesystem::path& path) {
   const auto name = path.filename();
-  if (!name.empty()) return name.string();
-  return path.parent_path().filename().string();
+  return platform::files::displayPath(!name.empty() ? name : path.parent_path().filename());
 }
 
 ImportedVideo VideoImporter::importVideo(const std::filesystem::path& url) const {

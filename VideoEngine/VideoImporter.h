@@ -24,7 +24,8 @@ class VideoImporter {
   ImportedVideo importVideo(const std::filesystem::path& url) const;
 };
 
-/// The last path component as a file URL gives it ("b" for "/a/b/").
+/// The last path component as a file URL gives it ("b" for "/a/b/"), as display text: it names
+/// the file in the source identity and the logs, which hold UTF-8 (platform::files::displayPath).
 std::string lastPathComponent(const std::filesystem::path& path);
 
 }  // namespace kelvara

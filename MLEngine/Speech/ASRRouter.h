@@ -14,8 +14,8 @@ class ASRRouter {
   ASRRouter() = default;
   explicit ASRRouter(SpeechTranscriberASR transcriber) : transcriber_(std::move(transcriber)) {}
 
-  /// Logs "Transcribing language=<raw value>", then SpeechTranscriberASR::transcribe with the same
-  /// arguments; its result and errors unchanged.
+  /// Logs the language, then SpeechTranscriberASR::transcribe with the same arguments; its result
+  /// and errors unchanged.
   std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audioURL, ContentLanguage language,
                                             const SpeechTranscriberASR::ProgressHandler& progress = nullptr) const;
 

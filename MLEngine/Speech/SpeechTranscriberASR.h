@@ -59,7 +59,7 @@ class SpeechTranscriberASR {
                                             const ProgressHandler& progress = nullptr) const;
 
   /// Installs (here: checks) and reserves the language's model. Throws recognizerUnavailable or
-  /// the platform's installation error; a failed reservation is only logged.
+  /// the speech service's installation error; a failed reservation is only logged.
   void ensureModelInstalled(ContentLanguage language) const;
 
   /// The recogniser's locale for the language, or recognizerUnavailable.

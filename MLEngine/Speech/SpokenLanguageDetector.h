@@ -7,9 +7,9 @@
 // characters and a script share of at least minimumScriptShare; a later probe replaces the
 // earlier only with a strictly greater share. A probe that finds no speech gives nothing. A
 // language without a recogniser on this computer (ASRError::recognizerUnavailable for that
-// language) gives no evidence either way: its probe is skipped (logged "Language probe <raw>
-// skipped: no recognizer for it on this computer") and the answer comes from the languages that
-// can be heard; where only English can be heard, clear English speech is detected as English.
+// language) gives no evidence either way: its probe is skipped (and logged) and the answer comes
+// from the languages that can be heard; where only English can be heard, clear English speech
+// is detected as English.
 // Any other probe error ends the detection with that error.
 //
 // Blocking; both probes run one after the other on the calling thread (each one runs its own

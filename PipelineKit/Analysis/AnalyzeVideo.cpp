@@ -44,8 +44,10 @@ std::vector<AnalysisClip> clipsOf(const std::vector<DiscoverPass::DiscoveredCand
 
 Json AnalysisResult::toJson() const {
   Json artifactMap = Json::object();
-  for (const auto& [pass, path] : artifacts) artifactMap[std::string(toRaw(pass))] = path.string();
-  Json out{{"videoId", videoId.uuidString()}, {"artifactFolder", artifactFolder.string()}, {"artifacts", artifactMap}};
+  for (const auto& [pass, path] : artifacts) artifactMap[std::string(toRaw(pass))] = platform::files::displayPath(path);
+  Json out{{"videoId", videoId.uuidString()},
+           {"artifactFolder", platform::files::displayPath(artifactFolder)},
+           {"artifacts", artifactMap}};
   if (clips) {
     Json list = Json::array();
     for (const auto& c : *clips) {
@@ -54,7 +56,7 @@ Json AnalysisResult::toJson() const {
                           {"endSeconds", c.endSeconds},
                           {"qualityScore", c.qualityScore},
                           {"rank", c.rank},
-                          {"cropTrack", c.cropTrack.string()}});
+                          {"cropTrack", platform::files::displayPath(c.cropTrack)}});
     }
     out["clips"] = std::move(list);
   }

@@ -10,6 +10,7 @@
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Services/CaptionService.h"
 #include "PipelineKit/Services/ClipRenderService.h"
+#include "Platform/Files/Files.h"
 #include "SharedModels/Database/CandidateRecord.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 
@@ -131,7 +132,9 @@ RenderResult rerenderVideoClip(const LibraryVideo& video, const ClipID& clipId, 
 }
 
 Json renderResultJson(const RenderResult& r) {
-  auto pathOrNull = [](const std::optional<std::filesystem::path>& p) { return p ? Json(p->string()) : Json(nullptr); };
+  auto pathOrNull = [](const std::optional<std::filesystem::path>& p) {
+    return p ? Json(platform::files::displayPath(*p)) : Json(nullptr);
+  };
   return Json{{"clipId", r.clipId.uuidString()},
               {"success", r.success},
               {"videoPath", pathOrNull(r.videoPath)},

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "SharedModels/Date.h"
@@ -35,7 +36,8 @@ LibraryVideo LibraryStore::addImportedVideo(const std::filesystem::path& file, c
     LibraryVideo video = existing.value_or(LibraryVideo{});
     if (!existing) {
       video.id = imported.id;
-      video.title = file.stem().string();
+      // The file's bytes stay in filePath and the bookmark; the title is text for people.
+      video.title = platform::files::displayPath(file.stem());
     }
     video.filePath = file.string();
     video.bookmarkData = imported.bookmarkData;

@@ -244,4 +244,51 @@ bool isSymlink(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Replaces each maximal ill-formed subpart by one U+FFFD, as Unicode recommends (and as ICU and
+// Qt decode), so the text shows the same here as in the application.
+std::string displayPath(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  auto isContinuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out += bytes[i++];
+      continue;
+    }
+    // Length of the sequence and the range its second byte must fall in (no overlong forms,
+    // no surrogates, nothing above U+10FFFF).
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t end = i + 1;
+    if (length != 0 && end < bytes.size()) {
+      const auto second = static_cast<unsigned char>(bytes[end]);
+      if (second >= low && second <= high) {
+        ++end;
+        while (end < i + length && end < bytes.size() && isContinuation(static_cast<unsigned char>(bytes[end]))) ++end;
+      }
+    }
+    if (length != 0 && end == i + length) {
+      out.append(bytes, i, length);
+    } else {
+      out += "\uFFFD";
+    }
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace kelvara::platform::files

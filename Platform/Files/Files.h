@@ -70,4 +70,10 @@ std::vector<std::string> directoryEntryNames(const std::filesystem::path& folder
 /// True when path exists and is a symbolic link (not followed).
 bool isSymlink(const std::filesystem::path& path);
 
+/// The path as text for people and JSON: its bytes where they are well-formed UTF-8, and one
+/// U+FFFD for each ill-formed sequence (a Latin-1 "é" byte, a cut multibyte character). File
+/// names on Linux are bytes, so this text may name no file: find a file again by its path or
+/// bookmark, never by this text.
+std::string displayPath(const std::filesystem::path& path);
+
 }  // namespace kelvara::platform::files

@@ -5,14 +5,10 @@
 // Hiragino, Apple SD Gothic Neo), none of which exist on Debian. The catalogue maps each to an
 // installed Debian face (table()), so that a style keeps its weight and the right regional CJK
 // glyphs, and the callers' own "not installed → fallback" rule is then applied to the mapped
-// face:
-//
-//   Helvetica / Helvetica-Bold                       → NimbusSans-Regular / -Bold (fonts-urw-base35)
-//   PingFangSC-Medium / -Semibold, HiraginoSansGB-W6  → NotoSansCJKsc-Medium / -Bold / -Bold
-//   PingFangTC-Medium / -Semibold                     → NotoSansCJKtc-Medium / -Bold
-//   HiraginoSans-W6 / -W7 / -W8                       → NotoSansCJKjp-Medium / -Bold / -Black
-//   AppleSDGothicNeo-Medium / -Bold / -Heavy          → NotoSansCJKkr-Medium / -Bold / -Black
-//   (Noto Sans CJK from fonts-noto-cjk; Medium and Black from fonts-noto-cjk-extra)
+// face: Helvetica → Nimbus Sans (fonts-urw-base35); PingFang SC and Hiragino Sans GB → Noto
+// Sans CJK SC, PingFang TC → Noto Sans CJK TC, Hiragino Sans → Noto Sans CJK JP, Apple SD
+// Gothic Neo → Noto Sans CJK KR (fonts-noto-cjk; the Medium and Black weights come from
+// fonts-noto-cjk-extra).
 //
 // Contract
 // - "Installed" means: fontconfig lists a TrueType/CFF face (the formats Pango draws; Type 1
@@ -20,9 +16,9 @@
 //   ignoring case, AND Pango, asked for the entry's family and weight, loads exactly that face.
 // - Names are compared ignoring case ("helvetica-bold" is the catalogue's "Helvetica-Bold").
 //   A name outside the catalogue is looked up as an installed PostScript name as it stands.
-// - shared() resolves the whole table once per process, on first use, and logs one line per
-//   entry (category "Graphics"): info with the face and file it mapped to, error when the
-//   mapped face is missing. Lookups of names outside the table are cached.
+// - shared() resolves the whole table once per process, on first use, and logs each entry's
+//   face and file (an error when the mapped face is missing). Lookups of names outside the
+//   table are cached.
 // - Thread-safe: shared() may be called from any thread; the catalogue is immutable apart from
 //   its internally locked cache.
 

@@ -8,7 +8,7 @@
 //   full frame or into a small patch that is later composited at (region.left, region.top).
 // - Blending: source-over in sRGB-encoded values on premultiplied pixels (Color.h). Edges are
 //   antialiased; integer-aligned rectangles have exact edges.
-// - State (save()/restore() pairs, like the platform's graphics state): transform, clip, alpha
+// - State (save()/restore() pairs): transform, clip, alpha
 //   and shadow. setAlpha multiplies every later operation's coverage (each operation on its own,
 //   so overlapping operations at alpha 0.5 still show through each other). setShadow gives
 //   every later operation a drop shadow (Shadow.h) until it is cleared or the state restored.

@@ -9,7 +9,7 @@
 // - Pixels are un-premultiplied on the way out. PNG keeps the alpha channel (8-bit RGBA, or
 //   RGB when every pixel is opaque). JPEG has no alpha: it stores each pixel's straight colour
 //   (fully transparent pixels as black), baseline, 4:2:0 chroma, at the given quality
-//   (libturbojpeg's 1–100 scale; 85 stands for the platform's 0.85).
+//   (libturbojpeg's 1–100 scale).
 // - Reading gives an owned, premultiplied canvas (JPEG and alpha-less PNG: opaque).
 // - Errors: encoding/decoding failures throw GraphicsError (encodingFailed / decodingFailed);
 //   file-system failures std::system_error.

@@ -4,8 +4,7 @@
 // The shadow of a drawing operation is the operation's own coverage (its alpha), blurred,
 // painted in `color` (its alpha multiplied by the coverage and by the context's alpha) beneath
 // the operation, moved by the offset. Offset and blur are in canvas pixels and are NOT affected
-// by the context's transform (a scaled caption keeps the same shadow offset), the way the
-// platform's shadows behave.
+// by the context's transform (a scaled caption keeps the same shadow offset).
 //
 // Blur rule: the coverage is convolved with a Gaussian of standard deviation sigma = blur / 2,
 // approximated by three successive box blurs of size d = floor(sigma * 3 * sqrt(2 * pi) / 4 + 0.5)

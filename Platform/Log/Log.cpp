@@ -1,9 +1,11 @@
 #include "Platform/Log/Log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <systemd/sd-journal.h>
 
@@ -207,9 +209,25 @@ void Logger::emit(LogLevel level, std::string_view format, std::initializer_list
                                  "SYSLOG_IDENTIFIER=kelvara", nullptr);
   const bool toStderr = stderrRequested() || (rc < 0 && level >= LogLevel::error && !haveCaptures);
   if (toStderr) {
-    static std::mutex stderrMutex;
-    std::lock_guard lock(stderrMutex);
-    std::cerr << "[" << subsystem_ << ":" << category_ << "] " << levelName(level) << ": " << redacted << '\n';
+    writeStandardErrorLine("[" + subsystem_ + ":" + category_ + "] " + levelName(level) + ": " + redacted);
+  }
+}
+
+void writeStandardErrorLine(std::string_view line) {
+  std::string text;
+  text.reserve(line.size() + 1);
+  text.append(line);
+  text += '\n';
+  static std::mutex stderrMutex;
+  std::lock_guard lock(stderrMutex);
+  // Whatever stdio still holds for stderr goes first, so lines keep their order.
+  std::fflush(stderr);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
   }
 }
 

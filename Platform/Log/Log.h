@@ -1,13 +1,15 @@
 #pragma once
-// Structured logging in the style of the system's unified log.
+// Structured logging: printf-style messages under a subsystem and a category, at a level.
 //
-// Messages use printf-style formats. As on the platform log, a string argument (%s, %@) is
-// private unless written %{public}s, and a scalar (%d, %ld, %f, …) is public unless written
-// %{private}d. Private arguments reach the system journal as "<private>"; a LogCapture (tests)
-// sees both the full and the redacted text. Never pass a secret even as a private argument.
+// A string argument (%s, %@) is private unless written %{public}s, and a scalar (%d, %ld, %f, …)
+// is public unless written %{private}d, so paths and people's texts stay out of the journal
+// unless a call site decides otherwise. Private arguments reach the system journal as
+// "<private>"; a LogCapture (tests) sees both the full and the redacted text. Never pass a
+// secret even as a private argument.
 //
 // Sinks: the systemd journal (fields SUBSYSTEM, CATEGORY, PRIORITY), stderr when
 // KELVARA_LOG_STDERR=1 or when the journal is unreachable (errors only), and any live captures.
+// A stderr line is written whole (writeStandardErrorLine), never cut by another thread's.
 // Thread-safe; formatting never throws and never reads past the given arguments.
 
 #include <cstdint>
@@ -52,6 +54,12 @@ struct LogEntry {
 
 /// Renders a printf-style format. Missing arguments render as "<missing>", extra ones are ignored.
 std::string formatLogMessage(std::string_view format, std::span<const LogArg> args, bool redactPrivate);
+
+/// Writes `line` and a newline to stderr as one write(2), under the lock the log's own stderr
+/// lines take. Whatever else a process prints on stderr while other threads may log (progress
+/// lines, messages for people) goes through here, so no line is ever cut by another.
+/// Thread-safe; a failed write is dropped (there is nowhere left to report it).
+void writeStandardErrorLine(std::string_view line);
 
 class Logger {
  public:

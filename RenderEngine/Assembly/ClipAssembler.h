@@ -16,9 +16,8 @@
 //   ClipAssemblyError::noVideoTrack when the source has no video track; a range that cannot be
 //   inserted (negative start, no length, or reaching past the end of the source by more than one
 //   frame) throws MediaError(invalidArgument, "insertTimeRange"). A separate audio file without
-//   an audio track, or a source without sound, gives a clip without audio (info log "ClipAssembler:
-//   source video has no audio track"). Nothing is left behind on failure.
-// - Logs "ClipAssembler: assembled clip duration=%.2fs, naturalSize=%ldx%ld, hasAudio=%d".
+//   an audio track, or a source without sound, gives a clip without audio (logged, not an
+//   error). Nothing is left behind on failure.
 // - Stateless; blocking (it reads the files' headers); any number of calls at once.
 
 #include <cstdint>

@@ -3,8 +3,7 @@
 // through ShortVideoCompositor at a frame rate and render size.
 //
 // Errors: CompositionBuildError::noInstructions for an empty list; MediaError(invalidArgument)
-// for a frame rate that is not positive. Logs "CompositionBuilder: built composition
-// outputSize=%ldx%ld, fps=%ld, instructions=%ld". Stateless; any thread.
+// for a frame rate that is not positive. Stateless; any thread.
 
 #include <cstdint>
 #include <memory>

@@ -17,8 +17,6 @@
 //   writerStartFailed when the output cannot be started; writeFailed when encoding or writing
 //   fails, or the second decode fails part-way. A first decode that fails part-way yields the
 //   peak of what was read. Cancellation of the calling task: kelvara::CancellationError.
-// - Logs (info) "AudioNormalizer: peak=%.1f dBFS, gain=%.3fx, target=-1 dBFS" and
-//   "AudioNormalizer: normalized audio written to %s".
 // - Stateless; blocking on the calling thread; calls at the same time share nothing.
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // Why audio could not be normalised. localizedDescription() is a plain sentence for people;
-// what() names the case and its text, which for the first three is the platform's account of
-// the failure ("unknown" when it gave none).
+// what() names the case and its text, which for the first three is the media library's account
+// of the failure ("unknown" when it gave none).
 
 #include <string>
 

@@ -30,8 +30,6 @@
 //   the export with kelvara::CancellationError.
 // - An actor: exportAsset() blocks its caller; cancel() and progress() may be called from any
 //   thread meanwhile. One export at a time per session.
-// - Logs (info): "ExportSession: starting export to %s, preset=%s", "ExportSession: export
-//   completed, size=%lldKB", "ExportSession: export cancelled".
 
 #include <atomic>
 #include <cstddef>
@@ -49,7 +47,7 @@ namespace kelvara {
 
 class ExportSession {
  public:
-  /// The platform's "highest quality" preset: the encoder settings above.
+  /// The "highest quality" preset: the encoder settings above.
   static constexpr const char* presetHighestQuality = "HighestQuality";
   enum class FileType { mpeg4 };
 

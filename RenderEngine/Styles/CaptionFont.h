@@ -11,10 +11,8 @@ namespace kelvara::CaptionFont {
 
 enum class Role { heavy, block, medium };
 
-/// english: "Helvetica-Bold" for every role; chinese: "PingFangSC-Semibold" / "HiraginoSansGB-W6" /
-/// "PingFangSC-Medium"; traditionalChinese: "PingFangTC-Semibold" / "PingFangTC-Semibold" /
-/// "PingFangTC-Medium"; japanese: "HiraginoSans-W7" / "-W8" / "-W6"; korean:
-/// "AppleSDGothicNeo-Bold" / "-Heavy" / "-Medium" (heavy / block / medium).
+/// The PostScript name of the role's face for the language (English uses one bold face for
+/// every role; each CJK language a face of its own regional glyph set).
 std::string_view fontName(Role role, ContentLanguage language);
 
 /// The heavy face: the captions' and cards' face, and the fallback when a named font is missing.

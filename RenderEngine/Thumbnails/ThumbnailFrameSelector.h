@@ -17,10 +17,6 @@
 // - Offsets are seconds from the clip's start. Nothing but cancellation (checked before every
 //   grab) leaves as an error: a frame that cannot be grabbed or analysed is logged and left out;
 //   an empty crop is left out silently.
-// - Logs: error "ThumbnailFrameSelector: frame grab failed @%.2fs — %s", "… vision analyze
-//   failed @%.2fs — %s", "… all %ld candidates failed to decode/analyze — falling back to legacy
-//   offset (framing unverified)"; info "ThumbnailFrameSelector: offset=%.2fs issue=%s
-//   candidates=%ld".
 // - Blocking; frames are handled one after another; calls share nothing.
 
 #include <filesystem>

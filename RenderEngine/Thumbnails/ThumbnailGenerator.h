@@ -13,10 +13,10 @@
 //   offset (or, past the video's end, up to 0.5 s earlier); the crop of the crop track at the
 //   offset (the track counts from the clip's start), framing the frame's own display size; a
 //   missing track gives the centred crop silently, an unreadable or unusable one the centred
-//   crop with the error line "ThumbnailGenerator: crop track unreadable, centered crop — %s".
+//   crop and an error in the log.
 //   The crop at 1080 × 1920 scaled by maxSize.height / 1920 and the rectangle (0, 0, maxSize)
 //   of it: a 9:16 maxSize is filled exactly.
-// - Files: JPEG quality 85 (libjpeg's scale), written to "<output>.tmp" (a stale one removed
+// - Files: JPEG at jpegQuality, written to "<output>.tmp" (a stale one removed
 //   first) and renamed over the output, so an existing file is replaced only by a complete new
 //   one and nothing partial is left.
 // - Errors: the frame grab's error (MediaError; invalidArgument for a frame time that is not
@@ -24,8 +24,6 @@
 //   destinationCreationFailed (the file cannot be created), writeFailed (the JPEG cannot be
 //   encoded or written, or the still's crop is empty); std::system_error when the finished file
 //   cannot be renamed into place.
-// - Logs (info) "ThumbnailGenerator: generated %ldx%ld" and "ThumbnailGenerator: vertical still
-//   %ldx%ld (tracked=%d)", tracked being whether a crop-track location was given.
 // - Stateless; blocking; any number of calls at once.
 
 #include <filesystem>
@@ -40,7 +38,7 @@ namespace kelvara {
 class ThumbnailGenerator {
  public:
   static constexpr platform::graphics::Size defaultMaxSize{540, 960};
-  /// libjpeg quality standing for the platform's 0.85.
+  /// On libjpeg's 1–100 scale.
   static constexpr int jpegQuality = 85;
 
   void generateThumbnail(const std::filesystem::path& videoURL, platform::MediaTime at,

@@ -4,8 +4,7 @@
 // are (not split, sorted, merged or clipped); what changes over time is decided per frame by the
 // windows and the filter chain.
 //
-// Logs "TemplateCompiler: compiling %ld overlay entries, duration=%.2fs" (info). Never fails.
-// A value without state; any thread.
+// Never fails. A value without state; any thread.
 
 #include <cstdint>
 #include <memory>

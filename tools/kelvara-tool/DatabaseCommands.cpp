@@ -11,7 +11,7 @@ namespace {
 int migrate(const Invocation&) {
   DatabaseManager::OpeningReport report;
   auto queue = DatabaseManager::openDatabase(&report);
-  printJson({{"path", report.path.string()},
+  printJson({{"path", platform::files::displayPath(report.path)},
              {"applied", report.appliedNow},
              {"migrations", DatabaseManager::migrator().appliedIdentifiers(*queue)}});
   return 0;

@@ -24,7 +24,8 @@ int enhanceCommand(const Invocation& in) {
   const std::string runId = in.find<std::string>("--run-id").value_or(JobID::random().uuidString());
   Json out = enhanceVideo(video, services, runId).toJson();
   out["videoId"] = video.id.uuidString();
-  out["document"] = services.artifactStore.url(ArtifactStore::FileName::pass5CloudEnhanced, video.id).string();
+  out["document"] =
+      platform::files::displayPath(services.artifactStore.url(ArtifactStore::FileName::pass5CloudEnhanced, video.id));
   printJson(out);
   return 0;
 }

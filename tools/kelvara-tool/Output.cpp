@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Platform/Errors/Errors.h"
+#include "Platform/Log/Log.h"
 #include "SharedModels/KelvaraLog.h"
 
 namespace kelvara::tool {
@@ -16,10 +17,10 @@ void printJson(const platform::Json& value) {
 
 platform::Json isoDate(const Date& date) { return date.databaseText(); }
 
+void printStderrLine(std::string_view line) { platform::writeStandardErrorLine(line); }
+
 void reportFailure(const std::string& command, const std::exception_ptr& error) {
-  const std::string text = platform::localizedDescription(error) + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  printStderrLine(platform::localizedDescription(error));
   std::string detail = "cancelled";
   try {
     if (error) std::rethrow_exception(error);

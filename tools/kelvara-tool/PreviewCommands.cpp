@@ -21,7 +21,9 @@ namespace {
 
 int written(const platform::graphics::Canvas& image, const std::string& path) {
   platform::graphics::writePng(image, path);
-  printJson({{"path", std::filesystem::absolute(path).string()}, {"width", image.width()}, {"height", image.height()}});
+  printJson({{"path", platform::files::displayPath(std::filesystem::absolute(path))},
+             {"width", image.width()},
+             {"height", image.height()}});
   return 0;
 }
 

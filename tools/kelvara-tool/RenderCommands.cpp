@@ -42,7 +42,7 @@ ValueType secondsPair() {
 
 Json fileFacts(const std::filesystem::path& path) {
   const platform::AssetInfo info = platform::probeAsset(path);
-  Json out = {{"output", path.string()},
+  Json out = {{"output", platform::files::displayPath(path)},
               {"bytes", static_cast<std::int64_t>(std::filesystem::file_size(path))},
               {"durationSeconds", std::isfinite(info.durationSeconds) ? Json(info.durationSeconds) : Json(nullptr)}};
   if (!info.videoTracks.empty()) {
@@ -156,7 +156,7 @@ int thumbnailCommand(const Invocation& in) {
     }
   }
   const platform::AssetInfo info = platform::probeAsset(out);
-  result["output"] = out.string();
+  result["output"] = platform::files::displayPath(out);
   result["bytes"] = static_cast<std::int64_t>(std::filesystem::file_size(out));
   if (!info.videoTracks.empty()) {
     result["width"] = info.videoTracks.front().naturalWidth;

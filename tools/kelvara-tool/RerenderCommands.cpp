@@ -45,7 +45,8 @@ int renderClipsCommand(const Invocation& in) {
     failed += r.success ? 0 : 1;
   }
   printJson(Json{{"videoId", video.id.uuidString()},
-                 {"settings", services.artifactStore.url(ArtifactStore::FileName::renderSettings, video.id).string()},
+                 {"settings", platform::files::displayPath(
+                                  services.artifactStore.url(ArtifactStore::FileName::renderSettings, video.id))},
                  {"clips", clips}});
   if (failed == 0) return 0;
   std::fprintf(stderr, "%zu of %zu clips failed to render\n", failed, results.size());

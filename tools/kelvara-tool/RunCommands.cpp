@@ -161,9 +161,7 @@ void printEventLine(const PipelineProgress& event) {
   } catch (const std::exception&) {
     line = R"({"event":"unprintable"})";
   }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  printStderrLine(line);
 }
 
 // The test hook described at the top of the file.
@@ -214,7 +212,7 @@ class StopOnSignal {
       int signal = 0;
       while (sigwait(&set_, &signal) == 0) {
         if (signal == SIGUSR2) return;  // the command is done
-        std::fputs("Stopping: the job will be paused.\n", stderr);
+        printStderrLine("Stopping: the job will be paused.");
         stop();
       }
     });
@@ -273,7 +271,7 @@ Json clipList(const Pipeline& p, const VideoID& videoId, const std::optional<Pip
     const auto found = rows.find(clipId.uuidString());
     const fs::path video = p.services.artifactStore.url(ArtifactStore::FileName::render(clipId), videoId);
     if (!fs::is_regular_file(video)) continue;
-    Json clip{{"clipId", clipId.uuidString()}, {"videoPath", video.string()}};
+    Json clip{{"clipId", clipId.uuidString()}, {"videoPath", platform::files::displayPath(video)}};
     clip["start"] = found != rows.end() ? Json(found->second.startSeconds) : Json(nullptr);
     clip["end"] = found != rows.end() ? Json(found->second.endSeconds) : Json(nullptr);
     Json tagline = nullptr;
@@ -283,7 +281,7 @@ Json clipList(const Pipeline& p, const VideoID& videoId, const std::optional<Pip
     }
     clip["tagline"] = tagline;
     const fs::path still = p.services.artifactStore.url(ArtifactStore::FileName::vstill(clipId), videoId);
-    clip["still"] = fs::is_regular_file(still) ? Json(still.string()) : Json(nullptr);
+    clip["still"] = fs::is_regular_file(still) ? Json(platform::files::displayPath(still)) : Json(nullptr);
     clips.push_back(std::move(clip));
   }
   return clips;
@@ -362,7 +360,7 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
   }
   const std::optional<PipelineJob> job = jobId ? p.jobStore->fetchJob(*jobId) : std::nullopt;
   Json summary{{"videoId", video.id.uuidString()},
-               {"artifactFolder", p.services.artifactStore.directory(video.id).string()},
+               {"artifactFolder", platform::files::displayPath(p.services.artifactStore.directory(video.id))},
                {"clips", clipList(p, video.id, job)}};
   summary["jobId"] = job ? Json(job->id.uuidString()) : Json(nullptr);
   summary["status"] = job ? Json(std::string(toRaw(job->status))) : Json(nullptr);

@@ -32,7 +32,7 @@ int importCommand(const Invocation& in) {
   const ImportedVideo video = VideoImporter().importVideo(in.get<std::string>("file"));
   printJson({
       {"id", video.id.toJson()},
-      {"url", video.url.string()},
+      {"url", platform::files::displayPath(video.url)},
       {"metadata", video.metadata.toJson()},
       {"sourceIdentity", identityJson(video.sourceIdentity)},
       {"bookmarkData", platform::base64::encode(video.bookmarkData)},
@@ -63,7 +63,7 @@ int extractAudioCommand(const Invocation& in) {
 
   const platform::AssetInfo written = platform::probeAsset(output);
   Json out = {
-      {"output", output},
+      {"output", platform::files::displayPath(output)},
       {"durationSeconds", written.durationSeconds},
       {"bytes", static_cast<std::int64_t>(std::filesystem::file_size(output))},
   };

@@ -191,5 +191,31 @@ TEST(Files, AllocatedSizeCountsBlocksWithoutFollowingLinks) {
   EXPECT_TRUE(availableCapacity(dir).has_value());
 }
 
+// Well-formed text passes byte for byte; each ill-formed sequence becomes one U+FFFD (a cut
+// sequence as a whole, a stray byte alone), so the result is always valid UTF-8.
+TEST(Files, DisplayPathReplacesIllFormedSequences) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"/videos/caf\xC3\xA9 talk.mp4", "/videos/caf\xC3\xA9 talk.mp4"},       // é as UTF-8
+      {"/videos/\xE4\xB8\xAD\xF0\x9F\x98\x80.mp4", "/videos/\xE4\xB8\xAD\xF0\x9F\x98\x80.mp4"},  // 中 😀
+      {"/videos/caf\xE9.mp4", "/videos/caf" + r + ".mp4"},                     // Latin-1 é
+      {"caf\xE9", "caf" + r},                                                  // at the very end
+      {"\xE4\xB8.mp4", r + ".mp4"},                                            // cut 3-byte sequence: one
+      {"\xF0\x9F\x98", r},                                                     // cut 4-byte sequence at the end
+      {"\xC0\xAF", r + r},                                                     // overlong "/": two strays
+      {"\xED\xA0\x80", r + r + r},                                             // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},                                     // above U+10FFFF
+      {"\xFF\xFE", r + r},
+      {"\x80" "a", r + "a"},                                                   // lone continuation byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(displayPath(fs::path(c.bytes)), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kelvara::platform::files

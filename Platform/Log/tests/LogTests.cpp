@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Platform/Log/Log.h"
+#include "tests/support/Subprocess.h"
 
 namespace kelvara::platform {
 namespace {
@@ -64,6 +69,59 @@ TEST(LogCapture, SeesEntriesFromAllThreadsWhileAlive) {
   EXPECT_EQ(entries.front().subsystem, "com.kelvaraworks");
   EXPECT_EQ(entries.front().redacted.find("/secret/path"), std::string::npos);
   EXPECT_EQ(entries.front().level, LogLevel::info);
+}
+
+// The lines the child below writes: log lines from some threads and lines of its own (progress
+// JSON, say) from others, all at once.
+constexpr int kWriters = 4;
+constexpr int kLinesEach = 300;
+
+std::string logText(int thread, int i) {
+  return "logger " + std::to_string(thread) + " line " + std::to_string(i) + " " + std::string(180, 'l');
+}
+std::string ownLine(int thread, int i) {
+  return R"({"event":"progress","thread":)" + std::to_string(thread) + R"(,"i":)" + std::to_string(i) + R"(,"pad":")" +
+         std::string(180, 'p') + R"("})";
+}
+
+// Stderr is a pipe shared by every thread: each line must arrive whole, none cut into another.
+TEST(LogStderr, LinesFromLoggingAndWritingThreadsArriveWhole) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto r = kelvara::testing::runProcess({self, "--gtest_filter=LogStderrChild.*"},
+                                              {{"KELVARA_LOG_STDERR", "1"}, {"KELVARA_LOG_STDERR_CHILD", "1"}});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::set<std::string> expected;
+  for (int t = 0; t < kWriters; ++t) {
+    for (int i = 0; i < kLinesEach; ++i) {
+      expected.insert("[com.kelvaraworks:Test] info: " + logText(t, i));
+      expected.insert(ownLine(t, i));
+    }
+  }
+  std::istringstream lines(r.err);
+  std::size_t seen = 0, broken = 0;
+  std::string firstBroken;
+  for (std::string line; std::getline(lines, line);) {
+    ++seen;
+    if (expected.erase(line) == 0 && broken++ == 0) firstBroken = line;
+  }
+  EXPECT_EQ(broken, 0u) << "first line that is not one whole line: " << firstBroken;
+  EXPECT_TRUE(expected.empty()) << expected.size() << " lines missing";
+  EXPECT_EQ(seen, static_cast<std::size_t>(2 * kWriters * kLinesEach));
+}
+
+TEST(LogStderrChild, WritesFromManyThreads) {
+  if (std::getenv("KELVARA_LOG_STDERR_CHILD") == nullptr) GTEST_SKIP() << "runs as a child of the test above";
+  Logger logger("com.kelvaraworks", "Test");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([&logger, t] {
+      for (int i = 0; i < kLinesEach; ++i) logger.info("%{public}s", logText(t, i));
+    });
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLinesEach; ++i) writeStandardErrorLine(ownLine(t, i));
+    });
+  }
+  for (auto& th : threads) th.join();
 }
 
 }  // namespace

@@ -176,5 +176,16 @@ TEST_F(DataFolder, DamagedRunOptionsRefuseTheResume) {
   }
 }
 
+// A data folder whose name is not UTF-8 (a home folder named in Latin-1) is used as it is; the
+// path the tool prints shows U+FFFD for the byte that does not decode.
+TEST_F(DataFolder, ADataFolderNamedInLatin1IsUsedAndPrinted) {
+  const fs::path home = data / "Jos\xE9";
+  fs::create_directories(home);
+  const auto r = test::runTool({"db", "migrate"}, {{"XDG_DATA_HOME", home.string()}, {"KELVARA_CLOUD_BASE_URL", ""}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::outputJson(r).at("path"), data.string() + "/Jos\uFFFD/Kelvara/db/kelvara.sqlite");
+  EXPECT_TRUE(fs::is_regular_file(home / "Kelvara" / "db" / "kelvara.sqlite"));
+}
+
 }  // namespace
 }  // namespace kelvara::tool

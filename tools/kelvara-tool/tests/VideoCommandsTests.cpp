@@ -6,7 +6,9 @@
 #include <ctime>
 #include <sstream>
 
+#include "Platform/Json/Base64.h"
 #include "Platform/Json/Json.h"
+#include "SharedModels/Library/FileBookmark.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/kelvara-tool/tests/ToolProcess.h"
 
@@ -46,6 +48,27 @@ TEST(VideoCommands, ImportPrintsTheVideoWithItsFacts) {
     EXPECT_TRUE(isIsoDate(identity.at("creationDate"))) << identity;
   }
   EXPECT_FALSE(out.at("bookmarkData").get<std::string>().empty());
+}
+
+// A file name is bytes, not always UTF-8 (here a Latin-1 "é"). The import works, the JSON shows
+// the name with U+FFFD where a byte does not decode, and the bookmark still finds the file by
+// its real bytes.
+TEST(VideoCommands, ImportOfAFileNameThatIsNotUtf8) {
+  KELVARA_REQUIRE_FIXTURE(fixture, "rotated-phone.mp4");
+  const auto folder = kelvara::testing::makeTempDir("latin1");
+  const std::filesystem::path file = folder / "caf\xE9 talk.mp4";
+  std::filesystem::copy_file(fixture, file);
+  const auto r = runTool({"import", file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Json out = outputJson(r);
+  EXPECT_EQ(out.at("url"), folder.string() + "/caf\uFFFD talk.mp4");
+  EXPECT_EQ(out.at("sourceIdentity").at("originalPathDisplayName"), "caf\uFFFD talk.mp4");
+  const auto bookmark = kelvara::platform::base64::decode(out.at("bookmarkData").get<std::string>());
+  ASSERT_TRUE(bookmark.has_value());
+  const auto resolved = kelvara::resolveFileBookmark(*bookmark);
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->path, file);
+  EXPECT_FALSE(resolved->isStale);
 }
 
 // The person's sentence is all stderr says; the developer's account (the case and payload,
