@@ -9,6 +9,7 @@
 #include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Files/Files.h"
 #include "VideoEngine/VideoEngine.h"
 
 namespace kelvara {
