@@ -106,7 +106,8 @@ class EntitlementState : public QObject {
   enum class PendingWrite { none, save, remove };
 
   void startLoad();
-  void loadFinished(platform::keychain::Status status, std::optional<PersistedSnapshot> stored);
+  // locked: the read found the item in a locked keyring.
+  void loadFinished(bool locked, std::optional<PersistedSnapshot> stored);
   void adoptStoredEmail(const std::string& email);
   void saveSnapshot(PersistedSnapshot snapshot);
   void deleteSnapshot();

@@ -303,7 +303,7 @@ TEST_F(AppContainerTest, ReconcileAppliesTheBalanceLogsFailuresAndSignsOutSilent
 TEST_F(AppContainerTest, ATokenOnlyUnderTheLegacyServiceMovesAndReadsAsSignedIn) {
   const std::string token = server->issueToken(kEmail, registration->deviceId());
   const auto store = KeychainSessionStore::application();
-  ASSERT_EQ(store.keychain->save({store.legacyService, store.account}, token), platform::keychain::Status::success);
+  ASSERT_EQ(store.keychain->save({store.legacyService, store.account}, token), std::nullopt);
 
   auto made = AppContainer::create(options());
   ASSERT_TRUE(made.container);
