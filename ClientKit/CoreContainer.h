@@ -10,8 +10,9 @@
 // client and the account client sharing that URL and that registration, the ML engine facade
 // holding that same client, the renderer, the artifact store (default folder), the pipeline
 // orchestrator (always with the renderer), the batch orchestrator, the speech-model
-// pre-installation (when asked: English, then Chinese, on a worker of its own) and the stored
-// session check (when asked; bounded by Options::sessionCheckLimit).
+// pre-installation (when asked: English, then Chinese, on a worker of its own), the stored
+// session check (when asked; bounded by Options::sessionCheckLimit) and the account session
+// over the account client and the registration, starting from what that check found.
 //
 // Data folder and cloud: everything lives under the XDG data folder ($XDG_DATA_HOME/Kelvara) and
 // talks to cloud::serviceBaseURL() (KELVARA_CLOUD_BASE_URL), so a test points both at scratch
@@ -32,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+#include "ClientKit/AccountSession.h"
 #include "MLEngine/Account/AccountServiceClient.h"
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
@@ -70,6 +72,9 @@ class CoreContainer {
     /// How long the destructor waits for the pre-installation after cancelling it, and for a
     /// run still going to end after cancelling it.
     std::chrono::milliseconds shutdownLimit{2000};
+    /// The account session's options; its starting flag is the stored-session check's result
+    /// when that check is asked for.
+    AccountSession::Options accountSession;
   };
 
   /// Builds the graph. Throws what DatabaseManager::openDatabase() throws when the database
@@ -89,6 +94,8 @@ class CoreContainer {
   /// The language-model client: the one the ML engine holds as its llmService().
   const std::shared_ptr<LLMServiceClient>& llmService() const { return llmService_; }
   const std::shared_ptr<AccountServiceClient>& accountService() const { return accountService_; }
+  /// The one account session, over accountService() and deviceRegistration().
+  const std::shared_ptr<AccountSession>& accountSession() const { return accountSession_; }
   const std::shared_ptr<const MLEngineFacade>& mlEngine() const { return mlEngine_; }
   const std::shared_ptr<RenderProviding>& renderer() const { return renderer_; }
   const std::shared_ptr<const ArtifactStore>& artifactStore() const { return artifactStore_; }
@@ -125,6 +132,7 @@ class CoreContainer {
   std::string cloudServiceBaseURL_;
   std::shared_ptr<LLMServiceClient> llmService_;
   std::shared_ptr<AccountServiceClient> accountService_;
+  std::shared_ptr<AccountSession> accountSession_;
   std::shared_ptr<const MLEngineFacade> mlEngine_;
   std::shared_ptr<RenderProviding> renderer_;
   std::shared_ptr<const ArtifactStore> artifactStore_;
