@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientKit/AccountSession.h"
+#include "ClientKit/internal/BoundedWait.h"
 #include "MLEngine/Cloud/KeychainSessionStore.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Log/Log.h"
@@ -76,27 +77,6 @@ class Heard {
   std::set<std::thread::id> threads_;
 };
 
-// A gate the test opens: holds the poll's first wait until the test has tried a second start.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
-
 class AccountSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,7 +125,8 @@ TEST_F(AccountSessionTest, ThePurchasePollWaitsOnTheScheduleAndEndsOnlyWhenTheBa
     server->reset();  // forgets the sessions too
     signIn();
     server->setBalance(kEmail, c.balances[0]);
-    Gate firstWait;
+    // Holds the first wait until the test has tried a second start.
+    detail::FinishedSignal firstWait;
     std::mutex mutex;
     std::vector<std::chrono::milliseconds> waits;
     AccountSession::Options options;
@@ -157,7 +138,7 @@ TEST_F(AccountSessionTest, ThePurchasePollWaitsOnTheScheduleAndEndsOnlyWhenTheBa
         waits.push_back(delay);
         attempt = waits.size() - 1;
       }
-      if (attempt == 0) firstWait.pass();
+      if (attempt == 0) firstWait.waitFor(15s);
       server->setBalance(kEmail, c.balances[attempt]);
     };
     AccountSession session(client, registration, options);
@@ -167,11 +148,14 @@ TEST_F(AccountSessionTest, ThePurchasePollWaitsOnTheScheduleAndEndsOnlyWhenTheBa
     EXPECT_TRUE(session.startPurchaseReturnPoll(20));
     EXPECT_FALSE(session.startPurchaseReturnPoll(0)) << "a second link joins the running poll";
     EXPECT_TRUE(session.isPurchaseReturnPollRunning());
-    firstWait.open();
+    firstWait.raise();
     ASSERT_TRUE(heard.waitFor<ev::PurchaseReturnPollEnded>());
 
     const auto schedule = AccountSession::purchasePollSchedule();
-    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(schedule.begin(), schedule.begin() + static_cast<long>(c.attempts)));
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(schedule.begin(), schedule.begin() + static_cast<long>(c.attempts)));
+    }
     EXPECT_EQ(accountRequests(), c.attempts);
     std::vector<std::int64_t> snapshots;
     const auto events = heard.events();
