@@ -3,10 +3,10 @@
 // the application container to a model it creates (`SignInCardModel { account:
 // appContainer.account }`). Every handle is shared and outlives the models given it.
 //
-// session makes the requests and tells, with a verification, whether the keyring kept the new
-// session. onSignedIn, when set, runs on the GUI thread
-// once after each successful sign-in made with these handles, also when the sheet that made it
-// is gone by then (the container refreshes its signed-in flag); it takes no part in equality.
+// The account session makes the requests; its verification also tells whether the keyring kept
+// the new session. onSignedIn, when set, runs on the GUI thread once after each successful
+// sign-in made with these handles, also when the sheet that made it is gone by then (the
+// container refreshes its signed-in flag); it takes no part in equality.
 
 #include <QMetaType>
 #include <QPointer>
