@@ -11,15 +11,14 @@
 // Rules
 // - A 401 signs out locally only while the stored token is still the one the service refused, so
 //   an answer to a request made with an older token never ends the session that replaced it
-//   ("A 401 for a replaced session; the current session stays"). A refusal reported by the
-//   language-model client (a 401, or a request that found no token) logs "Worker returned 401 —
-//   signing out locally"; one met by reconcileEntitlement() signs out silently.
+//   (that case is logged). A refusal reported by the language-model client (a 401, or a request
+//   that found no token) is logged as it signs out; one met by reconcileEntitlement() or
+//   withSession() signs out silently.
 // - signOut() is local: the token leaves both keyring services and no request is sent.
 // - A result that a later sign-in or sign-out overtook is dropped (a generation counter): a
 //   refresh that read the keyring before a sign-out never signs back in.
 // - reconcileEntitlement() asks for the account only when signed in: the snapshot goes to the
-//   listeners, a 401 follows the first rule, any other failure is logged
-//   ("reconcileEntitlement failed: …") and changes nothing.
+//   listeners, a 401 follows the first rule, any other failure is logged and changes nothing.
 // - startPurchaseReturnPoll(startBalance) asks for the account after each wait of the schedule
 //   (at most one attempt per wait) until a snapshot shows a balance above startBalance: a
 //   purchase only adds credits, so credits spent meanwhile do not end it. Each snapshot goes to
@@ -42,7 +41,7 @@
 // destructor detaches from the language-model client, cancels those tasks and waits for them at
 // most Options::shutdownLimit (a task still going then ends on its own, with nobody listening).
 //
-// Log: "com.kelvaraworks" / "AppContainer". Never a token, an address or the snapshot.
+// Log: category "AppContainer"; never a token, an address or the snapshot.
 
 #include <chrono>
 #include <cstdint>
@@ -98,7 +97,7 @@ using AccountSessionEvent =
 
 class AccountSession {
  public:
-  /// The waits before the attempts of the purchase-return poll: 1, 2, 4, 8 and 15 s.
+  /// The waits before the attempts of the purchase-return poll, one per attempt.
   static std::vector<std::chrono::milliseconds> purchasePollSchedule();
 
   struct Options {

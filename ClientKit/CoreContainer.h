@@ -18,16 +18,17 @@
 // talks to cloud::serviceBaseURL() (KELVARA_CLOUD_BASE_URL), so a test points both at scratch
 // places through the environment before it builds a container.
 //
-// Log: subsystem "com.kelvaraworks", category "AppContainer": "Recovered %ld interrupted jobs →
-// paused" (only when some were), "Startup recovery failed: %s" (start-up goes on with the rows
-// unchanged), "Speech model preinstall failed for %{public}s: %{public}s" (per language).
+// Log: category "AppContainer": the jobs recovered (only when some were), a failed recovery
+// (start-up goes on with the rows unchanged), a failed speech-model pre-installation (per
+// language).
 //
 // Threads: build it on any thread and destroy it on any one thread; the accessors may be used
 // from any thread, and the services are thread-safe themselves. The constructor blocks on the
 // database (and at most sessionCheckLimit on the keyring), so an interactive program builds it
-// off its GUI thread (the application does, behind its first frame). The destructor cancels the pre-installation and waits for it
-// at most Options::shutdownLimit; a worker that does not end by then is left to end on its own
-// (it holds only what it shares with nobody), so quitting never waits forever.
+// off its GUI thread (the application does, behind its first frame). The destructor ends the
+// account session first, then cancels the pre-installation and waits for it at most
+// Options::shutdownLimit; a worker that does not end by then is left to end on its own (it holds
+// only what it shares with nobody), so quitting never waits forever.
 
 #include <chrono>
 #include <memory>

@@ -19,8 +19,8 @@
 // Session rules (kept by the account session): a 401 signs out locally only while the stored
 // token is still the refused one; signOut() is local; reconcileEntitlement() asks when signed in
 // (success applies the snapshot, 401 signs out silently, anything else is logged); the
-// purchase-return poll asks after waits of 1, 2, 4, 8 and 15 s until the balance has risen above
-// the balance at the start, one poll at a time. The container adds one rule of its own: it
+// purchase-return poll asks on its schedule until the balance has risen above the balance at
+// the start, one poll at a time. The container adds one rule of its own: it
 // reconciles whenever the signed-in flag turns true after launch (a sign-in, or a refresh that
 // found a session stored elsewhere); the import page also reconciles each time it shows.
 
