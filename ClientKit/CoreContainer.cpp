@@ -101,10 +101,14 @@ CoreContainer::CoreContainer(Options options) : shutdownLimit_(options.shutdownL
                             [registration] { return DeviceRegistration::hasStoredSession(registration->sessionStore()); },
                             options.sessionCheckLimit)
                             .value_or(false);
+    options.accountSession.signedIn = hasStoredSession_;
   }
+  accountSession_ = std::make_shared<AccountSession>(accountService_, deviceRegistration_, std::move(options.accountSession));
 }
 
 CoreContainer::~CoreContainer() {
+  // First: its tasks use the clients and the keyring, and nothing may hear from it any more.
+  accountSession_.reset();
   if (preinstall_ && preinstall_->task.valid()) {
     preinstall_->task.cancel();
     detail::finishWithin(preinstall_->task, shutdownLimit_);

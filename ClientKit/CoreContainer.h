@@ -10,28 +10,31 @@
 // client and the account client sharing that URL and that registration, the ML engine facade
 // holding that same client, the renderer, the artifact store (default folder), the pipeline
 // orchestrator (always with the renderer), the batch orchestrator, the speech-model
-// pre-installation (when asked: English, then Chinese, on a worker of its own) and the stored
-// session check (when asked; bounded by Options::sessionCheckLimit).
+// pre-installation (when asked: English, then Chinese, on a worker of its own), the stored
+// session check (when asked; bounded by Options::sessionCheckLimit) and the account session
+// over the account client and the registration, starting from what that check found.
 //
 // Data folder and cloud: everything lives under the XDG data folder ($XDG_DATA_HOME/Kelvara) and
 // talks to cloud::serviceBaseURL() (KELVARA_CLOUD_BASE_URL), so a test points both at scratch
 // places through the environment before it builds a container.
 //
-// Log: subsystem "com.kelvaraworks", category "AppContainer": "Recovered %ld interrupted jobs →
-// paused" (only when some were), "Startup recovery failed: %s" (start-up goes on with the rows
-// unchanged), "Speech model preinstall failed for %{public}s: %{public}s" (per language).
+// Log: category "AppContainer": the jobs recovered (only when some were), a failed recovery
+// (start-up goes on with the rows unchanged), a failed speech-model pre-installation (per
+// language).
 //
 // Threads: build it on any thread and destroy it on any one thread; the accessors may be used
 // from any thread, and the services are thread-safe themselves. The constructor blocks on the
 // database (and at most sessionCheckLimit on the keyring), so an interactive program builds it
-// off its GUI thread (the application does, behind its first frame). The destructor cancels the pre-installation and waits for it
-// at most Options::shutdownLimit; a worker that does not end by then is left to end on its own
-// (it holds only what it shares with nobody), so quitting never waits forever.
+// off its GUI thread (the application does, behind its first frame). The destructor ends the
+// account session first, then cancels the pre-installation and waits for it at most
+// Options::shutdownLimit; a worker that does not end by then is left to end on its own (it holds
+// only what it shares with nobody), so quitting never waits forever.
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
+#include "ClientKit/AccountSession.h"
 #include "MLEngine/Account/AccountServiceClient.h"
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "MLEngine/Cloud/LLMServiceClient.h"
@@ -70,6 +73,9 @@ class CoreContainer {
     /// How long the destructor waits for the pre-installation after cancelling it, and for a
     /// run still going to end after cancelling it.
     std::chrono::milliseconds shutdownLimit{2000};
+    /// The account session's options; its starting flag is the stored-session check's result
+    /// when that check is asked for.
+    AccountSession::Options accountSession;
   };
 
   /// Builds the graph. Throws what DatabaseManager::openDatabase() throws when the database
@@ -89,6 +95,8 @@ class CoreContainer {
   /// The language-model client: the one the ML engine holds as its llmService().
   const std::shared_ptr<LLMServiceClient>& llmService() const { return llmService_; }
   const std::shared_ptr<AccountServiceClient>& accountService() const { return accountService_; }
+  /// The one account session, over accountService() and deviceRegistration().
+  const std::shared_ptr<AccountSession>& accountSession() const { return accountSession_; }
   const std::shared_ptr<const MLEngineFacade>& mlEngine() const { return mlEngine_; }
   const std::shared_ptr<RenderProviding>& renderer() const { return renderer_; }
   const std::shared_ptr<const ArtifactStore>& artifactStore() const { return artifactStore_; }
@@ -125,6 +133,7 @@ class CoreContainer {
   std::string cloudServiceBaseURL_;
   std::shared_ptr<LLMServiceClient> llmService_;
   std::shared_ptr<AccountServiceClient> accountService_;
+  std::shared_ptr<AccountSession> accountSession_;
   std::shared_ptr<const MLEngineFacade> mlEngine_;
   std::shared_ptr<RenderProviding> renderer_;
   std::shared_ptr<const ArtifactStore> artifactStore_;

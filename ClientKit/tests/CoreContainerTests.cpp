@@ -92,15 +92,15 @@ class UnansweringKeychain final : public platform::keychain::Keychain {
  public:
   platform::keychain::ReadResult read(const platform::keychain::ItemKey&) const override {
     wait();
-    return {};
+    return {std::nullopt, platform::keychain::KeychainError(platform::keychain::KeychainError::Kind::itemNotFound)};
   }
-  platform::keychain::Status save(const platform::keychain::ItemKey&, std::string_view, std::string_view) override {
+  platform::keychain::WriteResult save(const platform::keychain::ItemKey&, std::string_view, std::string_view) override {
     wait();
-    return platform::keychain::Status::notAvailable;
+    return platform::keychain::KeychainError(platform::keychain::KeychainError::Kind::serviceUnavailable);
   }
-  platform::keychain::Status remove(const platform::keychain::ItemKey&) override {
+  platform::keychain::WriteResult remove(const platform::keychain::ItemKey&) override {
     wait();
-    return platform::keychain::Status::success;
+    return std::nullopt;
   }
   void release() {
     {
@@ -284,14 +284,15 @@ TEST_F(CoreContainerTest, ATokenOnlyUnderTheLegacyServiceMovesAndReadsAsSignedIn
   const std::string service = "com.kelvaraworks.test.core." + JobID::random().uuidString();
   auto keyring = std::make_shared<platform::keychain::SecretServiceKeychain>();
   const KeychainSessionStore store{service, service + ".legacy", "device_token", false, keyring};
-  ASSERT_EQ(keyring->save({service + ".legacy", "device_token"}, "legacy-token"), platform::keychain::Status::success)
+  ASSERT_EQ(keyring->save({service + ".legacy", "device_token"}, "legacy-token"), std::nullopt)
       << "needs the test session's keyring (scripts/with-test-session)";
 
   auto options = quiet(std::make_shared<DeviceRegistration>(DeviceIDStore(testing::makeTempDir("device") / "device.json"), store));
   CoreContainer core(std::move(options));
   EXPECT_TRUE(core.hasStoredSession());
   EXPECT_EQ(store.loadToken(service), "legacy-token");
-  EXPECT_EQ(keyring->read({service + ".legacy", "device_token"}).status, platform::keychain::Status::itemNotFound);
+  EXPECT_EQ(keyring->read({service + ".legacy", "device_token"}).errorKind(),
+            platform::keychain::KeychainError::Kind::itemNotFound);
   store.deleteToken(service);
 
   // Nothing stored: signed out.

@@ -1,6 +1,5 @@
 #include "MLEngine/Cloud/KeychainSessionStore.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "MLEngine/Cloud/internal/Utf8.h"
@@ -9,7 +8,7 @@
 
 namespace kelvara {
 
-using platform::keychain::Status;
+using platform::keychain::KeychainError;
 
 KeychainSessionStore KeychainSessionStore::application() {
   return {"com.kelvaraworks.session", "com.kelvaraworks.device", "device_token", true,
@@ -18,28 +17,24 @@ KeychainSessionStore KeychainSessionStore::application() {
 
 std::optional<std::string> KeychainSessionStore::loadToken(const std::string& fromService) const {
   const auto result = keychain->read({fromService, account});
-  switch (result.status) {
-    case Status::success:
-      if (!result.secret) {
-        KelvaraLog::mlEngine().error("KeychainSessionStore: load failed with OSStatus %d", 0);
+  if (result.error) {
+    switch (result.error->kind()) {
+      case KeychainError::Kind::itemNotFound:
+      case KeychainError::Kind::locked:
         return std::nullopt;
-      }
-      if (!wire::isValidUtf8(*result.secret)) return std::nullopt;
-      return result.secret;
-    case Status::itemNotFound:
-    case Status::interactionNotAllowed:
-      return std::nullopt;
-    default:
-      KelvaraLog::mlEngine().error("KeychainSessionStore: load failed with OSStatus %d", platform::keychain::statusCode(result.status));
-      return std::nullopt;
+      default:
+        KelvaraLog::mlEngine().error("KeychainSessionStore: load failed: %{public}s", result.error->localizedDescription());
+        return std::nullopt;
+    }
   }
+  if (!result.secret || !wire::isValidUtf8(*result.secret)) return std::nullopt;
+  return result.secret;
 }
 
 bool KeychainSessionStore::saveToken(const std::string& token) const {
   deleteToken(service);
-  const Status status = keychain->save({service, account}, token, "Kelvara session");
-  if (status != Status::success) {
-    KelvaraLog::mlEngine().error("KeychainSessionStore: save failed with OSStatus %d", platform::keychain::statusCode(status));
+  if (const auto error = keychain->save({service, account}, token, "Kelvara session")) {
+    KelvaraLog::mlEngine().error("KeychainSessionStore: save failed: %{public}s", error->localizedDescription());
     return false;
   }
   return true;

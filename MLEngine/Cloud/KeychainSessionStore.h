@@ -5,7 +5,10 @@
 // A plain value (copies share the keychain object); every operation is a blocking keychain
 // call, safe from any thread. Nothing throws and nothing prompts the user: a locked keyring or
 // a missing item reads as absent without a log line; other read failures, and every save
-// failure, are logged at error level with the keychain status.
+// failure, are logged at error level with the keyring error's description.
+//
+// The service and account names are where existing installations keep their session: they
+// never change.
 
 #include <memory>
 #include <optional>
@@ -25,8 +28,7 @@ struct KeychainSessionStore {
   /// Where the items live; the desktop's Secret Service unless a test hands in another store.
   std::shared_ptr<platform::keychain::Keychain> keychain;
 
-  /// The application's values: "com.kelvaraworks.session", legacy "com.kelvaraworks.device",
-  /// account "device_token", on the Secret Service.
+  /// The application's values, on the Secret Service.
   static KeychainSessionStore application();
 
   /// The token stored under service and this store's account; absent when there is none, the

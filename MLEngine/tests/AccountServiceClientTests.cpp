@@ -143,7 +143,7 @@ TEST_F(AccountServiceClientTest, SignInSendsExactRequestsStoresTheTokenAndLogsNo
 
 
 TEST_F(AccountServiceClientTest, ASignInTheKeyringRefusesIsNotLoggedAsStored) {
-  device.keychain->failSaves(platform::keychain::Status::notAvailable);
+  device.keychain->failSaves(platform::keychain::KeychainError::Kind::serviceUnavailable);
   LogCapture capture;
   signIn(*client);
   EXPECT_FALSE(device.storedToken().has_value());

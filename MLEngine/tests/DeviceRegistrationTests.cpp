@@ -23,7 +23,7 @@ using platform::LogCapture;
 using platform::LogLevel;
 using platform::keychain::InMemoryKeychain;
 using platform::keychain::ItemKey;
-using platform::keychain::Status;
+using platform::keychain::KeychainError;
 
 namespace {
 
@@ -215,7 +215,7 @@ TEST_F(DeviceRegistrationTest, LostFileIsRestoredFromTheTokensClaimEvenFromTheLe
     std::filesystem::remove(file);
     keychain = std::make_shared<InMemoryKeychain>();
     const std::string token = "h." + payload + ".sig";
-    ASSERT_EQ(keychain->save(where, token), Status::success);
+    ASSERT_EQ(keychain->save(where, token), std::nullopt);
     LogCapture capture;
     EXPECT_EQ(launch()->deviceId(), kClaim);
     EXPECT_EQ(DeviceIDStore(file).load(), kClaim);
@@ -228,7 +228,7 @@ TEST_F(DeviceRegistrationTest, LostFileIsRestoredFromTheTokensClaimEvenFromTheLe
 }
 
 TEST_F(DeviceRegistrationTest, TokenWithoutClaimGivesANewIdentifier) {
-  ASSERT_EQ(keychain->save(current, "opaque-token"), Status::success);
+  ASSERT_EQ(keychain->save(current, "opaque-token"), std::nullopt);
   const std::string id = launch()->deviceId();
   EXPECT_TRUE(isUpperCaseUuid(id));
 }
@@ -248,7 +248,7 @@ TEST_F(DeviceRegistrationTest, UnwritableFileStillYieldsAnIdentifierForTheRun) {
 }
 
 TEST_F(DeviceRegistrationTest, LegacyTokenMovesToTheSessionService) {
-  ASSERT_EQ(keychain->save(legacy, "legacy-token"), Status::success);
+  ASSERT_EQ(keychain->save(legacy, "legacy-token"), std::nullopt);
   auto registration = launch();
   EXPECT_EQ(registration->sessionToken(), "legacy-token");
   EXPECT_EQ(keychain->peek(current), "legacy-token");
@@ -257,11 +257,11 @@ TEST_F(DeviceRegistrationTest, LegacyTokenMovesToTheSessionService) {
 }
 
 TEST_F(DeviceRegistrationTest, FailedMoveKeepsTheLegacyTokenForTheNextLaunch) {
-  ASSERT_EQ(keychain->save(legacy, "legacy-token"), Status::success);
-  keychain->failSaves(Status::internalError);
+  ASSERT_EQ(keychain->save(legacy, "legacy-token"), std::nullopt);
+  keychain->failSaves(KeychainError::Kind::failed);
   LogCapture capture;
   EXPECT_EQ(launch()->sessionToken(), "legacy-token");
-  EXPECT_TRUE(capture.contains("KeychainSessionStore: save failed with OSStatus -2070"));
+  EXPECT_TRUE(capture.contains("KeychainSessionStore: save failed: The keyring reported an error."));
   EXPECT_EQ(keychain->peek(legacy), "legacy-token");
   EXPECT_EQ(keychain->peek(current), std::nullopt);
   EXPECT_FALSE(capture.anywhere("legacy-token"));
@@ -277,7 +277,7 @@ TEST_F(DeviceRegistrationTest, FailedMoveKeepsTheLegacyTokenForTheNextLaunch) {
 
 TEST_F(DeviceRegistrationTest, HasStoredSessionLooksAtBothServices) {
   EXPECT_FALSE(DeviceRegistration::hasStoredSession(sessionStore()));
-  ASSERT_EQ(keychain->save(current, "t"), Status::success);
+  ASSERT_EQ(keychain->save(current, "t"), std::nullopt);
   EXPECT_TRUE(DeviceRegistration::hasStoredSession(sessionStore()));
 }
 
@@ -298,7 +298,7 @@ TEST_F(DeviceRegistrationTest, ClearRemovesBothItemsAndKeepsTheIdentity) {
     registration->clearSessionToken();  // nothing stored: no error, no log line
     EXPECT_TRUE(capture.entries().empty());
   }
-  ASSERT_EQ(keychain->save(legacy, "old"), Status::success);
+  ASSERT_EQ(keychain->save(legacy, "old"), std::nullopt);
   registration->storeSessionToken("new");
   registration->clearSessionToken();
   EXPECT_EQ(keychain->itemCount(), 0u);
@@ -318,7 +318,7 @@ TEST_F(DeviceRegistrationTest, ConditionalClearKeepsATokenThatReplacedTheRefused
   // The refused token is still the stored one, here only under the legacy service of a fresh
   // launch: it goes from both.
   registration->clearSessionToken();
-  ASSERT_EQ(keychain->save(legacy, "old"), Status::success);
+  ASSERT_EQ(keychain->save(legacy, "old"), std::nullopt);
   auto relaunched = launch();
   EXPECT_TRUE(relaunched->clearSessionTokenIfCurrent("old"));
   EXPECT_EQ(keychain->itemCount(), 0u);
@@ -327,7 +327,7 @@ TEST_F(DeviceRegistrationTest, ConditionalClearKeepsATokenThatReplacedTheRefused
 }
 
 TEST_F(DeviceRegistrationTest, LockedKeyringReadsAsSignedOutSilentlyAndIsAskedAgain) {
-  ASSERT_EQ(keychain->save(current, "token"), Status::success);
+  ASSERT_EQ(keychain->save(current, "token"), std::nullopt);
   keychain->setLocked(true);
   auto registration = launch();
   LogCapture capture;
@@ -339,10 +339,10 @@ TEST_F(DeviceRegistrationTest, LockedKeyringReadsAsSignedOutSilentlyAndIsAskedAg
 }
 
 TEST_F(DeviceRegistrationTest, FoundTokenIsRememberedForTheRun) {
-  ASSERT_EQ(keychain->save(current, "token"), Status::success);
+  ASSERT_EQ(keychain->save(current, "token"), std::nullopt);
   auto registration = launch();
   EXPECT_EQ(registration->sessionToken(), "token");
-  ASSERT_EQ(keychain->remove(current), Status::success);
+  ASSERT_EQ(keychain->remove(current), std::nullopt);
   EXPECT_EQ(registration->sessionToken(), "token");
 }
 
@@ -351,24 +351,24 @@ TEST_F(DeviceRegistrationTest, WithoutAKeyringTheTokenLivesInMemoryOnly) {
   auto registration = launch();
   LogCapture capture;
   EXPECT_FALSE(registration->storeSessionToken("token-in-memory"));
-  EXPECT_TRUE(capture.contains("KeychainSessionStore: save failed with OSStatus -25291"));
+  EXPECT_TRUE(capture.contains("KeychainSessionStore: save failed: No keyring is available on this computer."));
   EXPECT_EQ(registration->sessionToken(), "token-in-memory");
   // A later launch finds nothing, and says why.
   capture.clear();
   EXPECT_EQ(launch()->sessionToken(), std::nullopt);
-  EXPECT_TRUE(capture.contains("KeychainSessionStore: load failed with OSStatus -25291"));
+  EXPECT_TRUE(capture.contains("KeychainSessionStore: load failed: No keyring is available on this computer."));
   EXPECT_FALSE(capture.anywhere("token-in-memory"));
 }
 
 TEST_F(DeviceRegistrationTest, TokenBytesThatAreNotTextReadAsAbsentSilently) {
-  ASSERT_EQ(keychain->save(current, "bad\xC3(utf8"), Status::success);
+  ASSERT_EQ(keychain->save(current, "bad\xC3(utf8"), std::nullopt);
   LogCapture capture;
   EXPECT_EQ(sessionStore().loadToken("com.kelvaraworks.session"), std::nullopt);
   EXPECT_TRUE(capture.entries().empty());
 }
 
 TEST_F(DeviceRegistrationTest, ConcurrentFirstCallsAgreeAndMigrateOnce) {
-  ASSERT_EQ(keychain->save(legacy, "legacy-token"), Status::success);
+  ASSERT_EQ(keychain->save(legacy, "legacy-token"), std::nullopt);
   auto registration = launch();
   LogCapture capture;
   constexpr int kThreads = 8;

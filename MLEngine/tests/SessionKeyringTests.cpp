@@ -74,7 +74,7 @@ TEST_F(SessionKeyring, StoredTokenIsOneItemOtherClientsFindAndClearRemovesIt) {
 
 TEST_F(SessionKeyring, LegacyItemMovesToTheSessionService) {
   ASSERT_EQ(platform::keychain::defaultKeychain()->save({service + ".legacy", "device_token"}, "legacy.token"),
-            platform::keychain::Status::success);
+            std::nullopt);
   DeviceRegistration registration(DeviceIDStore(file), store());
   EXPECT_EQ(registration.sessionToken(), "legacy.token");
   EXPECT_EQ(secretToolLookup(service).secret, "legacy.token");

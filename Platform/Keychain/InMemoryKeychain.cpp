@@ -2,31 +2,35 @@
 
 namespace kelvara::platform::keychain {
 
+namespace {
+ReadResult failure(KeychainError::Kind kind) { return {std::nullopt, KeychainError(kind)}; }
+}  // namespace
+
 ReadResult InMemoryKeychain::read(const ItemKey& key) const {
   std::lock_guard lock(mutex_);
-  if (unavailable_) return {Status::notAvailable, std::nullopt};
+  if (unavailable_) return failure(KeychainError::Kind::serviceUnavailable);
   auto it = items_.find({key.service, key.account});
-  if (it == items_.end()) return {Status::itemNotFound, std::nullopt};
-  if (locked_) return {Status::interactionNotAllowed, std::nullopt};
-  return {Status::success, it->second};
+  if (it == items_.end()) return failure(KeychainError::Kind::itemNotFound);
+  if (locked_) return failure(KeychainError::Kind::locked);
+  return {it->second, std::nullopt};
 }
 
-Status InMemoryKeychain::save(const ItemKey& key, std::string_view secret, std::string_view) {
+WriteResult InMemoryKeychain::save(const ItemKey& key, std::string_view secret, std::string_view) {
   std::lock_guard lock(mutex_);
-  if (unavailable_) return Status::notAvailable;
-  if (locked_) return Status::interactionNotAllowed;
-  if (saveFailure_) return *saveFailure_;
+  if (unavailable_) return KeychainError(KeychainError::Kind::serviceUnavailable);
+  if (locked_) return KeychainError(KeychainError::Kind::locked);
+  if (saveFailure_) return KeychainError(*saveFailure_);
   items_[{key.service, key.account}] = std::string(secret);
   ++saves_;
-  return Status::success;
+  return std::nullopt;
 }
 
-Status InMemoryKeychain::remove(const ItemKey& key) {
+WriteResult InMemoryKeychain::remove(const ItemKey& key) {
   std::lock_guard lock(mutex_);
-  if (unavailable_) return Status::notAvailable;
-  if (locked_) return Status::interactionNotAllowed;
+  if (unavailable_) return KeychainError(KeychainError::Kind::serviceUnavailable);
+  if (locked_) return KeychainError(KeychainError::Kind::locked);
   items_.erase({key.service, key.account});
-  return Status::success;
+  return std::nullopt;
 }
 
 void InMemoryKeychain::setLocked(bool locked) {
@@ -39,9 +43,9 @@ void InMemoryKeychain::setUnavailable(bool unavailable) {
   unavailable_ = unavailable;
 }
 
-void InMemoryKeychain::failSaves(std::optional<Status> status) {
+void InMemoryKeychain::failSaves(std::optional<KeychainError::Kind> kind) {
   std::lock_guard lock(mutex_);
-  saveFailure_ = status;
+  saveFailure_ = kind;
 }
 
 std::optional<std::string> InMemoryKeychain::peek(const ItemKey& key) const {

@@ -16,15 +16,15 @@ namespace kelvara::platform::keychain {
 class InMemoryKeychain final : public Keychain {
  public:
   ReadResult read(const ItemKey& key) const override;
-  Status save(const ItemKey& key, std::string_view secret, std::string_view label = {}) override;
-  Status remove(const ItemKey& key) override;
+  WriteResult save(const ItemKey& key, std::string_view secret, std::string_view label = {}) override;
+  WriteResult remove(const ItemKey& key) override;
 
-  /// Locked: stored items read as interactionNotAllowed; saves and removes fail with it.
+  /// Locked: stored items fail to read with locked; saves and removes fail with it.
   void setLocked(bool locked);
-  /// Unavailable: every operation answers notAvailable.
+  /// Unavailable: every operation fails with serviceUnavailable.
   void setUnavailable(bool unavailable);
-  /// Every later save fails with this status (and changes nothing) until cleared with nullopt.
-  void failSaves(std::optional<Status> status);
+  /// Every later save fails with this kind (and changes nothing) until cleared with nullopt.
+  void failSaves(std::optional<KeychainError::Kind> kind);
 
   /// The secret stored under key, bypassing every switch (for assertions).
   std::optional<std::string> peek(const ItemKey& key) const;
@@ -36,7 +36,7 @@ class InMemoryKeychain final : public Keychain {
   std::map<std::pair<std::string, std::string>, std::string> items_;
   bool locked_ = false;
   bool unavailable_ = false;
-  std::optional<Status> saveFailure_;
+  std::optional<KeychainError::Kind> saveFailure_;
   std::size_t saves_ = 0;
 };
 

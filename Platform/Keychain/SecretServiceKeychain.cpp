@@ -69,8 +69,9 @@ struct Attributes {
   Attributes& operator=(const Attributes&) = delete;
 };
 
+using Kind = KeychainError::Kind;
+
 bool isUnavailableError(const GError* error) {
-  if (error == nullptr) return false;
   if (error->domain == G_DBUS_ERROR) {
     switch (error->code) {
       case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -84,53 +85,73 @@ bool isUnavailableError(const GError* error) {
       case G_DBUS_ERROR_FILE_NOT_FOUND:
       case G_DBUS_ERROR_ADDRESS_IN_USE:
       case G_DBUS_ERROR_UNKNOWN_METHOD:
+      case G_DBUS_ERROR_TIMEOUT:
+      case G_DBUS_ERROR_TIMED_OUT:
+      case G_DBUS_ERROR_NO_REPLY:
         return true;
       default:
         return false;
     }
   }
-  // Failing to reach the bus at all (no address, no autolaunch) is an I/O error.
-  return error->domain == G_IO_ERROR;
+  // Failing to reach the bus at all (no address, no autolaunch) is an I/O error; a dismissed
+  // prompt is the one I/O error that is a refusal.
+  return error->domain == G_IO_ERROR && error->code != G_IO_ERROR_CANCELLED;
 }
 
-Status statusFor(const GError* error) {
-  if (error == nullptr) return Status::success;
+Kind kindFor(const GError* error) {
   if (error->domain == SECRET_ERROR) {
-    if (error->code == SECRET_ERROR_IS_LOCKED) return Status::interactionNotAllowed;
-    if (error->code == SECRET_ERROR_NO_SUCH_OBJECT) return Status::itemNotFound;
+    switch (error->code) {
+      case SECRET_ERROR_IS_LOCKED: return Kind::locked;
+      case SECRET_ERROR_NO_SUCH_OBJECT: return Kind::itemNotFound;
+      case SECRET_ERROR_PROTOCOL:
+      case SECRET_ERROR_INVALID_FILE_FORMAT: return Kind::unexpectedData;
+      default: return Kind::failed;
+    }
   }
-  if (isUnavailableError(error)) return Status::notAvailable;
-  return Status::internalError;
+  if (error->domain == G_DBUS_ERROR &&
+      (error->code == G_DBUS_ERROR_ACCESS_DENIED || error->code == G_DBUS_ERROR_AUTH_FAILED)) {
+    return Kind::denied;
+  }
+  if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) return Kind::denied;
+  if (isUnavailableError(error)) return Kind::serviceUnavailable;
+  return Kind::failed;
 }
+
+KeychainError errorFor(const GError* error) {
+  return KeychainError(error ? kindFor(error) : Kind::failed);
+}
+
+ReadResult readFailure(Kind kind) { return {std::nullopt, KeychainError(kind)}; }
 
 void logFailure(std::string_view operation, const GErrorPtr& error) {
   log().debug("Keychain: %{public}s failed: %{public}s", std::string(operation), error.message());
 }
 
-// The connected service, or null (with the reason logged) when none is reachable.
-GObjectPtr<SecretService> connect(Status& status) {
+// The connected service, or null with `failure` set (and the reason logged) when none is
+// reachable.
+GObjectPtr<SecretService> connect(std::optional<KeychainError>& failure) {
   GErrorPtr error;
   GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
   if (!service) {
-    status = error.error ? statusFor(error.error) : Status::notAvailable;
-    if (status == Status::internalError) status = Status::notAvailable;
+    // Whatever stopped the connection, there is no keyring to use; a refusal stays one.
+    const Kind kind = error.error ? kindFor(error.error) : Kind::serviceUnavailable;
+    failure = KeychainError(kind == Kind::denied ? Kind::denied : Kind::serviceUnavailable);
     log().debug("Keychain: no Secret Service reachable: %{public}s", error.message());
   }
   return service;
 }
 
-// Items matching key; on failure returns false and sets status.
-bool search(SecretService* service, const ItemKey& key, bool loadSecrets, ItemList& out, Status& status) {
+// Items matching key; on failure returns the error.
+std::optional<KeychainError> search(SecretService* service, const ItemKey& key, bool loadSecrets, ItemList& out) {
   Attributes attributes(key);
   GErrorPtr error;
   const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
   out.list = secret_service_search_sync(service, schema(), attributes.table, flags, nullptr, error.out());
   if (error.error) {
-    status = statusFor(error.error);
     logFailure("search", error);
-    return false;
+    return errorFor(error.error);
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -143,8 +164,8 @@ std::shared_ptr<SecretServiceKeychain> SecretServiceKeychain::shared() {
 std::shared_ptr<Keychain> defaultKeychain() { return SecretServiceKeychain::shared(); }
 
 bool SecretServiceKeychain::isUsable() {
-  Status status = Status::success;
-  auto service = connect(status);
+  std::optional<KeychainError> failure;
+  auto service = connect(failure);
   if (!service) return false;
   GErrorPtr error;
   GObjectPtr<SecretCollection> collection(
@@ -154,12 +175,12 @@ bool SecretServiceKeychain::isUsable() {
 
 ReadResult SecretServiceKeychain::read(const ItemKey& key) const {
   std::lock_guard lock(mutex_);
-  Status status = Status::success;
-  auto service = connect(status);
-  if (!service) return {status, std::nullopt};
+  std::optional<KeychainError> failure;
+  auto service = connect(failure);
+  if (!service) return {std::nullopt, failure};
   ItemList items;
-  if (!search(service.ptr, key, true, items, status)) return {status, std::nullopt};
-  if (items.list == nullptr) return {Status::itemNotFound, std::nullopt};
+  if (auto error = search(service.ptr, key, true, items)) return {std::nullopt, error};
+  if (items.list == nullptr) return readFailure(Kind::itemNotFound);
 
   bool sawLocked = false;
   bool sawUnlockedWithoutSecret = false;
@@ -178,21 +199,21 @@ ReadResult SecretServiceKeychain::read(const ItemKey& key) const {
     const gchar* bytes = secret_value_get(value, &length);
     std::string secret(bytes, length);
     secret_value_unref(value);
-    return {Status::success, std::move(secret)};
+    return {std::move(secret), std::nullopt};
   }
-  if (sawUnlockedWithoutSecret) return {Status::success, std::nullopt};
+  if (sawUnlockedWithoutSecret) return readFailure(Kind::unexpectedData);
   if (sawLocked) {
-    log().debug("Keychain: item is in a locked keyring; not read (interaction not allowed) until the keyring is unlocked");
-    return {Status::interactionNotAllowed, std::nullopt};
+    log().debug("Keychain: item is in a locked keyring; not read until the keyring is unlocked");
+    return readFailure(Kind::locked);
   }
-  return {Status::itemNotFound, std::nullopt};
+  return readFailure(Kind::itemNotFound);
 }
 
-Status SecretServiceKeychain::save(const ItemKey& key, std::string_view secret, std::string_view label) {
+WriteResult SecretServiceKeychain::save(const ItemKey& key, std::string_view secret, std::string_view label) {
   std::lock_guard lock(mutex_);
-  Status status = Status::success;
-  auto service = connect(status);
-  if (!service) return status;
+  std::optional<KeychainError> failure;
+  auto service = connect(failure);
+  if (!service) return failure;
 
   GErrorPtr aliasError;
   GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
@@ -200,15 +221,15 @@ Status SecretServiceKeychain::save(const ItemKey& key, std::string_view secret, 
   if (!collection) {
     if (aliasError.error) {
       logFailure("finding the default keyring", aliasError);
-      const Status s = statusFor(aliasError.error);
-      return s == Status::itemNotFound ? Status::notAvailable : s;
+      const Kind kind = kindFor(aliasError.error);
+      return KeychainError(kind == Kind::itemNotFound ? Kind::serviceUnavailable : kind);
     }
     log().debug("Keychain: the Secret Service has no default keyring");
-    return Status::notAvailable;
+    return KeychainError(Kind::serviceUnavailable);
   }
   if (secret_collection_get_locked(collection.ptr)) {
     log().debug("Keychain: the default keyring is locked; not saving");
-    return Status::interactionNotAllowed;
+    return KeychainError(Kind::locked);
   }
 
   Attributes attributes(key);
@@ -220,26 +241,30 @@ Status SecretServiceKeychain::save(const ItemKey& key, std::string_view secret, 
   secret_value_unref(value);
   if (!item) {
     logFailure("save", error);
-    const Status s = statusFor(error.error);
-    return s == Status::success || s == Status::itemNotFound ? Status::internalError : s;
+    if (!error.error) return KeychainError(Kind::failed);
+    const Kind kind = kindFor(error.error);
+    return KeychainError(kind == Kind::itemNotFound ? Kind::failed : kind);
   }
-  return Status::success;
+  return std::nullopt;
 }
 
-Status SecretServiceKeychain::remove(const ItemKey& key) {
+WriteResult SecretServiceKeychain::remove(const ItemKey& key) {
   std::lock_guard lock(mutex_);
-  Status status = Status::success;
-  auto service = connect(status);
-  if (!service) return status;
+  std::optional<KeychainError> failure;
+  auto service = connect(failure);
+  if (!service) return failure;
   ItemList items;
-  if (!search(service.ptr, key, false, items, status)) return status;
-  Status result = Status::success;
+  if (auto error = search(service.ptr, key, false, items)) return error;
+  WriteResult result;
   for (GList* l = items.list; l != nullptr; l = l->next) {
     GErrorPtr error;
     if (!secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, error.out())) {
       logFailure("delete", error);
-      const Status s = statusFor(error.error);
-      if (s != Status::itemNotFound) result = s;
+      if (!error.error) {
+        result = KeychainError(Kind::failed);
+      } else if (kindFor(error.error) != Kind::itemNotFound) {
+        result = errorFor(error.error);
+      }
     }
   }
   return result;

@@ -6,7 +6,7 @@
 // the item into the collection behind the "default" alias.
 //
 // Reads search without the unlock flag, so a locked collection is never opened (and never
-// prompts): its items read as interactionNotAllowed. The Secret Service cannot restrict an item
+// prompts): its items fail to read with locked. The Secret Service cannot restrict an item
 // to this device or to this program: any process of the same user on the session bus can read
 // it, as with any desktop keyring.
 //
@@ -32,8 +32,8 @@ class SecretServiceKeychain final : public Keychain {
   static bool isUsable();
 
   ReadResult read(const ItemKey& key) const override;
-  Status save(const ItemKey& key, std::string_view secret, std::string_view label = {}) override;
-  Status remove(const ItemKey& key) override;
+  WriteResult save(const ItemKey& key, std::string_view secret, std::string_view label = {}) override;
+  WriteResult remove(const ItemKey& key) override;
 
  private:
   // Serialises this process's calls so a save's replace and a read never interleave.

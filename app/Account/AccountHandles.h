@@ -3,10 +3,10 @@
 // the application container to a model it creates (`SignInCardModel { account:
 // appContainer.account }`). Every handle is shared and outlives the models given it.
 //
-// deviceRegistration is read after a verification to tell whether the keyring kept the new
-// session; without it a sign-in counts as kept. onSignedIn, when set, runs on the GUI thread
-// once after each successful sign-in made with these handles, also when the sheet that made it
-// is gone by then (the container refreshes its signed-in flag); it takes no part in equality.
+// The account session makes the requests; its verification also tells whether the keyring kept
+// the new session. onSignedIn, when set, runs on the GUI thread once after each successful
+// sign-in made with these handles, also when the sheet that made it is gone by then (the
+// container refreshes its signed-in flag); it takes no part in equality.
 
 #include <QMetaType>
 #include <QPointer>
@@ -15,8 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "MLEngine/Account/AccountServiceClient.h"
-#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "ClientKit/AccountSession.h"
 #include "app/Account/EntitlementState.h"
 
 namespace kelvara {
@@ -27,15 +26,13 @@ struct AccountHandles {
   Q_PROPERTY(bool available READ available CONSTANT)
 
  public:
-  std::shared_ptr<AccountServiceClient> accountService;
-  std::shared_ptr<DeviceRegistration> deviceRegistration;
+  std::shared_ptr<AccountSession> session;
   QPointer<EntitlementState> entitlement;
   std::function<void()> onSignedIn{};
 
-  bool available() const { return accountService && entitlement; }
+  bool available() const { return session && entitlement; }
   bool operator==(const AccountHandles& other) const {
-    return accountService == other.accountService && deviceRegistration == other.deviceRegistration &&
-           entitlement == other.entitlement;
+    return session == other.session && entitlement == other.entitlement;
   }
 };
 

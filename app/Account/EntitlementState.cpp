@@ -19,7 +19,7 @@ namespace kelvara {
 
 using platform::keychain::Keychain;
 using platform::keychain::ReadResult;
-using platform::keychain::Status;
+using platform::keychain::KeychainError;
 
 namespace {
 
@@ -38,11 +38,13 @@ double systemNow() {
 
 // The stored snapshot, decoded; absent (logged when it is a failure) otherwise.
 std::optional<PersistedSnapshot> decodeRead(const ReadResult& result) {
-  if (result.status == Status::itemNotFound || result.status == Status::interactionNotAllowed) return std::nullopt;
-  if (result.status != Status::success || !result.secret) {
-    log().error("EntitlementState: Keychain load failed with OSStatus %d", platform::keychain::statusCode(result.status));
+  if (result.error) {
+    const auto kind = result.error->kind();
+    if (kind == KeychainError::Kind::itemNotFound || kind == KeychainError::Kind::locked) return std::nullopt;
+    log().error("EntitlementState: Keychain load failed: %{public}s", result.error->localizedDescription());
     return std::nullopt;
   }
+  if (!result.secret) return std::nullopt;
   try {
     return PersistedSnapshot::decode(*result.secret);
   } catch (const std::exception& e) {
@@ -98,13 +100,14 @@ void EntitlementState::startLoad() {
   queue_->async([keychain = keychain_, self] {
     const ReadResult result = keychain->read(itemKey());
     auto stored = decodeRead(result);
-    detail::deliver(self, [status = result.status, stored = std::move(stored)](EntitlementState* state) {
-      state->loadFinished(status, stored);
+    const bool locked = result.errorKind() == KeychainError::Kind::locked;
+    detail::deliver(self, [locked, stored = std::move(stored)](EntitlementState* state) {
+      state->loadFinished(locked, stored);
     });
   });
 }
 
-void EntitlementState::loadFinished(Status status, std::optional<PersistedSnapshot> stored) {
+void EntitlementState::loadFinished(bool locked, std::optional<PersistedSnapshot> stored) {
   if (stored) {
     if (!balanceSet_) assignBalance(stored->balance);
     if (!cachedAtSet_) assignCachedAt(stored->cachedAt);
@@ -112,7 +115,7 @@ void EntitlementState::loadFinished(Status status, std::optional<PersistedSnapsh
       assignEmail(stored->email ? std::optional<QString>(QString::fromStdString(*stored->email)) : std::nullopt);
     }
   }
-  rereadBeforeSave_ = status == Status::interactionNotAllowed && !emailSet_;
+  rereadBeforeSave_ = locked && !emailSet_;
   loaded_ = true;
   Q_EMIT loadedChanged();
   const PendingWrite pending = std::exchange(pending_, PendingWrite::none);
@@ -137,7 +140,7 @@ void EntitlementState::saveSnapshot(PersistedSnapshot snapshot) {
   queue_->async([keychain = keychain_, snapshot = std::move(snapshot), reread, self]() mutable {
     if (reread) {
       const ReadResult result = keychain->read(itemKey());
-      if (result.status == Status::success && result.secret) {
+      if (result.secret) {
         try {
           const auto stored = PersistedSnapshot::decode(*result.secret);
           snapshot.email = stored.email;
@@ -145,7 +148,7 @@ void EntitlementState::saveSnapshot(PersistedSnapshot snapshot) {
           // A bad item is replaced by this save; the load already reported such items.
         }
       }
-      if (result.status != Status::interactionNotAllowed) {
+      if (result.errorKind() != KeychainError::Kind::locked) {
         detail::deliver(self, [email = snapshot.email](EntitlementState* state) {
           if (email) {
             state->adoptStoredEmail(*email);
@@ -163,9 +166,8 @@ void EntitlementState::saveSnapshot(PersistedSnapshot snapshot) {
       return;
     }
     keychain->remove(itemKey());
-    const Status status = keychain->save(itemKey(), json, kItemLabel);
-    if (status != Status::success) {
-      log().error("EntitlementState: Keychain save failed with OSStatus %d", platform::keychain::statusCode(status));
+    if (const auto error = keychain->save(itemKey(), json, kItemLabel)) {
+      log().error("EntitlementState: Keychain save failed: %{public}s", error->localizedDescription());
     }
   });
 }

@@ -7,8 +7,8 @@
 // times by equality, e-mails by text, absent equal to absent). Setting a different e-mail also
 // saves the state; balance and time are saved by the operations that change them.
 //
-// Keyring: the item is service "com.kelvaraworks.entitlement", account
-// "entitlement_snapshot", holding PersistedSnapshot's JSON. All keyring calls run on one serial
+// Keyring: one item under itemKey() (fixed, so every installed copy finds its cache), holding
+// PersistedSnapshot's JSON. All keyring calls run on one serial
 // worker queue in the order they were asked for, never on the GUI thread. The stored state is
 // read once at construction; until that read has come back (isLoaded), changes apply in memory
 // at once and their save waits for it, and the stored values fill only the fields that were not
@@ -16,7 +16,7 @@
 // a save after an unlock does not drop the stored e-mail.
 //
 // Failures never throw and are never shown: they are logged at error level under
-// "com.kelvaraworks" / "EntitlementState" with the keyring status or the decoding problem, never
+// "com.kelvaraworks" / "EntitlementState" with the keyring error or the decoding problem, never
 // with the stored text or the address.
 //
 // Threads: create and use on the GUI thread only. The destructor waits (a few seconds at most)
@@ -106,7 +106,8 @@ class EntitlementState : public QObject {
   enum class PendingWrite { none, save, remove };
 
   void startLoad();
-  void loadFinished(platform::keychain::Status status, std::optional<PersistedSnapshot> stored);
+  // locked: the read found the item in a locked keyring.
+  void loadFinished(bool locked, std::optional<PersistedSnapshot> stored);
   void adoptStoredEmail(const std::string& email);
   void saveSnapshot(PersistedSnapshot snapshot);
   void deleteSnapshot();

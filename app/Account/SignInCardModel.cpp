@@ -190,13 +190,14 @@ void SignInCardModel::sendCode() {
   }
   setEmail(trimmed);
   setPhase(Phase::sending);
-  if (!account_.accountService) {
+  if (!account_.session) {
     showError(kSendFailed, false);
     return;
   }
   const auto generation = ++requestGeneration_;
   QPointer<SignInCardModel> self(this);
-  platform::WorkerPool::shared().submit([service = account_.accountService, address = trimmed.toStdString(), self, generation] {
+  platform::WorkerPool::shared().submit([service = account_.session->accountService(), address = trimmed.toStdString(), self,
+                                         generation] {
     bool ok = true;
     try {
       service->requestCode(address);
@@ -231,9 +232,10 @@ void SignInCardModel::resendCode() {
   setPhase(Phase::code);
   setFocusedIndex(0);
   const auto generation = ++requestGeneration_;
-  if (account_.accountService) {
+  if (account_.session) {
     QPointer<SignInCardModel> self(this);
-    platform::WorkerPool::shared().submit([service = account_.accountService, address = email_.toStdString(), self, generation] {
+    platform::WorkerPool::shared().submit([service = account_.session->accountService(), address = email_.toStdString(), self,
+                                           generation] {
       try {
         service->requestCode(address);
       } catch (...) {
@@ -265,22 +267,18 @@ void SignInCardModel::useDifferentEmail() {
 void SignInCardModel::verify(const QString& code) {
   setPhase(Phase::verifying);
   const QString address = email_;
-  if (!account_.accountService) {
+  if (!account_.session) {
     showError(kVerifyFailed, true);
     return;
   }
   QPointer<SignInCardModel> self(this);
-  platform::WorkerPool::shared().submit([service = account_.accountService, registration = account_.deviceRegistration,
-                                         entitlement = account_.entitlement, onVerified = completion(),
-                                         pause = timing_.successPause, address, code = code.toStdString(), self] {
+  platform::WorkerPool::shared().submit([session = account_.session, entitlement = account_.entitlement,
+                                         onVerified = completion(), pause = timing_.successPause, address,
+                                         code = code.toStdString(), self] {
     VerifyOutcome outcome = VerifyFailed{};
     try {
-      Verified verified{service->verify(address.toStdString(), code), true};
-      if (registration) {
-        const auto& store = registration->sessionStore();
-        verified.sessionKept = store.loadToken(store.service).has_value();
-      }
-      outcome = verified;
+      const AccountSession::SignIn signIn = session->verify(address.toStdString(), code);
+      outcome = Verified{signIn.snapshot, signIn.sessionKept};
     } catch (const AccountServiceError& e) {
       if (e.kind() == AccountServiceError::Kind::invalidCode) {
         outcome = WrongCode{e.reason()};

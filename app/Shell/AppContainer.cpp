@@ -2,39 +2,18 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
+#include <QPointer>
 #include <mutex>
 
-#include "MLEngine/Account/AccountServiceError.h"
 #include "MLEngine/Cloud/CloudConfiguration.h"
 #include "Platform/Errors/Errors.h"
+#include "app/Shell/BackgroundWork.h"
 
 namespace kelvara {
 
 namespace {
 const platform::Logger& log() { return CoreContainer::log(); }
 }  // namespace
-
-// What the client's callbacks post through: they run on the client's threads, so they reach the
-// container only under this lock, and the destructor closes it before the container goes.
-struct AppContainer::Mailbox {
-  std::mutex mutex;
-  AppContainer* target = nullptr;
-
-  // Queues fn(container) on the GUI thread; dropped when the container is gone by then (it is
-  // the call's context object).
-  template <class F>
-  void post(F fn) {
-    std::lock_guard lock(mutex);
-    if (!target) return;
-    QMetaObject::invokeMethod(target, [t = target, fn = std::move(fn)] { fn(*t); }, Qt::QueuedConnection);
-  }
-};
-
-std::vector<std::chrono::milliseconds> AppContainer::purchasePollSchedule() {
-  using std::chrono::seconds;
-  return {seconds(1), seconds(2), seconds(4), seconds(8), seconds(15)};
-}
 
 namespace {
 
@@ -56,8 +35,14 @@ CoreBuild buildCore(CoreContainer::Options options) {
 
 }  // namespace
 
+CoreContainer::Options AppContainer::coreOptions(Options& options) {
+  CoreContainer::Options core = std::move(options.core);
+  core.accountSession.purchasePollDelays = options.purchasePollDelays;
+  return core;
+}
+
 AppContainer::Creation AppContainer::create(Options options) {
-  CoreBuild built = buildCore(std::move(options.core));
+  CoreBuild built = buildCore(coreOptions(options));
   if (!built.core) return {nullptr, built.error};
   return finishCreation(std::move(built.core), options);
 }
@@ -81,7 +66,7 @@ struct AppContainer::Startup::State {
 AppContainer::Startup::Startup(Options options, std::function<void(Creation)> done)
     : state_(std::make_shared<State>()),
       build_(std::make_unique<BackgroundTasks>(options.core.shutdownLimit)) {
-  CoreContainer::Options core = std::move(options.core);
+  CoreContainer::Options core = coreOptions(options);
   state_->options = std::move(options);
   state_->done = std::move(done);
   build_->start([state = state_, core = std::move(core)]() mutable {
@@ -122,52 +107,65 @@ AppContainer::Startup::~Startup() {
 }
 
 AppContainer::AppContainer(std::unique_ptr<CoreContainer> core, const Options& options)
-    : core_(std::move(core)),
-      mailbox_(std::make_shared<Mailbox>()),
-      pollDelays_(options.purchasePollDelays),
-      workers_(std::make_unique<BackgroundTasks>()) {
-  mailbox_->target = this;
+    : core_(std::move(core)), session_(core_->accountSession()), workers_(std::make_unique<BackgroundTasks>()) {
   entitlement_ = new EntitlementState(this);
   pricing_ = new PricingState(core_->accountService(), this);
   UserDefaults& defaults = options.defaults ? *options.defaults : UserDefaults::standard();
   updater_ = new SelfUpdater(defaults.object(QString::fromLatin1(SelfUpdater::feedSettingKey)).toString(),
                              QString::fromStdString(cloud::applicationVersion()), this);
   onboardingComplete_ = defaults.boolValue(QStringLiteral("onboardingComplete"));
-  isSignedIn_ = core_->hasStoredSession();
-}
-
-AppContainer::~AppContainer() {
-  {
-    std::lock_guard lock(mailbox_->mutex);
-    mailbox_->target = nullptr;
-  }
-  core_->llmService()->setOnEntitlementHeaders(nullptr);
-  core_->llmService()->setOnAuthRequired(LLMServiceClient::AuthRequiredHandler());
-  workers_.reset();
-}
-
-template <class Work, class Done>
-void AppContainer::offThread(Work work, Done done) {
-  QPointer<AppContainer> self(this);
-  workers_->start([self, work = std::move(work), done = std::move(done)]() mutable {
-    auto result = work();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, done = std::move(done), result = std::move(result)]() mutable {
-          if (self) done(*self, std::move(result));
-        },
-        Qt::QueuedConnection);
+  isSignedIn_ = session_->isSignedIn();
+  // The session speaks on its own thread; the container follows on the GUI thread.
+  sessionEvents_ = session_->subscribe([self = QPointer<AppContainer>(this)](const AccountSessionEvent& event) {
+    deliverOnGuiThread([self, event] {
+      if (self) self->follow(event);
+    });
   });
 }
 
-void AppContainer::setSignedIn(bool value) {
+AppContainer::~AppContainer() {
+  sessionEvents_.cancel();
+  workers_.reset();
+}
+
+void AppContainer::inBackground(std::function<void(AccountSession&)> operation) {
+  workers_->start([session = session_, operation = std::move(operation)] { operation(*session); });
+}
+
+void AppContainer::follow(const AccountSessionEvent& event) {
+  namespace ev = account_session;
+  if (const auto* report = std::get_if<ev::BalanceReported>(&event)) {
+    entitlement_->updateBalance(report->balance);
+  } else if (const auto* received = std::get_if<ev::SnapshotReceived>(&event)) {
+    entitlement_->applySnapshot(received->snapshot);
+  } else if (std::holds_alternative<ev::SignedOut>(event)) {
+    entitlement_->resetEntitlement();
+    applySignedIn(session_->isSignedIn());
+    Q_EMIT signedOut();
+  } else if (std::holds_alternative<ev::SignedInChanged>(event)) {
+    applySignedIn(session_->isSignedIn());
+  } else if (std::holds_alternative<ev::SignInStateRefreshed>(event)) {
+    applySignedIn(session_->isSignedIn());
+    Q_EMIT signInStateRefreshed();
+  } else if (std::holds_alternative<ev::EntitlementReconciled>(event)) {
+    Q_EMIT entitlementReconciled();
+  } else if (const auto* ended = std::get_if<ev::PurchaseReturnPollEnded>(&event)) {
+    Q_EMIT purchaseReturnPollEnded(ended->changed);
+  }
+}
+
+void AppContainer::applySignedIn(bool value) {
   if (value == isSignedIn_) return;
-  ++sessionGeneration_;
   isSignedIn_ = value;
   Q_EMIT isSignedInChanged();
   // The cached balance belongs to whoever was signed in here last (or is none): the new session's
   // comes from the service.
   if (value) reconcileEntitlement();
+}
+
+void AppContainer::setSignedIn(bool value) {
+  session_->setSignedIn(value);
+  applySignedIn(value);
 }
 
 void AppContainer::setOnboardingComplete(bool value) {
@@ -187,8 +185,7 @@ ServiceHandles AppContainer::services() const {
 
 AccountHandles AppContainer::account() const {
   AccountHandles handles;
-  handles.accountService = core_->accountService();
-  handles.deviceRegistration = core_->deviceRegistration();
+  handles.session = session_;
   handles.entitlement = entitlement();
   // However the sheet that signed in went, the container learns of the new session.
   handles.onSignedIn = [self = QPointer<AppContainer>(const_cast<AppContainer*>(this))] {
@@ -197,159 +194,26 @@ AccountHandles AppContainer::account() const {
   return handles;
 }
 
-// MARK: callbacks of the language-model client
-
-void AppContainer::installServiceHandlers() {
-  const auto& client = core_->llmService();
-  std::weak_ptr<Mailbox> mailbox = mailbox_;
-  client->setOnEntitlementHeaders([mailbox](std::int64_t balance) {
-    if (auto box = mailbox.lock()) box->post([balance](AppContainer& self) { self.entitlement()->updateBalance(balance); });
-  });
-  client->setOnAuthRequired([mailbox](const std::optional<std::string>& rejectedToken) {
-    if (auto box = mailbox.lock()) {
-      box->post([rejectedToken](AppContainer& self) { self.handleWorkerUnauthorized(rejectedToken); });
-    }
-  });
-}
-
-void AppContainer::handleWorkerUnauthorized(const std::optional<std::string>& rejectedToken) {
-  // The client cleared the refused token already; what is stored now decides. A token that is
-  // not the refused one belongs to a newer sign-in and stays.
-  auto registration = core_->deviceRegistration();
-  offThread(
-      [registration, rejectedToken] {
-        if (rejectedToken) return registration->clearSessionTokenIfCurrent(*rejectedToken);
-        if (registration->sessionToken()) return false;
-        registration->clearSessionToken();
-        return true;
-      },
-      [](AppContainer& self, bool cleared) {
-        if (!cleared) {
-          log().info("A 401 for a replaced session; the current session stays");
-          return;
-        }
-        log().info("Worker returned 401 \u2014 signing out locally");
-        self.finishSignOut();
-      });
-}
-
-// MARK: session operations
+void AppContainer::installServiceHandlers() { session_->installServiceHandlers(core_->llmService()); }
 
 void AppContainer::signOut() {
-  ++sessionGeneration_;
-  auto registration = core_->deviceRegistration();
-  offThread(
-      [registration] {
-        registration->clearSessionToken();
-        return true;
-      },
-      [](AppContainer& self, bool) { self.finishSignOut(); });
-}
-
-void AppContainer::finishSignOut() {
-  ++sessionGeneration_;
-  entitlement_->resetEntitlement();
-  setSignedIn(false);
-  Q_EMIT signedOut();
+  inBackground([](AccountSession& session) { session.signOut(); });
 }
 
 void AppContainer::refreshSignInState() {
-  const std::uint64_t generation = sessionGeneration_;
-  auto registration = core_->deviceRegistration();
-  offThread([registration] { return registration->sessionToken().has_value(); },
-            [generation](AppContainer& self, bool found) {
-              // A sign-in or sign-out since the read started knows better.
-              if (generation == self.sessionGeneration_) self.setSignedIn(found);
-              Q_EMIT self.signInStateRefreshed();
-            });
+  inBackground([](AccountSession& session) { session.refreshSignInState(); });
 }
-
-namespace {
-
-// The outcome of one account request, carried back to the GUI thread.
-struct AccountOutcome {
-  std::optional<AccountSnapshot> snapshot;
-  bool unauthorized = false;
-  std::string error;
-};
-
-AccountOutcome askAccount(const std::shared_ptr<AccountServiceClient>& service) {
-  AccountOutcome out;
-  try {
-    out.snapshot = service->account();
-  } catch (const AccountServiceError& e) {
-    out.unauthorized = e.kind() == AccountServiceError::Kind::http && e.status() == 401;
-    out.error = e.localizedDescription();
-  } catch (...) {
-    out.error = platform::localizedDescription(std::current_exception());
-  }
-  return out;
-}
-
-}  // namespace
 
 void AppContainer::reconcileEntitlement() {
   if (!isSignedIn_) {
     Q_EMIT entitlementReconciled();
     return;
   }
-  const std::uint64_t generation = sessionGeneration_;
-  auto service = core_->accountService();
-  offThread([service] { return askAccount(service); },
-            [generation](AppContainer& self, AccountOutcome outcome) {
-              if (generation != self.sessionGeneration_) {
-                // Signed out (or in again) meanwhile: this answer is about a session that is gone.
-              } else if (outcome.snapshot) {
-                self.entitlement_->applySnapshot(*outcome.snapshot);
-              } else if (outcome.unauthorized) {
-                self.signOut();
-              } else {
-                log().error("reconcileEntitlement failed: %{public}s", outcome.error);
-              }
-              Q_EMIT self.entitlementReconciled();
-            });
+  inBackground([](AccountSession& session) { session.reconcileEntitlement(); });
 }
 
-void AppContainer::startPurchaseReturnPoll() {
-  // The return link comes from outside: one poll at a time, whatever the number of links.
-  if (poll_) return;
-  poll_ = Poll{entitlement_->balance(), 0};
-  schedulePollAttempt();
-}
+void AppContainer::startPurchaseReturnPoll() { session_->startPurchaseReturnPoll(entitlement_->balance()); }
 
-void AppContainer::schedulePollAttempt() {
-  const auto delay = pollDelays_.at(poll_->attempt);
-  QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { runPollAttempt(); });
-}
-
-void AppContainer::runPollAttempt() {
-  ++poll_->attempt;
-  auto service = core_->accountService();
-  offThread([service] { return askAccount(service); },
-            [](AppContainer& self, AccountOutcome outcome) {
-              Poll& poll = *self.poll_;
-              const bool last = poll.attempt >= self.pollDelays_.size();
-              if (outcome.snapshot) {
-                self.entitlement_->applySnapshot(*outcome.snapshot);
-                // A purchase only adds credits: a lower balance is credits spent meanwhile (an
-                // analysis reporting its balance), not the purchase arriving.
-                if (outcome.snapshot->balance > poll.startBalance) {
-                  log().info("Purchase return: entitlement changed, stopping poll");
-                  self.poll_.reset();
-                  Q_EMIT self.purchaseReturnPollEnded(true);
-                  return;
-                }
-              } else {
-                log().error("Purchase return poll failed: %{public}s", outcome.error);
-              }
-              if (last) {
-                log().info("Purchase return: poll completed without observed change");
-                self.poll_.reset();
-                Q_EMIT self.purchaseReturnPollEnded(false);
-                return;
-              }
-              self.schedulePollAttempt();
-            });
-}
+bool AppContainer::isPurchaseReturnPollRunning() const { return session_->isPurchaseReturnPollRunning(); }
 
 }  // namespace kelvara

@@ -9,31 +9,22 @@
 // application quits.
 //
 // Threads: GUI thread only, apart from the core graph, which a Startup builds on a task of its
-// own (the database, launch recovery, the stored-session check). Every keyring and network call
-// runs on a worker
-// (BackgroundTasks) and its result comes back as a queued call; a result that a later sign-out
-// or sign-in has overtaken is dropped (a session generation counter). The language-model
-// client's callbacks arrive on the client's threads and only post to the GUI thread. The
-// destructor detaches those callbacks and waits for its workers at most a moment.
+// own (the database, launch recovery, the stored-session check). The account session
+// (ClientKit/AccountSession.h) holds the signed-in state and its rules: the container calls it on
+// its workers (BackgroundTasks), never blocking the GUI thread on the keyring or the network,
+// and mirrors what it publishes here through queued calls: the flag, the account snapshots and
+// balance reports for the cached account state, and the ends of its operations as the signals
+// below. The destructor stops listening and waits for its workers at most a moment.
 //
-// Session rules:
-// - a 401 (or a request without a token) signs out locally ("Worker returned 401 — signing out
-//   locally") only when the stored token is still the one that was refused, so an answer to an
-//   old request never signs out a newer session;
-// - signOut() is local: the token leaves both keyring services, the account state is reset;
-// - reconcileEntitlement() asks the account service when signed in: success applies the
-//   snapshot, 401 signs out silently, anything else logs "reconcileEntitlement failed: …". The
-//   container runs it itself whenever the signed-in flag turns true after launch (a sign-in, or
-//   a refresh that found a session stored elsewhere); the import page runs it each time it shows;
-// - startPurchaseReturnPoll() asks the account service after waits of 1, 2, 4, 8 and 15 s (at
-//   most five attempts) until the balance has risen above the balance at the start (credits
-//   spent meanwhile do not end it). One poll at a time: a link that arrives while a poll runs
-//   joins it.
-//
-// Log: "com.kelvaraworks" / "AppContainer".
+// Session rules (kept by the account session): a 401 signs out locally only while the stored
+// token is still the refused one; signOut() is local; reconcileEntitlement() asks when signed in
+// (success applies the snapshot, 401 signs out silently, anything else is logged); the
+// purchase-return poll asks on its schedule until the balance has risen above the balance at
+// the start, one poll at a time. The container adds one rule of its own: it
+// reconciles whenever the signed-in flag turns true after launch (a sign-in, or a refresh that
+// found a session stored elsewhere); the import page also reconciles each time it shows.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -43,6 +34,7 @@
 #include <optional>
 #include <vector>
 
+#include "ClientKit/AccountSession.h"
 #include "ClientKit/BackgroundTasks.h"
 #include "ClientKit/CoreContainer.h"
 #include "app/Account/AccountHandles.h"
@@ -51,6 +43,7 @@
 #include "app/Shell/SelfUpdater.h"
 #include "app/Shell/ServiceHandles.h"
 #include "app/Shell/UserDefaults.h"
+#include "Platform/Concurrency/StreamSubscription.h"
 
 namespace kelvara {
 
@@ -68,7 +61,7 @@ class AppContainer : public QObject {
 
  public:
   /// The waits before each attempt of the purchase-return poll.
-  static std::vector<std::chrono::milliseconds> purchasePollSchedule();
+  static std::vector<std::chrono::milliseconds> purchasePollSchedule() { return AccountSession::purchasePollSchedule(); }
 
   struct Options {
     CoreContainer::Options core;
@@ -111,7 +104,7 @@ class AppContainer : public QObject {
   ~AppContainer() override;
 
   bool isSignedIn() const { return isSignedIn_; }
-  /// The sign-in flow sets it after a successful sign-in. Notifies only on a change.
+  /// Sets the flag here and in the account session. Notifies only on a change.
   void setSignedIn(bool value);
   bool onboardingComplete() const { return onboardingComplete_; }
   /// The onboarding flow sets it (and writes the setting itself). Notifies only on a change.
@@ -120,14 +113,14 @@ class AppContainer : public QObject {
   EntitlementState* entitlement() const { return entitlement_; }
   PricingState* pricing() const { return pricing_; }
   ServiceHandles services() const;
-  /// What the sign-in sheets need: the account client, the device identity and the account
-  /// state; a sign-in made with them refreshes the signed-in flag.
+  /// What the sign-in sheets need: the account session and the account state; a sign-in made
+  /// with them refreshes the signed-in flag.
   AccountHandles account() const;
   SelfUpdater* updater() const { return updater_; }
   CoreContainer& core() const { return *core_; }
 
-  /// Installs the balance report and the sign-in-required callback on the language-model
-  /// client (done once by create()).
+  /// Has the account session install the balance report and the sign-in-required callback on
+  /// the language-model client (done once by create()).
   void installServiceHandlers();
   /// Local sign-out; returns at once, signedOut() follows.
   Q_INVOKABLE void signOut();
@@ -137,7 +130,7 @@ class AppContainer : public QObject {
   Q_INVOKABLE void reconcileEntitlement();
   /// See the header comment; returns at once; purchaseReturnPollEnded() follows.
   Q_INVOKABLE void startPurchaseReturnPoll();
-  bool isPurchaseReturnPollRunning() const { return poll_.has_value(); }
+  bool isPurchaseReturnPollRunning() const;
 
  Q_SIGNALS:
   void isSignedInChanged();
@@ -153,30 +146,23 @@ class AppContainer : public QObject {
   // The container over a finished core graph, with its launch tasks started (GUI thread).
   static Creation finishCreation(std::unique_ptr<CoreContainer> core, const Options& options);
 
-  struct Mailbox;
-  struct Poll {
-    std::int64_t startBalance = 0;
-    std::size_t attempt = 0;  // attempts made so far
-  };
-
-  void handleWorkerUnauthorized(const std::optional<std::string>& rejectedToken);
-  void finishSignOut();
-  void schedulePollAttempt();
-  void runPollAttempt();
-  // Runs work() on a worker, then done(result) here unless this container is gone.
-  template <class Work, class Done>
-  void offThread(Work work, Done done);
+  // The options the core graph is built with (the poll's waits go to the account session).
+  static CoreContainer::Options coreOptions(Options& options);
+  // Runs on the GUI thread for each event of the account session.
+  void follow(const AccountSessionEvent& event);
+  // The flag as the session has it now; reconciles when it turned true.
+  void applySignedIn(bool value);
+  // Runs operation(session) on a worker; what it changes comes back through follow().
+  void inBackground(std::function<void(AccountSession&)> operation);
 
   std::unique_ptr<CoreContainer> core_;
-  std::shared_ptr<Mailbox> mailbox_;
+  std::shared_ptr<AccountSession> session_;
   EntitlementState* entitlement_ = nullptr;
   PricingState* pricing_ = nullptr;
   SelfUpdater* updater_ = nullptr;
   bool isSignedIn_ = false;
   bool onboardingComplete_ = false;
-  std::uint64_t sessionGeneration_ = 0;
-  std::vector<std::chrono::milliseconds> pollDelays_;
-  std::optional<Poll> poll_;
+  platform::StreamSubscription sessionEvents_;
   // Last: destroyed first, so no worker outlives the services it uses unnoticed.
   std::unique_ptr<BackgroundTasks> workers_;
 };

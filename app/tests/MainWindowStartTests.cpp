@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using platform::keychain::ItemKey;
 using platform::keychain::Keychain;
 using platform::keychain::ReadResult;
-using platform::keychain::Status;
+using platform::keychain::WriteResult;
 
 // The test session's keyring, answering only once the test lets it (a keyring slow to unlock),
 // and noting the threads that asked.
@@ -47,11 +47,11 @@ class HeldKeychain : public Keychain {
     pass();
     return keyring_->read(key);
   }
-  Status save(const ItemKey& key, std::string_view secret, std::string_view label) override {
+  WriteResult save(const ItemKey& key, std::string_view secret, std::string_view label) override {
     pass();
     return keyring_->save(key, secret, label);
   }
-  Status remove(const ItemKey& key) override {
+  WriteResult remove(const ItemKey& key) override {
     pass();
     return keyring_->remove(key);
   }

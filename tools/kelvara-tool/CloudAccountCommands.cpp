@@ -1,14 +1,18 @@
-// Commands that call the cloud account service through the application's own client.
+// Commands that call the cloud account service through the application's own client and
+// account session, so they follow the application's session rules.
 //
 // The base URL is the application's (KELVARA_CLOUD_BASE_URL overrides it); the device identity
 // and session are the application's own, or the session kept under --keychain-service NAME.
 // As in the application, signing out everywhere and deleting the account also remove the
-// session stored on this computer. The checkout page's address is printed, never opened.
+// session stored on this computer, and a session the service refuses (HTTP 401) is signed out
+// here too, while it is still the one stored. The checkout page's address is printed, never
+// opened.
 
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "ClientKit/AccountSession.h"
 #include "MLEngine/Account/AccountServiceClient.h"
 #include "tools/kelvara-tool/CloudOptions.h"
 #include "tools/kelvara-tool/Command.h"
@@ -20,15 +24,43 @@ namespace {
 
 using platform::Json;
 
-struct AccountSession {
-  std::shared_ptr<DeviceRegistration> registration;
-  std::unique_ptr<AccountServiceClient> client;
-
-  explicit AccountSession(const Invocation& in) {
+class CloudAccount {
+ public:
+  explicit CloudAccount(const Invocation& in) : in_(in) {
     const std::string baseURL = configuredBaseURL();
-    registration = deviceRegistration(in);
-    client = std::make_unique<AccountServiceClient>(baseURL, registration);
+    auto registration = deviceRegistration(in);
+    AccountSession::Options options;
+    // The token the first request carries anyway (kept in memory after this read): whether a
+    // refusal ends a session is told by the flag turning off.
+    options.signedIn = registration->sessionToken().has_value();
+    session_ = std::make_unique<AccountSession>(std::make_shared<AccountServiceClient>(baseURL, registration),
+                                                registration, std::move(options));
   }
+
+  AccountSession& session() { return *session_; }
+
+  /// call(client) under the session's 401 rule; a refusal is told in plain words.
+  template <class Call>
+  auto operator()(Call call) {
+    try {
+      return session_->withSession(call);
+    } catch (const AccountServiceError& error) {
+      if (!AccountSession::isUnauthorized(error)) throw;
+      if (session_->isSignedIn()) {
+        throw ToolError(
+            "The account service refused the session this command used, but a newer session is stored on this "
+            "computer. Run the command again.");
+      }
+      throw ToolError(
+          "The account service has ended this session (it was signed out everywhere, this computer was removed from "
+          "the account, or the session expired), so this computer is signed out now. Sign in again: " +
+          signInCommandLine(in_));
+    }
+  }
+
+ private:
+  const Invocation& in_;
+  std::unique_ptr<AccountSession> session_;
 };
 
 // The parameters of a command, followed by the option every account command takes.
@@ -39,8 +71,8 @@ std::vector<Parameter> withKeychain(std::vector<Parameter> parameters) {
 
 int signInCommand(const Invocation& in) {
   const auto& email = in.get<std::string>("email");
-  AccountSession session(in);
-  session.client->requestCode(email);
+  CloudAccount account(in);
+  account.session().accountService()->requestCode(email);
   std::string code;
   if (const auto given = in.find<std::string>("--code")) {
     code = *given;
@@ -48,29 +80,28 @@ int signInCommand(const Invocation& in) {
     std::cerr << "A sign-in code was sent to that address. Code: " << std::flush;
     if (!std::getline(std::cin, code)) throw ToolError("No sign-in code was entered.");
   }
-  const AccountSnapshot snapshot = session.client->verify(email, code);
-  // verify() keeps a session the keyring refused in memory only, which ends with this process:
-  // the next command would not be signed in, so this one must not say it is.
-  const auto& store = session.registration->sessionStore();
-  if (!store.loadToken(store.service)) {
+  const AccountSession::SignIn signIn = account.session().verify(email, code);
+  // A session the keyring refused serves from memory only, which ends with this process: the
+  // next command would not be signed in, so this one must not say it is.
+  if (!signIn.sessionKept) {
     throw ToolError(
         "The code was accepted, but the keyring could not keep the session (no Secret Service, or the keyring is "
         "locked), so you are not signed in on this computer.");
   }
-  printJson({{"signedIn", true}, {"snapshot", snapshot.toJson()}});
+  printJson({{"signedIn", true}, {"snapshot", signIn.snapshot.toJson()}});
   return 0;
 }
 
 int accountCommand(const Invocation& in) {
-  AccountSession session(in);
-  printJson(session.client->account().toJson());
+  CloudAccount account(in);
+  printJson(account([](AccountServiceClient& client) { return client.account(); }).toJson());
   return 0;
 }
 
 int devicesCommand(const Invocation& in) {
-  AccountSession session(in);
+  CloudAccount account(in);
   Json devices = Json::array();
-  for (const auto& d : session.client->devices()) {
+  for (const auto& d : account([](AccountServiceClient& client) { return client.devices(); })) {
     devices.push_back({{"deviceId", d.deviceId},
                        {"firstSeen", isoDate(d.firstSeen)},
                        {"lastSeen", isoDate(d.lastSeen)},
@@ -82,33 +113,34 @@ int devicesCommand(const Invocation& in) {
 
 int removeDeviceCommand(const Invocation& in) {
   const auto& id = in.get<std::string>("device-id");
-  AccountSession session(in);
-  session.client->removeDevice(id);
+  CloudAccount account(in);
+  account([&id](AccountServiceClient& client) { client.removeDevice(id); });
   printJson({{"removed", id}});
   return 0;
 }
 
 int signOutEverywhereCommand(const Invocation& in) {
-  AccountSession session(in);
-  session.client->signOutAll();
-  session.registration->clearSessionToken();
+  CloudAccount account(in);
+  account([](AccountServiceClient& client) { client.signOutAll(); });
+  account.session().signOut();
   printJson({{"signedOutEverywhere", true}});
   return 0;
 }
 
 int deleteAccountCommand(const Invocation& in) {
   if (!in.has("--yes")) throw UsageError("this deletes the account and every credit on it; run again with --yes to confirm");
-  AccountSession session(in);
-  session.client->deleteAccount();
-  session.registration->clearSessionToken();
+  CloudAccount account(in);
+  account([](AccountServiceClient& client) { client.deleteAccount(); });
+  account.session().signOut();
   printJson({{"accountDeleted", true}});
   return 0;
 }
 
 int transactionsCommand(const Invocation& in) {
-  AccountSession session(in);
+  CloudAccount account(in);
+  const std::int64_t limit = in.get<std::int64_t>("--limit");
   Json transactions = Json::array();
-  for (const auto& t : session.client->transactions(in.get<std::int64_t>("--limit"))) {
+  for (const auto& t : account([limit](AccountServiceClient& client) { return client.transactions(limit); })) {
     transactions.push_back(
         {{"id", t.id}, {"delta", t.delta}, {"reason", platform::json::from(t.reason)}, {"createdAt", isoDate(t.createdAt)}});
   }
@@ -117,9 +149,9 @@ int transactionsCommand(const Invocation& in) {
 }
 
 int pricingCommand(const Invocation& in) {
-  AccountSession session(in);
+  CloudAccount account(in);
   Json products = Json::array();
-  for (const auto& price : session.client->pricing().products) {
+  for (const auto& price : account([](AccountServiceClient& client) { return client.pricing(); }).products) {
     Json item = price.toJson();
     item["formattedPrice"] = price.formattedPrice();
     products.push_back(std::move(item));
@@ -130,8 +162,9 @@ int pricingCommand(const Invocation& in) {
 
 int checkoutCommand(const Invocation& in) {
   const auto product = in.get<CreditProduct>("product");
-  AccountSession session(in);
-  printJson({{"product", toRaw(product)}, {"url", session.client->checkout(product)}});
+  CloudAccount account(in);
+  const std::string url = account([product](AccountServiceClient& client) { return client.checkout(product); });
+  printJson({{"product", toRaw(product)}, {"url", url}});
   return 0;
 }
 
@@ -146,7 +179,7 @@ KELVARA_TOOL_COMMAND({
 });
 KELVARA_TOOL_COMMAND({
     .name = "cloud account",
-    .summary = "The signed-in account's credit balance",
+    .summary = "The signed-in account's credit balance (a session the service ended is signed out here)",
     .parameters = withKeychain({}),
     .output = R"({"balance": N})",
     .run = accountCommand,

@@ -34,14 +34,19 @@ inline std::string configuredBaseURL() {
   return baseURL;
 }
 
+/// The sign-in command as the user would type it for this invocation.
+inline std::string signInCommandLine(const Invocation& in) {
+  std::string command = "kelvara-tool cloud sign-in <address>";
+  if (const auto service = in.find<std::string>("--keychain-service")) command += " --keychain-service " + *service;
+  return command;
+}
+
 /// Throws ToolError when no session is stored (the keyring is asked, nothing is sent): the
 /// commands whose passes need the cloud refuse before they import or transcribe anything, as
 /// the application asks for a sign-in before it starts an analysis.
 inline void requireSignedIn(const Invocation& in, const std::string& baseURL) {
   if (deviceRegistration(in)->sessionToken()) return;
-  std::string command = "kelvara-tool cloud sign-in <address>";
-  if (const auto service = in.find<std::string>("--keychain-service")) command += " --keychain-service " + *service;
-  throw ToolError("Sign in first: " + command + " (<address> is your e-mail address; the cloud service in use is " +
+  throw ToolError("Sign in first: " + signInCommandLine(in) + " (<address> is your e-mail address; the cloud service in use is " +
                   baseURL + ")");
 }
 

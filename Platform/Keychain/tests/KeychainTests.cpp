@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ extern char** environ;
 
 using namespace kelvara::platform;
 using namespace kelvara::platform::keychain;
+using Kind = KeychainError::Kind;
 
 namespace {
 
@@ -72,36 +74,36 @@ class KeychainContract : public ::testing::TestWithParam<StoreCase> {
 TEST_P(KeychainContract, SavedBytesReadBackExactly) {
   // Binary bytes, an embedded NUL and non-ASCII text survive unchanged.
   const std::string secret = std::string("a.b\0c", 5) + "\xC3\xA9\xFF\x01";
-  ASSERT_EQ(store->save(key, secret), Status::success);
+  ASSERT_EQ(store->save(key, secret), std::nullopt);
   const auto result = store->read(key);
-  EXPECT_EQ(result.status, Status::success);
+  EXPECT_EQ(result.error, std::nullopt);
   EXPECT_EQ(result.secret, secret);
 }
 
 TEST_P(KeychainContract, MissingItemReadsAsNotFound) {
   const auto result = store->read(key);
-  EXPECT_EQ(result.status, Status::itemNotFound);
+  EXPECT_EQ(result.errorKind(), Kind::itemNotFound);
   EXPECT_FALSE(result.secret.has_value());
 }
 
 TEST_P(KeychainContract, SaveReplacesAndRemoveDeletes) {
-  ASSERT_EQ(store->save(key, "first"), Status::success);
-  ASSERT_EQ(store->save(key, "second"), Status::success);
+  ASSERT_EQ(store->save(key, "first"), std::nullopt);
+  ASSERT_EQ(store->save(key, "second"), std::nullopt);
   EXPECT_EQ(store->read(key).secret, "second");
-  EXPECT_EQ(store->remove(key), Status::success);
-  EXPECT_EQ(store->read(key).status, Status::itemNotFound);
+  EXPECT_EQ(store->remove(key), std::nullopt);
+  EXPECT_EQ(store->read(key).errorKind(), Kind::itemNotFound);
   // Removing what is not there is no error.
-  EXPECT_EQ(store->remove(key), Status::success);
+  EXPECT_EQ(store->remove(key), std::nullopt);
 }
 
 TEST_P(KeychainContract, ServiceAndAccountBothSelectTheItem) {
   const ItemKey otherService{key.service + ".legacy", key.account};
   const ItemKey otherAccount{key.service, "other_account"};
-  ASSERT_EQ(store->save(key, "main"), Status::success);
-  ASSERT_EQ(store->save(otherService, "legacy"), Status::success);
-  EXPECT_EQ(store->read(otherAccount).status, Status::itemNotFound);
+  ASSERT_EQ(store->save(key, "main"), std::nullopt);
+  ASSERT_EQ(store->save(otherService, "legacy"), std::nullopt);
+  EXPECT_EQ(store->read(otherAccount).errorKind(), Kind::itemNotFound);
   EXPECT_EQ(store->read(otherService).secret, "legacy");
-  EXPECT_EQ(store->remove(otherService), Status::success);
+  EXPECT_EQ(store->remove(otherService), std::nullopt);
   EXPECT_EQ(store->read(key).secret, "main");
 }
 
@@ -110,30 +112,48 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeychainContract,
                                            StoreCase{"SecretService", [] { return defaultKeychain(); }, true}),
                          [](const auto& info) { return info.param.name; });
 
+// ---- The errors --------------------------------------------------------------------------------
+
+TEST(KeychainError, EachKindSaysWhatHappenedInWordsWithoutCodes) {
+  const std::vector<Kind> kinds{Kind::itemNotFound, Kind::locked,         Kind::serviceUnavailable,
+                                Kind::denied,       Kind::unexpectedData, Kind::failed};
+  std::set<std::string> texts;
+  for (const Kind kind : kinds) {
+    const KeychainError error(kind);
+    SCOPED_TRACE(std::string(toRaw(kind)));
+    const std::string text = error.localizedDescription();
+    EXPECT_EQ(text, error.what());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("0123456789"), std::string::npos) << text;
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), kinds.size()) << "every kind reads differently";
+}
+
 // ---- The in-memory store's switches ----------------------------------------------------------
 
 TEST(InMemoryKeychain, SwitchesBehaveLikeALockedOrMissingKeyring) {
   InMemoryKeychain store;
   const ItemKey key{"s", "a"};
-  ASSERT_EQ(store.save(key, "token"), Status::success);
+  ASSERT_EQ(store.save(key, "token"), std::nullopt);
 
   store.setLocked(true);
-  EXPECT_EQ(store.read(key).status, Status::interactionNotAllowed);
-  EXPECT_EQ(store.read({"s", "missing"}).status, Status::itemNotFound);
-  EXPECT_EQ(store.save(key, "new"), Status::interactionNotAllowed);
+  EXPECT_EQ(store.read(key).errorKind(), Kind::locked);
+  EXPECT_EQ(store.read({"s", "missing"}).errorKind(), Kind::itemNotFound);
+  EXPECT_EQ(kindOf(store.save(key, "new")), Kind::locked);
   store.setLocked(false);
   EXPECT_EQ(store.read(key).secret, "token");
 
   store.setUnavailable(true);
-  EXPECT_EQ(store.read(key).status, Status::notAvailable);
-  EXPECT_EQ(store.remove(key), Status::notAvailable);
+  EXPECT_EQ(store.read(key).errorKind(), Kind::serviceUnavailable);
+  EXPECT_EQ(kindOf(store.remove(key)), Kind::serviceUnavailable);
   store.setUnavailable(false);
 
-  store.failSaves(Status::internalError);
-  EXPECT_EQ(store.save(key, "new"), Status::internalError);
+  store.failSaves(Kind::failed);
+  EXPECT_EQ(kindOf(store.save(key, "new")), Kind::failed);
   EXPECT_EQ(store.peek(key), "token");
   store.failSaves(std::nullopt);
-  EXPECT_EQ(store.save(key, "new"), Status::success);
+  EXPECT_EQ(store.save(key, "new"), std::nullopt);
   EXPECT_EQ(store.itemCount(), 1u);
 }
 
@@ -143,8 +163,8 @@ TEST(SecretServiceKeychain, ItemIsVisibleToOtherKeyringClientsByServiceAndAccoun
   SKIP_WITHOUT_SECRET_SERVICE();
   auto store = defaultKeychain();
   const ItemKey key{uniqueService("visible"), "device_token"};
-  ASSERT_EQ(store->save(key, "tok-123"), Status::success);
-  ASSERT_EQ(store->save(key, "tok-456"), Status::success);
+  ASSERT_EQ(store->save(key, "tok-123"), std::nullopt);
+  ASSERT_EQ(store->save(key, "tok-456"), std::nullopt);
 
   const auto lookup = secretTool({"lookup", "service", key.service, "account", key.account});
   EXPECT_EQ(lookup.exitCode, 0);
@@ -155,11 +175,11 @@ TEST(SecretServiceKeychain, ItemIsVisibleToOtherKeyringClientsByServiceAndAccoun
   for (std::size_t at = 0; (at = search.out.find("\nsecret = ", at)) != std::string::npos; ++at) ++items;
   EXPECT_EQ(items, 1u) << search.out;
 
-  ASSERT_EQ(store->remove(key), Status::success);
+  ASSERT_EQ(store->remove(key), std::nullopt);
   EXPECT_NE(secretTool({"lookup", "service", key.service, "account", key.account}).exitCode, 0);
 }
 
-TEST(SecretServiceKeychain, LockedKeyringReadsAsInteractionNotAllowedUntilUnlocked) {
+TEST(SecretServiceKeychain, LockedKeyringReadsAsLockedUntilUnlocked) {
   SKIP_WITHOUT_SECRET_SERVICE();
   auto store = defaultKeychain();
   const ItemKey key{uniqueService("locked"), "device_token"};
@@ -170,7 +190,7 @@ TEST(SecretServiceKeychain, LockedKeyringReadsAsInteractionNotAllowedUntilUnlock
 
   LogCapture capture;
   const auto locked = store->read(key);
-  EXPECT_EQ(locked.status, Status::interactionNotAllowed);
+  EXPECT_EQ(locked.errorKind(), Kind::locked);
   EXPECT_FALSE(locked.secret.has_value());
   // Reading neither unlocked the collection nor wrote anything above debug level.
   EXPECT_TRUE(collection.isLocked());
@@ -179,7 +199,7 @@ TEST(SecretServiceKeychain, LockedKeyringReadsAsInteractionNotAllowedUntilUnlock
 
   collection.unlock();
   const auto unlocked = store->read(key);
-  EXPECT_EQ(unlocked.status, Status::success);
+  EXPECT_EQ(unlocked.error, std::nullopt);
   EXPECT_EQ(unlocked.secret, "locked-token");
 }
 
@@ -222,15 +242,15 @@ TEST(SecretServiceKeychain, WithoutAnyServiceNothingIsStoredAnywhere) {
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }
 
-TEST(SecretServiceKeychainChild, NoServiceMeansNotAvailableAndNoFile) {
+TEST(SecretServiceKeychainChild, NoServiceMeansServiceUnavailableAndNoFile) {
   if (std::getenv("KELVARA_KEYCHAIN_NO_SERVICE_CHILD") == nullptr) GTEST_SKIP() << "runs as a child of the test above";
   SecretServiceKeychain store;
   const ItemKey key{"com.kelvaraworks.test.none", "device_token"};
   const std::string secret = "secret-that-must-not-land-on-disk";
   EXPECT_FALSE(SecretServiceKeychain::isUsable());
-  EXPECT_EQ(store.save(key, secret), Status::notAvailable);
-  EXPECT_EQ(store.read(key).status, Status::notAvailable);
-  EXPECT_EQ(store.remove(key), Status::notAvailable);
+  EXPECT_EQ(kindOf(store.save(key, secret)), Kind::serviceUnavailable);
+  EXPECT_EQ(store.read(key).errorKind(), Kind::serviceUnavailable);
+  EXPECT_EQ(kindOf(store.remove(key)), Kind::serviceUnavailable);
 
   // No plaintext fallback: nothing under the scratch HOME, data, config or temporary folders
   // holds the secret.

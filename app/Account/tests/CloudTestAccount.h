@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientKit/AccountSession.h"
 #include "MLEngine/Account/AccountServiceClient.h"
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -34,6 +35,7 @@ class CloudTestAccount {
     ids.save(kDevice);
     registration = std::make_shared<DeviceRegistration>(ids, sessionStore);
     client = std::make_shared<AccountServiceClient>(server.baseURL(), registration, timing);
+    session = std::make_shared<AccountSession>(client, registration);
   }
   ~CloudTestAccount() {
     sessionStore.deleteToken(sessionStore.service);
@@ -56,6 +58,7 @@ class CloudTestAccount {
   KeychainSessionStore sessionStore;
   std::shared_ptr<DeviceRegistration> registration;
   std::shared_ptr<AccountServiceClient> client;
+  std::shared_ptr<AccountSession> session;
 };
 
 #define KELVARA_REQUIRE_STANDIN()                                                      \

@@ -25,7 +25,7 @@ namespace {
 using platform::keychain::InMemoryKeychain;
 using platform::keychain::Keychain;
 using platform::keychain::SecretServiceKeychain;
-using platform::keychain::Status;
+using platform::keychain::KeychainError;
 using testing::secretToolLookup;
 using testing::waitUntil;
 
@@ -61,7 +61,7 @@ class EntitlementKeyring : public ::testing::Test {
     return state;
   }
   void store(const std::string& json) {
-    ASSERT_EQ(keychain->save(EntitlementState::itemKey(), json), Status::success);
+    ASSERT_EQ(keychain->save(EntitlementState::itemKey(), json), std::nullopt);
   }
   // Runs the queued keyring work and delivers its results.
   static void settle(EntitlementState& state) {
@@ -277,11 +277,12 @@ TEST(EntitlementRefusingKeyring, FailuresAreLoggedAndTheStateLivesOn) {
   };
   const std::vector<Case> cases{
       {"no Secret Service", [](InMemoryKeychain& k) { k.setUnavailable(true); },
-       "EntitlementState: Keychain load failed with OSStatus -25291", "EntitlementState: Keychain save failed with OSStatus -25291"},
+       "EntitlementState: Keychain load failed: No keyring is available on this computer.",
+       "EntitlementState: Keychain save failed: No keyring is available on this computer."},
       {"locked keyring", [](InMemoryKeychain& k) { k.setLocked(true); }, nullptr,
-       "EntitlementState: Keychain save failed with OSStatus -25308"},
-      {"saves refused", [](InMemoryKeychain& k) { k.failSaves(Status::internalError); }, nullptr,
-       "EntitlementState: Keychain save failed with OSStatus -2070"},
+       "EntitlementState: Keychain save failed: The keyring is locked."},
+      {"saves refused", [](InMemoryKeychain& k) { k.failSaves(KeychainError::Kind::failed); }, nullptr,
+       "EntitlementState: Keychain save failed: The keyring reported an error."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,10 +330,12 @@ class HangingKeychain final : public Keychain {
   platform::keychain::ReadResult read(const platform::keychain::ItemKey&) const override {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return released_; });
-    return {};
+    return {std::nullopt, KeychainError(KeychainError::Kind::itemNotFound)};
   }
-  Status save(const platform::keychain::ItemKey&, std::string_view, std::string_view) override { return Status::success; }
-  Status remove(const platform::keychain::ItemKey&) override { return Status::success; }
+  platform::keychain::WriteResult save(const platform::keychain::ItemKey&, std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  platform::keychain::WriteResult remove(const platform::keychain::ItemKey&) override { return std::nullopt; }
   void release() {
     {
       std::lock_guard lock(mutex_);

@@ -50,7 +50,7 @@ class SignIn : public ::testing::Test {
     entitlement = std::make_unique<EntitlementState>(entitlementKeychain, EntitlementState::Clock());
     ASSERT_TRUE(waitUntil([&] { return entitlement->isLoaded(); }));
     model = std::make_unique<SignInCardModel>();
-    model->setAccount(AccountHandles{cloud->client, cloud->registration, entitlement.get()});
+    model->setAccount(AccountHandles{cloud->session, entitlement.get()});
     model->setHeading("Sign in to Kelvara");
     model->setSuccessMessage(QString::fromUtf8("Signed in \u2014 welcome to Kelvara."));
     model->setTiming({std::chrono::milliseconds(1000), std::chrono::milliseconds(600)});
@@ -209,7 +209,7 @@ TEST_F(SignIn, ServiceFaultsGiveTheCardsTextsAndLogNoAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     model = std::make_unique<SignInCardModel>();
-    model->setAccount(AccountHandles{cloud->client, cloud->registration, entitlement.get()});
+    model->setAccount(AccountHandles{cloud->session, entitlement.get()});
     const bool atSend = std::string(c.path) == "v1/auth/request-code";
     if (!atSend) reachCodeStep();
     cloud->server.script(c.path, Json::array({c.fault}));
@@ -323,7 +323,7 @@ TEST_F(SignIn, ASessionTheKeyringCouldNotKeepIsSaidSo) {
   store.keychain = refusing;
   auto registration = std::make_shared<DeviceRegistration>(cloud->registration->deviceIDStore(), store);
   auto client = std::make_shared<AccountServiceClient>(cloud->server.baseURL(), registration, CloudTestAccount::shortTiming());
-  model->setAccount(AccountHandles{client, registration, entitlement.get()});
+  model->setAccount(AccountHandles{std::make_shared<AccountSession>(client, registration), entitlement.get()});
   QSignalSpy verified(model.get(), &SignInCardModel::verified);
 
   reachCodeStep();
@@ -435,7 +435,7 @@ TEST_F(SignIn, TheCodeCellsFollowTheInputRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     model = std::make_unique<SignInCardModel>();
-    model->setAccount(AccountHandles{cloud->client, cloud->registration, entitlement.get()});
+    model->setAccount(AccountHandles{cloud->session, entitlement.get()});
     reachCodeStep();
     const auto before = verifyRequests();
     c.input(*model);

@@ -151,6 +151,32 @@ TEST_F(CloudAccountCommands, EndingTheAccountAlsoSignsOutThisComputer) {
   EXPECT_EQ(ok({"cloud", "sign-in", kEmail, "--code", kCode}).at("snapshot").at("balance"), 40);
 }
 
+TEST_F(CloudAccountCommands, ASessionTheServiceEndedIsExplainedAndSignedOutHere) {
+  ok({"cloud", "sign-in", kEmail, "--code", kCode});
+  // Another computer of the account signs out everywhere: the service drops this session too.
+  const std::string other = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  platform::http::Request r;
+  r.method = "POST";
+  r.url = server->baseURL() + "v1/account/signout-all";
+  r.body = "{}";
+  r.headers = {{"X-Device-ID", other},
+               {"X-App-Version", "1"},
+               {"Content-Type", "application/json"},
+               {"Authorization", "Bearer " + server->issueToken(kEmail, other)}};
+  ASSERT_EQ(platform::http::send(r).status, 200);
+
+  const auto ended = tool({"cloud", "account"});
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_TRUE(ended.out.empty()) << ended.out;
+  EXPECT_NE(ended.err.find("The account service has ended this session"), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find("Sign in again: kelvara-tool cloud sign-in <address> --keychain-service " + service),
+            std::string::npos)
+      << ended.err;
+  EXPECT_EQ(ended.err.find("HTTP 401"), std::string::npos) << ended.err;
+  EXPECT_EQ(storedToken(), std::nullopt) << "signed out locally";
+  EXPECT_EQ(tool({"cloud", "account"}).err, "You are not signed in\n");
+}
+
 TEST_F(CloudAccountCommands, RemoveDeviceEndsThatDevicesSession) {
   ok({"cloud", "sign-in", kEmail, "--code", kCode});
   const std::string other = "6F9619FF-8B86-D011-B42D-00C04FC964FF";

@@ -50,7 +50,7 @@ class SignInViews : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return entitlement->isLoaded(); }));
   }
   QVariant account() const {
-    return QVariant::fromValue(AccountHandles{cloud->client, cloud->registration, entitlement.get()});
+    return QVariant::fromValue(AccountHandles{cloud->session, entitlement.get()});
   }
   QQuickItem* load(const char* type) {
     const QByteArray qml = QByteArray("import QtQuick\nimport Kelvara.Account\nItem {\n property alias sheet: s\n ") + type +
@@ -210,7 +210,7 @@ TEST_F(SignInViews, ASessionTheKeyringCouldNotKeepIsExplainedBeforeTheSheetGoes)
   auto client = std::make_shared<AccountServiceClient>(cloud->server.baseURL(), registration, CloudTestAccount::shortTiming());
   QQuickItem* sheet = load("AnalyzeSignInSheet");
   ASSERT_NE(sheet, nullptr);
-  sheet->setProperty("account", QVariant::fromValue(AccountHandles{client, registration, entitlement.get()}));
+  sheet->setProperty("account", QVariant::fromValue(AccountHandles{std::make_shared<AccountSession>(client, registration), entitlement.get()}));
   QSignalSpy verified(sheet, SIGNAL(verified()));
 
   typeAddressAndSend();

@@ -257,6 +257,23 @@ TEST_F(AppContainerTest, A401ForAnOldTokenAfterANewSignInKeepsTheNewSession) {
   EXPECT_FALSE(log.contains("Worker returned 401 \u2014 signing out locally"));
 }
 
+TEST_F(AppContainerTest, ASignOutMadeThroughTheCoreSessionReachesTheContainer) {
+  signIn();
+  AppContainer& app = make(options());
+  ASSERT_TRUE(app.isSignedIn());
+  app.entitlement()->updateBalance(42);
+  QSignalSpy signedOut(&app, &AppContainer::signedOut);
+  QSignalSpy flag(&app, &AppContainer::isSignedInChanged);
+
+  std::thread elsewhere([&] { app.core().accountSession()->signOut(); });
+  elsewhere.join();
+  ASSERT_TRUE(signedOut.wait(10'000));
+  EXPECT_FALSE(app.isSignedIn());
+  EXPECT_EQ(flag.count(), 1);
+  EXPECT_EQ(app.entitlement()->balance(), 0) << "reset before the flag turned off";
+  EXPECT_FALSE(registration->sessionToken());
+}
+
 // MARK: reconciliation
 
 TEST_F(AppContainerTest, ReconcileWhileSignedOutSendsNothing) {
@@ -303,7 +320,7 @@ TEST_F(AppContainerTest, ReconcileAppliesTheBalanceLogsFailuresAndSignsOutSilent
 TEST_F(AppContainerTest, ATokenOnlyUnderTheLegacyServiceMovesAndReadsAsSignedIn) {
   const std::string token = server->issueToken(kEmail, registration->deviceId());
   const auto store = KeychainSessionStore::application();
-  ASSERT_EQ(store.keychain->save({store.legacyService, store.account}, token), platform::keychain::Status::success);
+  ASSERT_EQ(store.keychain->save({store.legacyService, store.account}, token), std::nullopt);
 
   auto made = AppContainer::create(options());
   ASSERT_TRUE(made.container);
