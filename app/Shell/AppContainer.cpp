@@ -7,7 +7,7 @@
 
 #include "MLEngine/Cloud/CloudConfiguration.h"
 #include "Platform/Errors/Errors.h"
-#include "app/Shell/BackgroundWork.h"
+#include "app/Foundation/BackgroundWork.h"
 
 namespace kelvara {
 
