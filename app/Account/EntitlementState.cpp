@@ -3,17 +3,11 @@
 #include <cmath>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <utility>
-#include <vector>
 
-#include <QPointer>
-
-#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Log/Log.h"
-#include "app/Account/internal/GuiDelivery.h"
 
 namespace kelvara {
 
@@ -66,22 +60,25 @@ EntitlementState::EntitlementState(QObject* parent)
 EntitlementState::EntitlementState(std::shared_ptr<Keychain> keychain, Clock clock, QObject* parent)
     : QObject(parent),
       keychain_(std::move(keychain)),
-      clock_(clock ? std::move(clock) : Clock(systemNow)),
-      queue_(std::make_shared<platform::SerialQueue>()) {
+      clock_(clock ? std::move(clock) : Clock(systemNow)) {
   startLoad();
 }
 
 EntitlementState::~EntitlementState() {
   // Saves queued just before quitting should still reach the keyring, but a hung keyring must
-  // not hold the application's exit for long. Destroying the queue would wait for the call that
-  // hangs, so a queue still busy after the wait is left to finish on its own (its jobs only
-  // reach this object through a guarded pointer).
-  if (!waitForKeyring(std::chrono::seconds(3))) {
-    static auto* const abandoned = new std::vector<std::shared_ptr<platform::SerialQueue>>();
-    static std::mutex abandonedMutex;
-    std::lock_guard lock(abandonedMutex);
-    abandoned->push_back(std::move(queue_));
+  // not hold the application's exit for long: the line of keyring work goes on by itself after
+  // this wait (its works hold the keyring, never this object).
+  waitForKeyring(std::chrono::seconds(3));
+}
+
+template <class Work, class Deliver>
+void EntitlementState::onKeyring(Work work, Deliver deliver) {
+  // After the workers have gone (the last moments of quitting) nothing reaches the keyring.
+  if (!AppWorkers::current()) {
+    log().error("EntitlementState: keyring work dropped while quitting");
+    return;
   }
+  keyringWork_.run(std::move(work), std::move(deliver));
 }
 
 QDateTime EntitlementState::cachedAtDateTime() const {
@@ -89,22 +86,24 @@ QDateTime EntitlementState::cachedAtDateTime() const {
 }
 
 bool EntitlementState::waitForKeyring(std::chrono::milliseconds timeout) const {
+  if (!AppWorkers::current()) return false;
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();
-  queue_->async([done] { done->set_value(); });
+  keyringWork_.run([done] { done->set_value(); }, [] {});
   return future.wait_for(timeout) == std::future_status::ready;
 }
 
 void EntitlementState::startLoad() {
-  QPointer<EntitlementState> self(this);
-  queue_->async([keychain = keychain_, self] {
-    const ReadResult result = keychain->read(itemKey());
-    auto stored = decodeRead(result);
-    const bool locked = result.errorKind() == KeychainError::Kind::locked;
-    detail::deliver(self, [locked, stored = std::move(stored)](EntitlementState* state) {
-      state->loadFinished(locked, stored);
-    });
-  });
+  struct Loaded {
+    bool locked = false;
+    std::optional<PersistedSnapshot> stored;
+  };
+  onKeyring(
+      [keychain = keychain_] {
+        const ReadResult result = keychain->read(itemKey());
+        return Loaded{result.errorKind() == KeychainError::Kind::locked, decodeRead(result)};
+      },
+      [this](Loaded loaded) { loadFinished(loaded.locked, std::move(loaded.stored)); });
 }
 
 void EntitlementState::loadFinished(bool locked, std::optional<PersistedSnapshot> stored) {
@@ -136,40 +135,44 @@ void EntitlementState::saveSnapshot(PersistedSnapshot snapshot) {
     return;
   }
   const bool reread = rereadBeforeSave_ && !emailSet_ && !snapshot.email;
-  QPointer<EntitlementState> self(this);
-  queue_->async([keychain = keychain_, snapshot = std::move(snapshot), reread, self]() mutable {
-    if (reread) {
-      const ReadResult result = keychain->read(itemKey());
-      if (result.secret) {
-        try {
-          const auto stored = PersistedSnapshot::decode(*result.secret);
-          snapshot.email = stored.email;
-        } catch (const std::exception&) {
-          // A bad item is replaced by this save; the load already reported such items.
-        }
-      }
-      if (result.errorKind() != KeychainError::Kind::locked) {
-        detail::deliver(self, [email = snapshot.email](EntitlementState* state) {
-          if (email) {
-            state->adoptStoredEmail(*email);
-          } else {
-            state->rereadBeforeSave_ = false;
+  // What the re-read before the save found: none when it did not run or met a locked keyring.
+  using Reread = std::optional<std::optional<std::string>>;
+  onKeyring(
+      [keychain = keychain_, snapshot = std::move(snapshot), reread]() mutable -> Reread {
+        Reread found;
+        if (reread) {
+          const ReadResult result = keychain->read(itemKey());
+          if (result.secret) {
+            try {
+              const auto stored = PersistedSnapshot::decode(*result.secret);
+              snapshot.email = stored.email;
+            } catch (const std::exception&) {
+              // A bad item is replaced by this save; the load already reported such items.
+            }
           }
-        });
-      }
-    }
-    std::string json;
-    try {
-      json = snapshot.encode();
-    } catch (const std::exception& e) {
-      log().error("EntitlementState: encode for Keychain failed: %s", std::string(e.what()));
-      return;
-    }
-    keychain->remove(itemKey());
-    if (const auto error = keychain->save(itemKey(), json, kItemLabel)) {
-      log().error("EntitlementState: Keychain save failed: %{public}s", error->localizedDescription());
-    }
-  });
+          if (result.errorKind() != KeychainError::Kind::locked) found = snapshot.email;
+        }
+        std::string json;
+        try {
+          json = snapshot.encode();
+        } catch (const std::exception& e) {
+          log().error("EntitlementState: encode for Keychain failed: %s", std::string(e.what()));
+          return found;
+        }
+        keychain->remove(itemKey());
+        if (const auto error = keychain->save(itemKey(), json, kItemLabel)) {
+          log().error("EntitlementState: Keychain save failed: %{public}s", error->localizedDescription());
+        }
+        return found;
+      },
+      [this](Reread found) {
+        if (!found) return;
+        if (*found) {
+          adoptStoredEmail(**found);
+        } else {
+          rereadBeforeSave_ = false;
+        }
+      });
 }
 
 void EntitlementState::deleteSnapshot() {
@@ -177,7 +180,7 @@ void EntitlementState::deleteSnapshot() {
     pending_ = PendingWrite::remove;
     return;
   }
-  queue_->async([keychain = keychain_] { keychain->remove(itemKey()); });
+  onKeyring([keychain = keychain_] { keychain->remove(itemKey()); }, [] {});
 }
 
 void EntitlementState::assignBalance(std::int64_t balance) {

@@ -36,12 +36,9 @@
 #include "MLEngine/Account/AccountSnapshot.h"
 #include "Platform/Keychain/Keychain.h"
 #include "app/Account/PersistedSnapshot.h"
+#include "app/Foundation/BackgroundWork.h"
 
 namespace kelvara {
-
-namespace platform {
-class SerialQueue;
-}
 
 class EntitlementState : public QObject {
   Q_OBJECT
@@ -111,13 +108,16 @@ class EntitlementState : public QObject {
   void adoptStoredEmail(const std::string& email);
   void saveSnapshot(PersistedSnapshot snapshot);
   void deleteSnapshot();
+  template <class Work, class Deliver>
+  void onKeyring(Work work, Deliver deliver);
   void assignBalance(std::int64_t balance);
   void assignCachedAt(double unixSeconds);
   bool assignEmail(std::optional<QString> email);
 
   std::shared_ptr<platform::keychain::Keychain> keychain_;
   Clock clock_;
-  std::shared_ptr<platform::SerialQueue> queue_;
+  // Keyring reads and writes, one at a time and in order; mutable for waitForKeyring().
+  mutable BackgroundWork keyringWork_{BackgroundWork::Order::serial};
 
   std::int64_t balance_ = 0;
   double cachedAt_ = 0;

@@ -5,10 +5,8 @@
 
 #include <QPointer>
 
-#include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Json/RawEnum.h"
 #include "Platform/Log/Log.h"
-#include "app/Account/internal/GuiDelivery.h"
 #include "app/Account/internal/LoggableError.h"
 
 namespace kelvara {
@@ -46,16 +44,17 @@ void PricingState::loadPrices() {
   if (!prices_.empty() || isLoading_) return;
   setLoading(true);
   setLoadError(std::nullopt);
-  QPointer<PricingState> self(this);
-  platform::WorkerPool::shared().submit([service = accountService_, self] {
-    std::optional<PricingCatalog> catalog;
-    try {
-      catalog = service->pricing();
-    } catch (...) {
-      log().error("pricing load failed: %{public}s", detail::loggableDescription(std::current_exception()));
-    }
-    detail::deliver(self, [catalog = std::move(catalog)](PricingState* state) { state->finished(catalog); });
-  });
+  loads_.run(
+      [service = accountService_] {
+        std::optional<PricingCatalog> catalog;
+        try {
+          catalog = service->pricing();
+        } catch (...) {
+          log().error("pricing load failed: %{public}s", detail::loggableDescription(std::current_exception()));
+        }
+        return catalog;
+      },
+      [this](std::optional<PricingCatalog> catalog) { finished(std::move(catalog)); });
 }
 
 void PricingState::finished(std::optional<PricingCatalog> catalog) {

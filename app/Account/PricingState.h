@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "MLEngine/Account/AccountServiceClient.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "MLEngine/Account/ProductPrice.h"
 
 namespace kelvara {
@@ -74,6 +75,7 @@ class PricingState : public QObject {
   void setLoading(bool loading);
 
   const std::shared_ptr<AccountServiceClient> accountService_;
+  BackgroundWork loads_;
   PriceTable prices_;
   std::optional<QString> loadError_;
   bool isLoading_ = false;

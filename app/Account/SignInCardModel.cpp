@@ -8,10 +8,8 @@
 #include <variant>
 
 #include "MLEngine/Account/AccountServiceError.h"
-#include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Log/Log.h"
 #include "app/Account/SignInText.h"
-#include "app/Account/internal/GuiDelivery.h"
 #include "app/Account/internal/LoggableError.h"
 
 namespace kelvara {
@@ -195,25 +193,24 @@ void SignInCardModel::sendCode() {
     return;
   }
   const auto generation = ++requestGeneration_;
-  QPointer<SignInCardModel> self(this);
-  platform::WorkerPool::shared().submit([service = account_.session->accountService(), address = trimmed.toStdString(), self,
-                                         generation] {
-    bool ok = true;
-    try {
-      service->requestCode(address);
-    } catch (...) {
-      log().error("requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-      ok = false;
-    }
-    detail::deliver(self, [ok, generation](SignInCardModel* model) {
-      if (generation != model->requestGeneration_ || model->phase_ != Phase::sending) return;
-      if (ok) {
-        model->enterCodeStep();
-      } else {
-        model->showError(kSendFailed, false);
-      }
-    });
-  });
+  requests_.run(
+      [service = account_.session->accountService(), address = trimmed.toStdString()] {
+        try {
+          service->requestCode(address);
+          return true;
+        } catch (...) {
+          log().error("requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
+          return false;
+        }
+      },
+      [this, generation](bool ok) {
+        if (generation != requestGeneration_ || phase_ != Phase::sending) return;
+        if (ok) {
+          enterCodeStep();
+        } else {
+          showError(kSendFailed, false);
+        }
+      });
 }
 
 void SignInCardModel::enterCodeStep() {
@@ -233,22 +230,23 @@ void SignInCardModel::resendCode() {
   setFocusedIndex(0);
   const auto generation = ++requestGeneration_;
   if (account_.session) {
-    QPointer<SignInCardModel> self(this);
-    platform::WorkerPool::shared().submit([service = account_.session->accountService(), address = email_.toStdString(), self,
-                                           generation] {
-      try {
-        service->requestCode(address);
-      } catch (...) {
-        log().error("resend requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-        detail::deliver(self, [generation](SignInCardModel* model) {
+    requests_.run(
+        [service = account_.session->accountService(), address = email_.toStdString()] {
+          try {
+            service->requestCode(address);
+            return true;
+          } catch (...) {
+            log().error("resend requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
+            return false;
+          }
+        },
+        [this, generation](bool ok) {
           // Only while the code step of this very resend is shown: a failure arriving after
           // another action, or during a verification, must not reopen the cells.
-          if (generation != model->requestGeneration_) return;
-          if (model->phase_ != Phase::code && !(model->phase_ == Phase::error && model->errorInCodeStep_)) return;
-          model->showError(kResendFailed, true);
+          if (ok || generation != requestGeneration_) return;
+          if (phase_ != Phase::code && !(phase_ == Phase::error && errorInCodeStep_)) return;
+          showError(kResendFailed, true);
         });
-      }
-    });
   }
   setResendIn(kResendSeconds);
   startCountdown();
@@ -271,49 +269,40 @@ void SignInCardModel::verify(const QString& code) {
     showError(kVerifyFailed, true);
     return;
   }
-  QPointer<SignInCardModel> self(this);
-  platform::WorkerPool::shared().submit([session = account_.session, entitlement = account_.entitlement,
-                                         onVerified = completion(), pause = timing_.successPause, address,
-                                         code = code.toStdString(), self] {
-    VerifyOutcome outcome = VerifyFailed{};
-    try {
-      const AccountSession::SignIn signIn = session->verify(address.toStdString(), code);
-      outcome = Verified{signIn.snapshot, signIn.sessionKept};
-    } catch (const AccountServiceError& e) {
-      if (e.kind() == AccountServiceError::Kind::invalidCode) {
-        outcome = WrongCode{e.reason()};
-      } else {
-        log().error("verifyCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-      }
-    } catch (...) {
-      log().error("verifyCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-    }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app,
-        [self, entitlement, onVerified, pause, address, outcome = std::move(outcome)] {
-          if (self) {
-            if (const auto* ok = std::get_if<Verified>(&outcome)) {
-              self->verifySucceeded(ok->snapshot, address, ok->sessionKept);
-            } else if (const auto* wrong = std::get_if<WrongCode>(&outcome)) {
-              self->handleWrongCode(wrong->reason ? std::optional<QString>(QString::fromStdString(*wrong->reason)) : std::nullopt);
-            } else {
-              self->showError(kVerifyFailed, true);
-            }
-            return;
+  // Delivered also when the card is gone meanwhile: a sign-in that succeeded still counts.
+  verifications_.run(
+      [session = account_.session, address, code = code.toStdString()]() -> VerifyOutcome {
+        try {
+          const AccountSession::SignIn signIn = session->verify(address.toStdString(), code);
+          return Verified{signIn.snapshot, signIn.sessionKept};
+        } catch (const AccountServiceError& e) {
+          if (e.kind() == AccountServiceError::Kind::invalidCode) return WrongCode{e.reason()};
+          log().error("verifyCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
+        } catch (...) {
+          log().error("verifyCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
+        }
+        return VerifyFailed{};
+      },
+      [self = QPointer<SignInCardModel>(this), entitlement = account_.entitlement, onVerified = completion(),
+       pause = timing_.successPause, address](VerifyOutcome outcome) {
+        if (self) {
+          if (const auto* ok = std::get_if<Verified>(&outcome)) {
+            self->verifySucceeded(ok->snapshot, address, ok->sessionKept);
+          } else if (const auto* wrong = std::get_if<WrongCode>(&outcome)) {
+            self->handleWrongCode(wrong->reason ? std::optional<QString>(QString::fromStdString(*wrong->reason)) : std::nullopt);
+          } else {
+            self->showError(kVerifyFailed, true);
           }
-          // The card is gone: a success still counts.
-          const auto* ok = std::get_if<Verified>(&outcome);
-          if (ok == nullptr) return;
-          if (entitlement) {
-            entitlement->applySnapshot(ok->snapshot);
-            entitlement->setEmail(address);
-          }
-          if (onVerified) QTimer::singleShot(pause, QCoreApplication::instance(), onVerified);
-        },
-        Qt::QueuedConnection);
-  });
+          return;
+        }
+        const auto* ok = std::get_if<Verified>(&outcome);
+        if (ok == nullptr) return;
+        if (entitlement) {
+          entitlement->applySnapshot(ok->snapshot);
+          entitlement->setEmail(address);
+        }
+        if (onVerified) QTimer::singleShot(pause, QCoreApplication::instance(), onVerified);
+      });
 }
 
 void SignInCardModel::verifySucceeded(const AccountSnapshot& snapshot, const QString& address, bool kept) {

@@ -37,6 +37,7 @@
 #include <optional>
 
 #include "app/Account/AccountHandles.h"
+#include "app/Foundation/BackgroundWork.h"
 
 namespace kelvara {
 
@@ -205,6 +206,8 @@ class SignInCardModel : public QObject {
   QTimer countdown_;
   // Bumped by every action that makes an outstanding code request's answer stale.
   std::uint64_t requestGeneration_ = 0;
+  BackgroundWork requests_;
+  BackgroundWork verifications_{BackgroundWork::Delivery::always};
 };
 
 }  // namespace kelvara

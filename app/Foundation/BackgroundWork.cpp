@@ -59,13 +59,13 @@ AppWorkers::~AppWorkers() {
 
 AppWorkers* AppWorkers::current() { return currentWorkers.load(); }
 
-void AppWorkers::submit(std::function<std::function<void()>()> job) {
+void AppWorkers::submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker) {
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->quitting) return;
     ++shared_->outstanding;
   }
-  pool_->submit([shared = shared_, job = std::move(job)]() mutable {
+  pool_->submit([shared = shared_, job = std::move(job), thenOnWorker = std::move(thenOnWorker)]() mutable {
     std::function<void()> delivery = job();
     job = nullptr;  // the work's captures (service handles) go before the result is seen
     {
@@ -78,13 +78,16 @@ void AppWorkers::submit(std::function<std::function<void()>()> job) {
       }
     }
     delivery = nullptr;  // a dropped delivery's captures go outside the lock
+    if (thenOnWorker) thenOnWorker();
+    thenOnWorker = nullptr;
     std::lock_guard lock(shared->mutex);
     if (--shared->outstanding == 0) shared->settled.notify_all();
   });
 }
 
-// The queue of a serial BackgroundWork. The next job is handed to the workers from the GUI-side
-// end of the previous one, so both the works and their deliveries keep their order.
+// The queue of a serial BackgroundWork. The next job is handed to the workers once the previous
+// one's delivery has been posted, so both the works and their deliveries keep their order, and
+// the line moves on without the GUI thread (which may be waiting for it).
 struct BackgroundWork::SerialLine : std::enable_shared_from_this<SerialLine> {
   using Job = std::function<std::function<void()>()>;
   std::mutex mutex;
@@ -114,14 +117,7 @@ struct BackgroundWork::SerialLine : std::enable_shared_from_this<SerialLine> {
     }
     AppWorkers* workers = AppWorkers::current();
     if (!workers) return;  // quitting: the line ends here
-    workers->submit([line = shared_from_this(), job = std::move(job)]() mutable -> std::function<void()> {
-      std::function<void()> delivery = job();
-      job = nullptr;
-      return [line = std::move(line), delivery = std::move(delivery)] {
-        if (delivery) delivery();
-        line->submitNext();
-      };
-    });
+    workers->submit(std::move(job), [line = shared_from_this()] { line->submitNext(); });
   }
 };
 
@@ -154,10 +150,17 @@ void BackgroundWork::start(std::function<std::function<void()>()> job) {
   }
 }
 
-void deliverOnGuiThread(std::function<void()> fn) {
+void postToGuiThread(std::function<void()> fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void postToGuiThread(const QPointer<QObject>& receiver, std::function<void()> fn) {
+  if (!receiver) return;
+  postToGuiThread([receiver, fn = std::move(fn)] {
+    if (receiver) fn();
+  });
 }
 
 }  // namespace kelvara

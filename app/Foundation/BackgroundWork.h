@@ -32,12 +32,13 @@
 //   For completions handed in by a caller, who guards its own state.
 // - `Order::serial`: this object's works run one at a time, in the order of their run() calls,
 //   and their deliveries come in that order (the next work starts once the previous delivery
-//   has reached the GUI thread). For works that must not overtake each other (a scan, then the
-//   removal of what it listed). Works already queued still run after this object is gone.
+//   has been posted). For works that must not overtake each other (a scan, then the removal of
+//   what it listed). Works already queued still run after this object is gone.
 // - `work` must not throw (it captures its own errors, e.g. with platform::capture, and hands
 //   them to `deliver`). Without an AppWorkers, run() throws std::logic_error.
 
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <cstddef>
@@ -73,8 +74,9 @@ class AppWorkers {
   static AppWorkers* current();
 
   /// Queues `job`; it returns the delivery to post to the GUI thread (or an empty function).
+  /// `thenOnWorker`, when given, runs on the worker after the delivery was posted (or dropped).
   /// Thread-safe; dropped once quitting has begun.
-  void submit(std::function<std::function<void()>()> job);
+  void submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker = {});
 
  private:
   struct Shared;
@@ -137,9 +139,18 @@ void BackgroundWork::run(Work work, Deliver deliver) {
   });
 }
 
-/// The path being replaced by BackgroundWork, kept for the account state and sign-in models
-/// that still post their own results: runs `fn` on the GUI thread later (never inside the
-/// call); dropped when there is no application object.
-void deliverOnGuiThread(std::function<void()> fn);
+/// Values pushed from another thread rather than asked for (a subscription's events, a database
+/// observation's values, a build's result): runs `fn` on the GUI thread later, never inside the
+/// call, in the order of the calls, and only while `receiver` still exists then (a receiver
+/// already gone drops it at once). The one way besides BackgroundWork to reach the GUI thread.
+void postToGuiThread(const QPointer<QObject>& receiver, std::function<void()> fn);
+/// The same for a value that belongs to no object: runs while the application object exists.
+void postToGuiThread(std::function<void()> fn);
+
+template <class Receiver>
+  requires(!std::is_same_v<Receiver, QObject>)
+void postToGuiThread(const QPointer<Receiver>& receiver, std::function<void()> fn) {
+  postToGuiThread(QPointer<QObject>(receiver.data()), std::move(fn));
+}
 
 }  // namespace kelvara

@@ -1,6 +1,5 @@
 #include "app/Library/LibraryViewModel.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <filesystem>
@@ -54,10 +53,7 @@ void LibraryViewModel::setServices(const ServiceHandles& services) {
     // the queue.
     auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
     QPointer<LibraryViewModel> guard(this);
-    platform::Executor toGui = [guard](platform::Job job) {
-      if (!guard) return;
-      QMetaObject::invokeMethod(guard.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
-    };
+    platform::Executor toGui = [guard](platform::Job job) { postToGuiThread(guard, std::move(job)); };
     background_.run(
         [jobStore = services_.jobStore, observation, guard, toGui] {
           try {

@@ -1,7 +1,6 @@
 #include "app/Shell/AppContainer.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <mutex>
 
@@ -76,9 +75,7 @@ AppContainer::Startup::Startup(Options options, std::function<void(Creation)> do
       if (state->open) {
         state->built = std::move(built);
         // While the Startup is open, the application object exists (it outlives the Startup).
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state] {
+        postToGuiThread([state] {
               CoreBuild result;
               {
                 std::lock_guard lock(state->mutex);
@@ -90,8 +87,7 @@ AppContainer::Startup::Startup(Options options, std::function<void(Creation)> do
                   result.core ? finishCreation(std::move(result.core), state->options) : Creation{nullptr, result.error};
               auto done = std::move(state->done);
               done(std::move(creation));
-            },
-            Qt::QueuedConnection);
+            });
       }
     }
     // A build nobody waits for any more is torn down here, outside the lock.
@@ -107,7 +103,7 @@ AppContainer::Startup::~Startup() {
 }
 
 AppContainer::AppContainer(std::unique_ptr<CoreContainer> core, const Options& options)
-    : core_(std::move(core)), session_(core_->accountSession()), workers_(std::make_unique<BackgroundTasks>()) {
+    : core_(std::move(core)), session_(core_->accountSession()) {
   entitlement_ = new EntitlementState(this);
   pricing_ = new PricingState(core_->accountService(), this);
   UserDefaults& defaults = options.defaults ? *options.defaults : UserDefaults::standard();
@@ -117,19 +113,16 @@ AppContainer::AppContainer(std::unique_ptr<CoreContainer> core, const Options& o
   isSignedIn_ = session_->isSignedIn();
   // The session speaks on its own thread; the container follows on the GUI thread.
   sessionEvents_ = session_->subscribe([self = QPointer<AppContainer>(this)](const AccountSessionEvent& event) {
-    deliverOnGuiThread([self, event] {
-      if (self) self->follow(event);
-    });
+    postToGuiThread(self, [self, event] { self->follow(event); });
   });
 }
 
-AppContainer::~AppContainer() {
-  sessionEvents_.cancel();
-  workers_.reset();
-}
+AppContainer::~AppContainer() { sessionEvents_.cancel(); }
 
 void AppContainer::inBackground(std::function<void(AccountSession&)> operation) {
-  workers_->start([session = session_, operation = std::move(operation)] { operation(*session); });
+  // The session reports what came of it through its events; an operation that outlives the
+  // container holds the session, never the container.
+  operations_.run([session = session_, operation = std::move(operation)] { operation(*session); }, [] {});
 }
 
 void AppContainer::follow(const AccountSessionEvent& event) {

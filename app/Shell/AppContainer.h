@@ -10,11 +10,13 @@
 //
 // Threads: GUI thread only, apart from the core graph, which a Startup builds on a task of its
 // own (the database, launch recovery, the stored-session check). The account session
-// (ClientKit/AccountSession.h) holds the signed-in state and its rules: the container calls it on
-// its workers (BackgroundTasks), never blocking the GUI thread on the keyring or the network,
-// and mirrors what it publishes here through queued calls: the flag, the account snapshots and
-// balance reports for the cached account state, and the ends of its operations as the signals
-// below. The destructor stops listening and waits for its workers at most a moment.
+// (ClientKit/AccountSession.h) holds the signed-in state and its rules: the container calls it
+// off the GUI thread (BackgroundWork), never blocking the GUI thread on the keyring or the
+// network, and mirrors what it publishes here (postToGuiThread): the flag, the account snapshots
+// and balance reports for the cached account state, and the ends of its operations as the
+// signals below. The destructor stops listening; operations still running hold the session only.
+// The Startup's build is the one task on a thread of its own: it starts before the application's
+// workers exist, and quitting waits for it at most the core's shutdown limit.
 //
 // Session rules (kept by the account session): a 401 signs out locally only while the stored
 // token is still the refused one; signOut() is local; reconcileEntitlement() asks when signed in
@@ -36,6 +38,7 @@
 
 #include "ClientKit/AccountSession.h"
 #include "ClientKit/BackgroundTasks.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "ClientKit/CoreContainer.h"
 #include "app/Account/AccountHandles.h"
 #include "app/Account/EntitlementState.h"
@@ -163,8 +166,7 @@ class AppContainer : public QObject {
   bool isSignedIn_ = false;
   bool onboardingComplete_ = false;
   platform::StreamSubscription sessionEvents_;
-  // Last: destroyed first, so no worker outlives the services it uses unnoticed.
-  std::unique_ptr<BackgroundTasks> workers_;
+  BackgroundWork operations_;
 };
 
 }  // namespace kelvara

@@ -155,6 +155,7 @@ TEST(BackgroundWork, SerialWorksNeverOvertakeEachOtherAndOutliveTheirOwner) {
   // The first work is held while the next ones are queued behind it: a parallel pool would run
   // them at once and finish the later ones first.
   Gate first;
+  Gate third;
   std::mutex mutex;
   std::vector<int> ran;
   std::vector<int> delivered;
@@ -176,7 +177,7 @@ TEST(BackgroundWork, SerialWorksNeverOvertakeEachOtherAndOutliveTheirOwner) {
   {
     BackgroundWork serial(BackgroundWork::Order::serial);
     serial.run(work(1, &first), [&](int n) { delivered.push_back(n); });
-    for (int n = 2; n <= 5; ++n) serial.run(work(n, nullptr), [&](int v) { delivered.push_back(v); });
+    for (int n = 2; n <= 5; ++n) serial.run(work(n, n == 3 ? &third : nullptr), [&](int v) { delivered.push_back(v); });
     spin(50);
     {
       std::lock_guard lock(mutex);
@@ -185,6 +186,7 @@ TEST(BackgroundWork, SerialWorksNeverOvertakeEachOtherAndOutliveTheirOwner) {
     first.open();
     ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
   }
+  third.open();
   // The owner is gone: the rest still runs (a removal the user asked for is not lost), but
   // nothing more is delivered to it.
   ASSERT_TRUE(waitUntil([&] {

@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <exception>
 #include <numeric>
 
-#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Errors/Errors.h"
 #include "SharedModels/KelvaraLog.h"
 #include "app/Settings/Storage/ByteCountText.h"
@@ -19,19 +16,6 @@
 
 namespace kelvara {
 namespace {
-
-// Runs `fn` on the GUI thread's event loop if `model` still exists then.
-template <class F>
-void onGuiThread(QPointer<StorageViewModel> model, F fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  QMetaObject::invokeMethod(
-      app,
-      [model = std::move(model), fn = std::move(fn)]() mutable {
-        if (model) fn(*model);
-      },
-      Qt::QueuedConnection);
-}
 
 std::optional<VideoID> parseId(const QString& text) { return VideoID::parse(text.toStdString()); }
 
@@ -42,11 +26,10 @@ StorageViewModel::StorageViewModel(QObject* parent) : StorageViewModel(ServiceHa
 StorageViewModel::StorageViewModel(ServiceHandles services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      worker_(std::make_shared<platform::SerialQueue>()),
       reveal_([](const std::filesystem::path& path) { FileManagerReveal::showItem(path); }) {}
 
-// Queued jobs hold the worker themselves, so dropping the model's reference never waits: the
-// last job to finish releases the queue from inside itself.
+// Removals already queued still run after the model is gone (they hold the store, never the
+// model); nothing waits for them here.
 StorageViewModel::~StorageViewModel() = default;
 
 void StorageViewModel::setServices(const ServiceHandles& services) {
@@ -86,11 +69,9 @@ void StorageViewModel::load() {
     apply(generation, storage::StorageScan{});
     return;
   }
-  worker_->async([worker = worker_, store = services_.artifactStore, database = services_.database,
-                  model = QPointer<StorageViewModel>(this), generation] {
-    auto scan = std::make_shared<storage::StorageScan>(storage::scanStorage(*store, database));
-    onGuiThread(model, [generation, scan](StorageViewModel& m) { m.apply(generation, *scan); });
-  });
+  work_.run([store = services_.artifactStore,
+             database = services_.database] { return storage::scanStorage(*store, database); },
+            [this, generation](storage::StorageScan scan) { apply(generation, scan); });
 }
 
 void StorageViewModel::apply(std::uint64_t generation, const storage::StorageScan& scan) {
@@ -129,21 +110,21 @@ void StorageViewModel::deleteOrphan(const VideoID& videoId) { remove(videoId, Re
 
 void StorageViewModel::remove(const VideoID& videoId, Removal removal) {
   if (!services_.artifactStore) return;
-  worker_->async([worker = worker_, store = services_.artifactStore, model = QPointer<StorageViewModel>(this),
-                  videoId, removal] {
-    try {
-      if (removal == Removal::renderOutputs) {
-        storage::removeRenderOutputs(*store, videoId);
-      } else {
-        store->deleteAll(videoId);
-      }
-    } catch (...) {
-      const char* format = removal == Removal::renderOutputs ? "Storage: reclaim failed for %s: %s"
-                                                              : "Storage: orphan delete failed for %s: %s";
-      KelvaraLog::app().error(format, videoId.uuidString(), platform::localizedDescription(std::current_exception()));
-    }
-    onGuiThread(model, [](StorageViewModel& m) { m.load(); });
-  });
+  work_.run(
+      [store = services_.artifactStore, videoId, removal] {
+        try {
+          if (removal == Removal::renderOutputs) {
+            storage::removeRenderOutputs(*store, videoId);
+          } else {
+            store->deleteAll(videoId);
+          }
+        } catch (...) {
+          const char* format = removal == Removal::renderOutputs ? "Storage: reclaim failed for %s: %s"
+                                                                  : "Storage: orphan delete failed for %s: %s";
+          KelvaraLog::app().error(format, videoId.uuidString(), platform::localizedDescription(std::current_exception()));
+        }
+      },
+      [this] { load(); });
 }
 
 void StorageViewModel::revealInFileManager(const VideoID& videoId) {

@@ -42,11 +42,8 @@
 #include <vector>
 
 #include "SharedModels/Identifiers.h"
+#include "app/Foundation/BackgroundWork.h"
 #include "app/Shell/ServiceHandles.h"
-
-namespace kelvara::platform {
-class SerialQueue;
-}
 
 namespace kelvara {
 
@@ -117,7 +114,8 @@ class StorageViewModel : public QObject {
   void setLoading(bool loading);
 
   ServiceHandles services_;
-  std::shared_ptr<platform::SerialQueue> worker_;
+  // Scans and removals one at a time, in order: a removal never overtakes the scan it follows.
+  BackgroundWork work_{BackgroundWork::Order::serial};
   RevealHandler reveal_;
   std::vector<Item> items_;
   qint64 totalSize_ = 0;
