@@ -178,7 +178,7 @@ std::int64_t JobStore::candidateCount(const VideoID& forVideo) {
   });
 }
 
-void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates,
+void JobStore::persistCandidates(const std::vector<EvaluatedCandidate>& candidates,
                                  const VideoID& videoId, CandidateSource source) {
   const std::string video = videoId.uuidString();
   {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PipelineKit/Passes/EvaluatePass.h"
+#include "PipelineKit/EvaluatedCandidate.h"
 #include "Platform/Database/DatabaseQueue.h"
 #include "SharedModels/Clips/CandidateStage.h"
 #include "SharedModels/Clips/FramingIssue.h"
@@ -87,7 +87,7 @@ class JobStore {
   /// keeps that stage, its framing verdict and its render and thumbnail paths (other clips
   /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the video's rows. A failing insert takes the delete
   /// back too.
-  void persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates, const VideoID& videoId,
+  void persistCandidates(const std::vector<EvaluatedCandidate>& candidates, const VideoID& videoId,
                          CandidateSource source);
 
   /// Turns every job a previous process left unfinished — running, pausing, or pending (created

@@ -52,8 +52,8 @@ LibraryVideo makeVideo() {
   return v;
 }
 
-EvaluatePass::EvaluatedCandidate evaluated(const ClipID& id, double start = 10, double end = 40) {
-  EvaluatePass::EvaluatedCandidate c;
+EvaluatedCandidate evaluated(const ClipID& id, double start = 10, double end = 40) {
+  EvaluatedCandidate c;
   c.clipId = id.uuidString();
   c.startSeconds = start;
   c.endSeconds = end;
@@ -482,10 +482,10 @@ TEST(JobStoreConversion, LenientColumnsNeverFailARow) {
 // MARK: candidates
 
 TEST_F(JobStoreTest, PersistWritesEveryColumnOfANewRow) {
-  EvaluatePass::EvaluatedCandidate full = evaluated(clip(1), 12.25, 48.5);
+  EvaluatedCandidate full = evaluated(clip(1), 12.25, 48.5);
   full.coldOpen = ColdOpen{"You won't believe it", 30, 33.5};
   full.defects = {"dead_air", "filler"};
-  EvaluatePass::EvaluatedCandidate bare = evaluated(clip(2));
+  EvaluatedCandidate bare = evaluated(clip(2));
   bare.completenessReason.reset();
   bare.taglines.clear();
   bare.integrityRisk = IntegrityRisk::high;
@@ -540,7 +540,7 @@ TEST_F(JobStoreTest, PersistWritesEveryColumnOfANewRow) {
 }
 
 TEST_F(JobStoreTest, ValuesThatCannotBeEncodedAreStoredAsNull) {
-  EvaluatePass::EvaluatedCandidate c = evaluated(clip(1));
+  EvaluatedCandidate c = evaluated(clip(1));
   c.coldOpen = ColdOpen{"q", std::numeric_limits<double>::quiet_NaN(), 3};
   c.taglines = {Tagline{"\xff\xfe", true}};
   c.defects = {"ok", "\xc0"};
@@ -562,7 +562,7 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
   insertCandidate(noPaths);
   const std::string before = Date::now().databaseText();
 
-  std::vector<EvaluatePass::EvaluatedCandidate> list;
+  std::vector<EvaluatedCandidate> list;
   for (int n : {1, 2, 3, 4, 5, 7, 8}) list.push_back(evaluated(clip(n), n, n + 30));
   store->persistCandidates(list, video.id, CandidateSource::userEdited);
 
@@ -626,7 +626,7 @@ TEST_F(JobStoreTest, AFailingInsertTakesTheDeleteBack) {
   struct Case {
     const char* name;
     VideoID videoId = VideoID::random();
-    std::vector<EvaluatePass::EvaluatedCandidate> list;
+    std::vector<EvaluatedCandidate> list;
     std::string keptClip;
     bool foreignKey;
   };
