@@ -98,7 +98,13 @@ void JobStore::updateJob(const JobID& jobId, JobStatus status, std::optional<Pas
       PipelineJobRecord record = requireJob(db, jobId);
       record.status = std::string(toRaw(status));
       if (pass) record.currentPass = std::string(toRaw(*pass));
-      if (errorMessage) record.errorMessage = *errorMessage;
+      if (errorMessage) {
+        record.errorMessage = *errorMessage;
+      } else if (status == JobStatus::running || status == JobStatus::completed) {
+        // The job has moved past the attempt that failed: its message would describe an error
+        // the job no longer has.
+        record.errorMessage = std::nullopt;
+      }
       record.updatedAt = now;
       record.update(db);
     });

@@ -55,9 +55,9 @@ class JobStore {
   /// bookmark and source identity. Logs "Created job %s for video %s".
   PipelineJob createJob(const LibraryVideo& video);
 
-  /// Sets the status; the pass and the error message only when given (an absent one keeps the
-  /// stored value: the message is never cleared). Throws PipelineError::jobNotFound. Logs
-  /// "Updated job %s: status=%s, pass=%s" ("unchanged" for no pass).
+  /// Sets the status; the pass and the error message only when given. Without a message the
+  /// stored one stays, except that a job recorded running or completed loses it (the attempt it
+  /// described is over). Throws PipelineError::jobNotFound.
   void updateJob(const JobID& jobId, JobStatus status, std::optional<PassType> pass = std::nullopt,
                  std::optional<std::string> errorMessage = std::nullopt);
 

@@ -214,17 +214,47 @@ TEST_F(JobStoreTest, UpdateSetsWhatIsGivenAndKeepsTheRest) {
   EXPECT_EQ(row.currentPass, "transcribe");
   EXPECT_EQ(row.errorMessage, "Audio extraction failed");
 
-  // A later update without a message keeps the old one; any pass and status are accepted.
+  // A later failure without a message keeps the old one; any pass and status are accepted.
   exec("UPDATE pipeline_jobs SET updated_at = ? WHERE id = ?", {oldTime, job.id.uuidString()});
   const std::string before = Date::now().databaseText();
-  store->updateJob(job.id, JobStatus::completed, PassType::ingest);
+  store->updateJob(job.id, JobStatus::failed, PassType::ingest);
   row = jobRow(job.id);
-  EXPECT_EQ(row.status, "completed");
+  EXPECT_EQ(row.status, "failed");
   EXPECT_EQ(row.currentPass, "ingest");
   EXPECT_EQ(row.errorMessage, "Audio extraction failed");
   expectNow(row.updatedAt, before);
   EXPECT_EQ(row.startedAt, startedAt);
   EXPECT_EQ(row.bookmarkData, video.bookmarkData);
+}
+
+// A job that failed keeps its message while it stays stopped; once it runs again or completes,
+// the message of the failed attempt goes (it would describe an error the job no longer has).
+TEST_F(JobStoreTest, TheMessageOfAFailedAttemptGoesOnceTheJobMovesOn) {
+  struct Case {
+    JobStatus next;
+    std::optional<std::string> message;
+    std::optional<std::string> stored;
+  };
+  const std::string failure = "Audio extraction failed";
+  const std::vector<Case> cases{
+      {JobStatus::completed, std::nullopt, std::nullopt},
+      {JobStatus::running, std::nullopt, std::nullopt},
+      {JobStatus::failed, std::nullopt, failure},
+      {JobStatus::paused, std::nullopt, failure},
+      {JobStatus::degraded, std::nullopt, failure},
+      {JobStatus::pending, std::nullopt, failure},
+      {JobStatus::completed, std::string("note"), std::string("note")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(toRaw(c.next)) + (c.message ? " with a message" : ""));
+    const PipelineJob job = store->createJob(video);
+    store->updateJob(job.id, JobStatus::failed, PassType::render, failure);
+    store->updateJob(job.id, c.next, std::nullopt, c.message);
+    const PipelineJobRecord row = jobRow(job.id);
+    EXPECT_EQ(row.status, toRaw(c.next));
+    EXPECT_EQ(row.currentPass, "render");
+    EXPECT_EQ(row.errorMessage, c.stored);
+  }
 }
 
 // MARK: unknown jobs
