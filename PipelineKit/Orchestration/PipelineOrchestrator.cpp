@@ -569,7 +569,9 @@ void PipelineOrchestrator::renderStep(Run& run) {
     windows.push_back({id, c.startSeconds, c.endSeconds});
   }
   artifactStore_.pruneCropTracks(kept, videoId);
-  jobStore_->persistCandidates(merged, videoId, run.enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic);
+  const auto dropped =
+      jobStore_->persistCandidates(merged, videoId, run.enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic);
+  removeRenderFiles(dropped, videoId);
   const auto cues = CaptionService::buildCaptions(windows, run.transcript->language, run.transcript->segments, run.llm,
                                                   artifactStore_, videoId, run.enhancementId);
 
@@ -611,6 +613,19 @@ void PipelineOrchestrator::renderStep(Run& run) {
     emit(progress::Completed{jobId});
   }
   closeRun(run);
+}
+
+void PipelineOrchestrator::removeRenderFiles(const std::vector<ClipID>& clips, const VideoID& videoId) const {
+  for (const auto& clip : clips) {
+    for (const std::string& name : {FileName::render(clip), FileName::vstill(clip)}) {
+      // Leftovers cost disk space only: a failed removal is no reason to fail the run.
+      try {
+        artifactStore_.remove(name, videoId);
+      } catch (const std::exception& e) {
+        pipelineLog().error("Removing %s of video %s failed: %s", name, videoId.uuidString(), e.what());
+      }
+    }
+  }
 }
 
 void PipelineOrchestrator::closeRun(Run& run) {

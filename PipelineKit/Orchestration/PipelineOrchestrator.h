@@ -19,8 +19,10 @@
 //   resumed run never pairs a new pass's output with an older run's later checkpoints.
 // - The Render step persists the final clips (the enhancement's, or Evaluate's when the
 //   enhancement was skipped, so a skipped enhancement never deletes the video's candidates),
-//   prunes the crop tracks of clips that did not make the list, builds the caption files and
-//   renders the clips not yet rendered for the job. A final clip whose id is not UUID text
+//   removes the render and still files of the clips whose rows that replaced (an earlier run's:
+//   no row refers to them any more; a link there is removed, never followed), prunes the crop
+//   tracks of clips that did not make the list, builds the caption files and renders the clips
+//   not yet rendered for the job. A final clip whose id is not UUID text
 //   (a damaged checkpoint) fails the run with `corruptedData` before anything is persisted.
 // - A stream carries every event in order without loss and ends after exactly one terminal
 //   event: completed, completedDegraded, failed or paused.
@@ -152,6 +154,7 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   void clearActive(const Run& run);
   void emitCreditEstimate(Run& run);
   void renderStep(Run& run);
+  void removeRenderFiles(const std::vector<ClipID>& clips, const VideoID& videoId) const;
   void endWithError(Run& run, std::exception_ptr error);
   void closeRun(Run& run);
 

@@ -1,6 +1,7 @@
 #include "PipelineKit/Storage/JobStore.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -184,9 +185,10 @@ std::int64_t JobStore::candidateCount(const VideoID& forVideo) {
   });
 }
 
-void JobStore::persistCandidates(const std::vector<EvaluatedCandidate>& candidates,
-                                 const VideoID& videoId, CandidateSource source) {
+std::vector<ClipID> JobStore::persistCandidates(const std::vector<EvaluatedCandidate>& candidates,
+                                                const VideoID& videoId, CandidateSource source) {
   const std::string video = videoId.uuidString();
+  std::vector<ClipID> dropped;
   {
     std::lock_guard lock(mutex_);
     const std::string now = Date::now().databaseText();
@@ -236,9 +238,17 @@ void JobStore::persistCandidates(const std::vector<EvaluatedCandidate>& candidat
         record.updatedAt = now;
         record.insert(db);
       }
+      std::set<std::string> listed;
+      for (const auto& candidate : candidates) listed.insert(candidate.clipId);
+      for (const auto& [id, before] : previous) {
+        if (listed.contains(id)) continue;
+        if (const auto clip = ClipID::parse(id)) dropped.push_back(*clip);
+      }
     });
   }
   pipelineLog().info("Persisted %ld candidates for video %s", static_cast<std::int64_t>(candidates.size()), video);
+  std::sort(dropped.begin(), dropped.end());
+  return dropped;
 }
 
 std::vector<PipelineJob> JobStore::recoverInterruptedJobs(const std::function<bool(const VideoID&)>& isLive) {

@@ -85,10 +85,11 @@ class JobStore {
   /// Replaces every candidate row of the video with one row per given candidate, in order, all
   /// with stage "evaluated" except that a clip whose previous row was "rendered" or "degraded"
   /// keeps that stage, its framing verdict and its render and thumbnail paths (other clips
-  /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the video's rows. A failing insert takes the delete
-  /// back too.
-  void persistCandidates(const std::vector<EvaluatedCandidate>& candidates, const VideoID& videoId,
-                         CandidateSource source);
+  /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the
+  /// video's rows. A failing insert takes the delete back too. Returns the clips whose rows went
+  /// and were not listed again (sorted), so their files can follow.
+  std::vector<ClipID> persistCandidates(const std::vector<EvaluatedCandidate>& candidates, const VideoID& videoId,
+                                        CandidateSource source);
 
   /// Turns every job a previous process left unfinished — running, pausing, or pending (created
   /// but never started: such a job would otherwise make the orchestrator refuse its video for

@@ -594,7 +594,8 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
 
   std::vector<EvaluatedCandidate> list;
   for (int n : {1, 2, 3, 4, 5, 7, 8}) list.push_back(evaluated(clip(n), n, n + 30));
-  store->persistCandidates(list, video.id, CandidateSource::userEdited);
+  // The one clip whose row went and is not listed again is named, so its files can follow.
+  EXPECT_EQ(store->persistCandidates(list, video.id, CandidateSource::userEdited), std::vector<ClipID>{clip(6)});
 
   const std::map<int, std::string> expectedStage{{1, "rendered"},  {2, "degraded"},  {3, "evaluated"}, {4, "evaluated"},
                                                  {5, "evaluated"}, {7, "evaluated"}, {8, "rendered"}};
@@ -621,10 +622,13 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
     return rs;
   };
   const auto first = strip(candidateRows(video.id));
-  store->persistCandidates(list, video.id, CandidateSource::userEdited);
+  EXPECT_EQ(store->persistCandidates(list, video.id, CandidateSource::userEdited), std::vector<ClipID>{});
   EXPECT_EQ(strip(candidateRows(video.id)), first);
 
-  store->persistCandidates({}, video.id, CandidateSource::userEdited);
+  std::vector<ClipID> all;
+  for (int n : {1, 2, 3, 4, 5, 7, 8}) all.push_back(clip(n));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(store->persistCandidates({}, video.id, CandidateSource::userEdited), all);
   EXPECT_EQ(store->candidateCount(video.id), 0);
 }
 
