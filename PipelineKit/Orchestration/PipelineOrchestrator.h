@@ -14,9 +14,11 @@
 //   `failed(jobAlreadyExists)`; a resume() continues the job once the old run has recorded it.
 // - Every pass that runs is announced (passStarted), reported (passProgress) and closed
 //   (passCompleted); a resumed run replays the passes whose checkpoint files are current
-//   (passSkipped "Checkpoint artifact exists"). Before a pass runs, its own checkpoint and those
+//   (passSkipped). Before a pass runs, its own checkpoint and those
 //   of the later passes are removed, so the checkpoints on disk always belong to one chain: a
 //   resumed run never pairs a new pass's output with an older run's later checkpoints.
+// - The passes run as one loop over their steps (PassSteps.h), with the job's record of each
+//   pass, the pause point and the replays around them.
 // - The Render step persists the final clips (the enhancement's, or Evaluate's when the
 //   enhancement was skipped, so a skipped enhancement never deletes the video's candidates),
 //   removes the render and still files of the clips whose rows that replaced (an earlier run's:
@@ -48,13 +50,6 @@
 // - The passes run on the run's task thread (and the threads they start); progress events are
 //   produced there and by the engines' progress threads.
 // - The destructor cancels every run still going and waits for it.
-//
-// Logs ("PipelineKit"): the job store's lines, "Pipeline completed for job %s", "Pipeline
-// failed: %s", "Pipeline cancelled/paused", "No renderer configured, skipping Pass 6" (runs
-// started by process); "Resume: job %s, latest completed pass: %s" (runs started by resume);
-// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s",
-// "Recording job %s as %s failed: %s" (a run's ending that the database refused; the job is then
-// recorded paused, by its status alone).
 
 #include <cstdint>
 #include <functional>
@@ -148,7 +143,6 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   platform::AsyncStream<PipelineProgress> admit(std::shared_ptr<Run> run);
   void execute(Run& run);
   void runSteps(Run& run);
-  void beginStep(Run& run, PassType pass);
   void checkPausePoint(Run& run);
   void setActiveJob(const Run& run, const JobID& jobId);
   void clearActive(const Run& run);
