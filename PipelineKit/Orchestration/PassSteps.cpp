@@ -1,5 +1,6 @@
 #include "PipelineKit/Orchestration/PassSteps.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
@@ -101,6 +102,21 @@ void runCloudEnhance(PassRunState& s) {
 void replayCloudEnhance(PassRunState& s, bool checked) {
   s.enhanced = readCheckpoint<CloudEnhancePass::Output>(s, FileName::pass5CloudEnhanced, checked);
 }
+bool cloudEnhanceLeftOver(const PassRunState& s) {
+  return s.retryUnenhanced && s.enhanced && s.llm && s.llm->isConfigured() &&
+         !CloudEnhancePass::unenhancedClips(*s.enhanced).empty();
+}
+void finishCloudEnhance(PassRunState& s) {
+  auto outcome = CloudEnhancePass::topUp(s.video, s.evaluated->evaluatedCandidates, *s.enhanced, s.llm, s.artifactStore,
+                                         s.enhancementId, cloudErrors(s));
+  for (const auto& id : outcome.improved) {
+    if (const auto clip = ClipID::parse(id)) s.reenhanced.insert(*clip);
+  }
+  s.enhancedBeforeRetry = std::move(s.enhanced);
+  s.enhanced = std::move(outcome.output);
+  s.emit(progress::PassCompleted{PassType::cloudEnhance});
+}
+
 constexpr PassStep kSteps[] = {
     {PassType::ingest, FileName::pass1Metadata, IngestPass::Output::currentSchemaVersion, "Warming up\u2026", runIngest,
      replayIngest, nullptr, nullptr},
@@ -111,7 +127,7 @@ constexpr PassStep kSteps[] = {
     {PassType::evaluate, FileName::pass4Evaluated, EvaluatePass::Output::currentSchemaVersion, "Picking the best\u2026",
      runEvaluate, replayEvaluate, nullptr, nullptr},
     {PassType::cloudEnhance, FileName::pass5CloudEnhanced, CloudEnhancePass::Output::currentSchemaVersion,
-     "Adding finishing touches\u2026", runCloudEnhance, replayCloudEnhance, nullptr, nullptr},
+     "Adding finishing touches\u2026", runCloudEnhance, replayCloudEnhance, cloudEnhanceLeftOver, finishCloudEnhance},
 };
 
 int order(PassType pass) { return static_cast<int>(pass); }
@@ -125,6 +141,22 @@ const PassStep& passStep(PassType pass) {
     if (step.pass == pass) return step;
   }
   throw std::invalid_argument("the render pass has no checkpointed step");
+}
+
+void storeReenhanced(const PassRunState& state, const std::set<ClipID>& delivered) {
+  if (state.reenhanced.empty() || !state.enhancedBeforeRetry || !state.enhanced) return;
+  std::map<std::string, const CloudEnhancePass::EnhancedCandidateOutput*> retried;
+  for (const auto& record : state.enhanced->enhancedCandidates) retried.emplace(record.clipId, &record);
+  CloudEnhancePass::Output document = *state.enhancedBeforeRetry;
+  bool changed = false;
+  for (auto& record : document.enhancedCandidates) {
+    const auto clip = ClipID::parse(record.clipId);
+    const auto found = retried.find(record.clipId);
+    if (!clip || !delivered.contains(*clip) || !state.reenhanced.contains(*clip) || found == retried.end()) continue;
+    record = *found->second;
+    changed = true;
+  }
+  if (changed) state.artifactStore.write(document, FileName::pass5CloudEnhanced, state.video.id);
 }
 
 void discardCheckpointsFrom(PassType pass, const VideoID& videoId, const ArtifactStore& artifactStore) {

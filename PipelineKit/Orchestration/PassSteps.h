@@ -7,8 +7,11 @@
 //
 // A step reads the outputs that earlier steps left in the run's state, runs its pass (which
 // writes the pass's checkpoint), emits the pass's progress and closing events and leaves its own
-// output in the state. A replayed step takes that output from its checkpoint instead, and a
-// step can say that a replay left it work to finish.
+// output in the state. A replayed step takes that output from its checkpoint instead. The one
+// step with work a replay can find left over is CloudEnhance: with `retryUnenhanced`, the clips
+// its checkpoint holds without taglines and cold open are asked for again (see
+// CloudEnhancePass::topUp), so a run that met a cloud error can get them without repeating the
+// passes that paid for the analysis.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +44,7 @@ struct PassRunState {
   /// How many clips go to the enhancement: the first N in the merge's order (only those can be
   /// kept). None: every evaluated clip, in Evaluate's order.
   std::optional<std::int64_t> enhancementLimit;
+  bool retryUnenhanced = false;
   std::shared_ptr<LLMServiceProviding> llm;
   std::string enhancementId;  ///< the "X-Enhancement-Id" of the run's cloud requests
   ArtifactStore artifactStore;
@@ -55,6 +59,11 @@ struct PassRunState {
   std::optional<DiscoverPass::Output> discovered;  ///< dropped once Evaluate has run
   std::optional<EvaluatePass::Output> evaluated;
   std::optional<CloudEnhancePass::Output> enhanced;
+  /// Clips that the retry of the enhancement gave taglines or a cold open in this run, and the
+  /// checkpoint as it stood before: `enhanced` holds what they gained, which the checkpoint
+  /// takes only for the clips whose files have it (see storeReenhanced).
+  std::set<ClipID> reenhanced;
+  std::optional<CloudEnhancePass::Output> enhancedBeforeRetry;
 };
 
 struct PassStep {
@@ -100,6 +109,11 @@ struct PassLoopHooks {
 /// passSkipped "Checkpoint artifact exists" unless it had work left over; a step that runs is
 /// begun, announced with passStarted and run. Errors are the hooks' and the passes' unchanged.
 void runPasses(PassRunState& state, PassType first, PassType last, const PassLoopHooks& hooks);
+
+/// Writes the enhancement checkpoint with the retried records of the `delivered` clips (those
+/// the retry improved whose files now show it); the other clips keep their records as they
+/// were. Nothing when no retry improved a clip.
+void storeReenhanced(const PassRunState& state, const std::set<ClipID>& delivered);
 
 /// Removes the checkpoints of `pass` and of every later pass: a pass about to write its own
 /// makes those of its followers describe another chain.

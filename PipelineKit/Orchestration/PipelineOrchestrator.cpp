@@ -158,7 +158,21 @@ platform::AsyncStream<PipelineProgress> PipelineOrchestrator::process(const Libr
 platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resume(const PipelineJob& job, const LibraryVideo& video,
                                                                      const ProcessingOptions& options,
                                                                      const RenderOptions& renderOptions) {
+  return resume(job, video, options, renderOptions, false);
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resumeRetryingEnhancement(
+    const PipelineJob& job, const LibraryVideo& video, const ProcessingOptions& options,
+    const RenderOptions& renderOptions) {
+  return resume(job, video, options, renderOptions, true);
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resume(const PipelineJob& job, const LibraryVideo& video,
+                                                                     const ProcessingOptions& options,
+                                                                     const RenderOptions& renderOptions,
+                                                                     bool retryUnenhanced) {
   auto run = std::make_shared<Run>();
+  run->state.retryUnenhanced = retryUnenhanced;
   run->resumed = true;
   run->video = video;
   run->options = options;
@@ -463,6 +477,7 @@ void PipelineOrchestrator::renderStep(Run& run) {
                                                   artifactStore_, videoId, run.enhancementId);
 
   if (!run.renderer) {
+    storeReenhanced(state, state.reenhanced);
     if (!run.resumed) pipelineLog().error("No renderer configured, skipping Pass 6");
     emit(progress::PassSkipped{PassType::render, kRendererMissing});
     clearActive(run);
@@ -472,13 +487,21 @@ void PipelineOrchestrator::renderStep(Run& run) {
     return;
   }
 
+  // A clip the retried enhancement improved is rendered again, so its file shows what it gained.
+  std::set<ClipID> keep = run.alreadyRendered;
+  for (const auto& id : state.reenhanced) keep.erase(id);
   emit(progress::PassStarted{PassType::render, kRenderDescription});
   const auto results = RenderPass::run(
       run.video, merged, cues, state.transcript->language, *run.renderer, artifactStore_, run.renderOptions,
-      run.alreadyRendered, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },
+      keep, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },
       [this, jobId](const RenderResult& r) {
         jobStore_->markClipRendered(jobId, r.clipId, r.videoPath, r.thumbnailPath, r.framingIssue);
       });
+  std::set<ClipID> delivered;
+  for (const auto& r : results) {
+    if (r.success) delivered.insert(r.clipId);
+  }
+  storeReenhanced(state, delivered);
   const auto total = static_cast<std::int64_t>(results.size());
   std::int64_t succeeded = 0;
   for (std::int64_t i = 0; i < total; ++i) {

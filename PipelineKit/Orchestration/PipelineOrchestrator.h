@@ -103,6 +103,16 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   platform::AsyncStream<PipelineProgress> resume(const PipelineJob& job, const LibraryVideo& video,
                                                  const ProcessingOptions& options,
                                                  const RenderOptions& renderOptions) override;
+  /// As resume(), and the enhancement is asked again for the clips its checkpoint holds without
+  /// taglines and cold open (an earlier run's cloud error): the CloudEnhance step then runs
+  /// (passStarted … passCompleted) over those clips alone, and the Render step renders the clips
+  /// that improved again although the job has them; the checkpoint takes what a clip gained once
+  /// its file has been rendered with it (a stop or a failed render before that leaves the clip to
+  /// the next retry). With no such clip, or no configured service, it is resume() exactly. The
+  /// passes before it are replayed as usual, so Discover's cloud requests are not repeated.
+  platform::AsyncStream<PipelineProgress> resumeRetryingEnhancement(const PipelineJob& job, const LibraryVideo& video,
+                                                                    const ProcessingOptions& options,
+                                                                    const RenderOptions& renderOptions);
   void pause(const VideoID& videoId) override;
   void cancel(const VideoID& videoId) override;
 
@@ -140,6 +150,9 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   struct RunHandle;
   struct Run;
 
+  platform::AsyncStream<PipelineProgress> resume(const PipelineJob& job, const LibraryVideo& video,
+                                                 const ProcessingOptions& options, const RenderOptions& renderOptions,
+                                                 bool retryUnenhanced);
   platform::AsyncStream<PipelineProgress> admit(std::shared_ptr<Run> run);
   void execute(Run& run);
   void runSteps(Run& run);
