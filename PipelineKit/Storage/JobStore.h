@@ -52,7 +52,7 @@ class JobStore {
   const std::shared_ptr<platform::DatabaseQueue>& dbQueue() const { return dbQueue_; }
 
   /// Inserts a new job (pass ingest, status pending, no completed clips) carrying the video's
-  /// bookmark and source identity. Logs "Created job %s for video %s".
+  /// bookmark and source identity.
   PipelineJob createJob(const LibraryVideo& video);
 
   /// Sets the status; the pass and the error message only when given. Without a message the
@@ -62,7 +62,7 @@ class JobStore {
                  std::optional<std::string> errorMessage = std::nullopt);
 
   /// Adds the clip to the job's completed list (once; the list keeps marking order) and leaves
-  /// the candidate row alone. Throws PipelineError::jobNotFound. Logs "Job %s: marked clip %s rendered".
+  /// the candidate row alone. Throws PipelineError::jobNotFound.
   void markClipRendered(const JobID& jobId, const ClipID& clipId);
 
   /// As above; when a render or thumbnail file is given, the clip's candidate row (if any) also
