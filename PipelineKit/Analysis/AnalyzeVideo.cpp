@@ -3,9 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "PipelineKit/Passes/DiscoverPass.h"
-#include "PipelineKit/Passes/EvaluatePass.h"
-#include "PipelineKit/Passes/IngestPass.h"
+#include "PipelineKit/Orchestration/PassSteps.h"
 #include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
@@ -18,20 +16,8 @@ using platform::Json;
 
 namespace {
 
-constexpr const char* kDiscoverDefaultDetail = "Looking for the magic\u2026";
-constexpr const char* kEvaluateDetail = "Picking the best\u2026";
-
-double ingestFraction(IngestPass::IngestSubStep step) {
-  switch (step) {
-    case IngestPass::IngestSubStep::importingVideo: return 0.1;
-    case IngestPass::IngestSubStep::extractingFullAudio: return 0.6;
-    case IngestPass::IngestSubStep::writingArtifact: return 0.95;
-  }
-  return 0;
-}
-
-std::vector<AnalysisClip> clipsOf(const std::vector<DiscoverPass::DiscoveredCandidate>& candidates,
-                                  const ArtifactStore& store, const VideoID& videoId) {
+template <class C>
+std::vector<AnalysisClip> clipsOf(const std::vector<C>& candidates, const ArtifactStore& store, const VideoID& videoId) {
   std::vector<AnalysisClip> out;
   for (const auto& c : candidates) {
     const auto id = ClipID::parse(c.clipId);
@@ -92,58 +78,50 @@ AnalysisResult analyzeVideo(const AnalysisRequest& request, const AnalysisServic
   AnalysisResult result;
   result.videoId = video.id;
   result.artifactFolder = store.directory(video.id);
+
+  PassRunState state;
+  state.video = video;
+  state.language = language;
+  state.languageConfirmed = request.language.has_value();
+  state.config = request.config;
+  state.artifactStore = store;
+  state.videoEngine = services.videoEngine;
+  state.mlEngine = services.mlEngine;
+  state.memoryTier = services.memoryTier;
+  state.transcribePass = services.transcribePass;
+  state.emit = [&](const PipelineProgress& event) {
+    if (const auto* p = std::get_if<progress::PassProgress>(&event)) report(p->pass, p->fraction, p->detail.value_or(""));
+  };
+  if (reaches(PassType::discover)) {
+    state.llm = services.mlEngine->llmService();
+    state.enhancementId = JobID::random().uuidString();
+  }
+  struct Release {
+    const PassRunState& state;
+    ~Release() {
+      if (state.llm && state.llm->isConfigured()) state.llm->releaseJob(state.enhancementId);
+    }
+  } release{state};
+
+  PassLoopHooks hooks;
+  hooks.begin = [](PassType) { platform::checkCancellation(); };
   // A fresh analysis: results of an earlier run would otherwise sit beside this run's as if
   // they belonged to it (a later pass's file describing clips this run no longer has). The
-  // transcript checkpoint stays, so long audio resumes where it stopped.
-  for (const char* name : {ArtifactStore::FileName::pass1Metadata, ArtifactStore::FileName::pass2Transcript,
-                           ArtifactStore::FileName::pass3Candidates, ArtifactStore::FileName::pass4Evaluated,
-                           ArtifactStore::FileName::pass5CloudEnhanced}) {
-    store.remove(name, video.id);
-  }
-
-  IngestPass::run(video, *services.videoEngine, store, [&](IngestPass::IngestSubStep step) {
-    report(PassType::ingest, ingestFraction(step), std::string(IngestPass::progressLabel(step)));
-  });
-  result.artifacts.emplace_back(PassType::ingest, store.url(ArtifactStore::FileName::pass1Metadata, video.id));
-  if (!reaches(PassType::transcribe)) return result;
-
-  const auto transcript = services.transcribePass.run(video.id, language, request.language.has_value(), *services.mlEngine,
-                                                      store, [&](double f) { report(PassType::transcribe, f, ""); });
-  result.artifacts.emplace_back(PassType::transcribe, store.url(ArtifactStore::FileName::pass2Transcript, video.id));
-  if (!reaches(PassType::discover)) return result;
-
-  const auto llm = services.mlEngine->llmService();
-  const std::string runId = JobID::random().uuidString();
-  struct Release {
-    const std::shared_ptr<LLMServiceProviding>& service;
-    const std::string& runId;
-    ~Release() {
-      if (service && service->isConfigured()) service->releaseJob(runId);
+  // partial transcript stays, so long audio resumes where it stopped.
+  hooks.discard = [&](PassType pass) { discardCheckpointsFrom(pass, video.id, store); };
+  hooks.after = [&](PassType pass) {
+    result.artifacts.emplace_back(pass, store.url(passStep(pass).checkpoint, video.id));
+    if (pass == PassType::discover) {
+      std::set<ClipID> kept;
+      for (const auto& c : state.discovered->candidates) {
+        if (const auto id = ClipID::parse(c.clipId)) kept.insert(*id);
+      }
+      store.pruneCropTracks(kept, video.id);
+      result.clips = clipsOf(state.discovered->candidates, store, video.id);
     }
-  } release{llm, runId};
-  const auto discovered =
-      DiscoverPass::run(video, transcript, *services.mlEngine, store, services.memoryTier, request.config, llm, runId,
-                        [&](double f, const std::optional<std::string>& m) {
-                          report(PassType::discover, f, m.value_or(kDiscoverDefaultDetail));
-                        });
-  std::set<ClipID> kept;
-  for (const auto& c : discovered.candidates) {
-    if (const auto id = ClipID::parse(c.clipId)) kept.insert(*id);
-  }
-  store.pruneCropTracks(kept, video.id);
-  result.artifacts.emplace_back(PassType::discover, store.url(ArtifactStore::FileName::pass3Candidates, video.id));
-  result.clips = clipsOf(discovered.candidates, store, video.id);
-  if (!reaches(PassType::evaluate)) return result;
-
-  const auto evaluated = EvaluatePass::run(video, discovered, store, [&](double f) { report(PassType::evaluate, f, kEvaluateDetail); });
-  result.artifacts.emplace_back(PassType::evaluate, store.url(ArtifactStore::FileName::pass4Evaluated, video.id));
-  std::vector<AnalysisClip> clips;
-  for (const auto& e : evaluated.evaluatedCandidates) {
-    const auto id = ClipID::parse(e.clipId);
-    clips.push_back({e.clipId, e.startSeconds, e.endSeconds, e.qualityScore, e.rank,
-                     id ? store.url(ArtifactStore::FileName::cropTrack(*id), video.id) : std::filesystem::path()});
-  }
-  result.clips = std::move(clips);
+    if (pass == PassType::evaluate) result.clips = clipsOf(state.evaluated->evaluatedCandidates, store, video.id);
+  };
+  runPasses(state, PassType::ingest, request.until, hooks);
   return result;
 }
 

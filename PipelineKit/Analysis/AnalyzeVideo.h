@@ -4,11 +4,12 @@
 //
 // analyzeVideo() imports the file through the video engine and adds it to the library database
 // (a file already in the library under the same absolute path keeps its row and id, which is
-// updated with the fresh import), then runs Ingest, Transcribe, Discover and Evaluate in order up
-// to the requested pass against the services given, leaving every artifact in the video's
-// folder. The pass artifacts of an earlier analysis are removed first, so none of them can pass
-// for this run's (the transcript checkpoint stays, so long audio resumes). Discover runs under a new run id (the "X-Enhancement-Id" of its cloud calls); the run
-// is released at the service afterwards (best effort), and crop tracks of earlier runs are
+// updated with the fresh import), then runs the pipeline's own pass steps (PassSteps.h) from
+// Ingest up to the requested pass against the services given, with no job, leaving every
+// artifact in the video's folder. The pass artifacts of an earlier analysis are removed first,
+// so none of them can pass for this run's (the partial transcript stays, so long audio
+// resumes). Discover runs under a new run id (the "X-Enhancement-Id" of its cloud calls); the
+// run is released at the service afterwards (best effort), and crop tracks of earlier runs are
 // pruned once Discover has succeeded.
 //
 // Contract
@@ -17,8 +18,8 @@
 // - Errors are the passes' and the engines' unchanged (PipelineError, VideoImportError,
 //   LLMServiceError, …; localizedDescription() is the text for people), plus
 //   std::invalid_argument for a request whose `until` is not one of the four analysis passes.
-// - `progress`, when given, is called with the pass, its fraction (0…1) and a detail text, on
-//   whichever thread the pass reports from.
+// - `progress`, when given, is called with the pass, its fraction (0…1) and the detail text a
+//   pipeline run shows, on whichever thread the pass reports from.
 
 #include <filesystem>
 #include <functional>

@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "PipelineKit/Orchestration/PassSteps.h"
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/Passes/RenderPass.h"
 #include "PipelineKit/Passes/TranscribePass.h"
@@ -45,15 +46,25 @@ Json EnhancementOutcome::toJson() const {
 }
 
 EnhancementOutcome enhanceVideo(const LibraryVideo& video, const FinishingServices& services, const std::string& enhancementId) {
-  const auto evaluated = services.artifactStore.readVersioned<EvaluatePass::Output>(
-      FileName::pass4Evaluated, video.id, EvaluatePass::Output::currentSchemaVersion);
   EnhancementOutcome outcome;
   std::mutex mutex;
-  outcome.output = CloudEnhancePass::run(video, evaluated.evaluatedCandidates, services.llmService, services.artifactStore,
-                                         enhancementId, [&](const std::string& message) {
-                                           std::lock_guard lock(mutex);
-                                           outcome.cloudErrors.push_back(message);
-                                         });
+  PassRunState state;
+  state.video = video;
+  state.llm = services.llmService;
+  state.enhancementId = enhancementId;
+  state.artifactStore = services.artifactStore;
+  state.emit = [&](const PipelineProgress& event) {
+    if (const auto* e = std::get_if<progress::CloudError>(&event)) {
+      std::lock_guard lock(mutex);
+      outcome.cloudErrors.push_back(e->message);
+    }
+  };
+  // The enhancement alone, over Evaluate's checkpoint as it stands.
+  passStep(PassType::evaluate).replay(state, /*checked=*/true);
+  PassLoopHooks hooks;
+  hooks.begin = [](PassType) { platform::checkCancellation(); };
+  runPasses(state, PassType::cloudEnhance, PassType::cloudEnhance, hooks);
+  outcome.output = std::move(state.enhanced);
   return outcome;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The end of an analysis, outside the orchestrator, over the artifacts analyzeVideo() leaves:
-// the enhancement pass, the caption build, the Render pass over the run's clips and the
-// single-clip re-render. The core of `kelvara-tool enhance | captions | render-clips | rerender`
+// the enhancement pass (the pipeline's own step, PassSteps.h), the caption build, the Render
+// pass over the run's clips and the single-clip re-render. The core of `kelvara-tool enhance | captions | render-clips | rerender`
 // and of the whole-pipeline tests. No job is created and no database row is written; the
 // library database is only read (the video, and a clip's stored candidate row when there is one).
 //

@@ -7,10 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "PipelineKit/Passes/DiscoverPass.h"
-#include "PipelineKit/Passes/IngestPass.h"
+#include "PipelineKit/Orchestration/PassSteps.h"
 #include "PipelineKit/Passes/RenderPass.h"
-#include "PipelineKit/Passes/TranscribePass.h"
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Services/CaptionService.h"
 #include "PipelineKit/Storage/JobRunLock.h"
@@ -23,40 +21,12 @@ namespace {
 using FileName = ArtifactStore::FileName;
 using platform::AsyncStream;
 
-// The analysis passes in pipeline order, with their checkpoint files and what a run announces.
-struct Checkpoint {
-  PassType pass;
-  const char* file;
-  std::int64_t version;
-  const char* description;
-};
-constexpr Checkpoint kCheckpoints[] = {
-    {PassType::ingest, FileName::pass1Metadata, IngestPass::Output::currentSchemaVersion, "Warming up\u2026"},
-    {PassType::transcribe, FileName::pass2Transcript, TranscribePass::Output::currentSchemaVersion,
-     "Watching your video\u2026"},
-    {PassType::discover, FileName::pass3Candidates, DiscoverPass::Output::currentSchemaVersion,
-     "Hunting for highlights\u2026"},
-    {PassType::evaluate, FileName::pass4Evaluated, EvaluatePass::Output::currentSchemaVersion, "Picking the best\u2026"},
-    {PassType::cloudEnhance, FileName::pass5CloudEnhanced, CloudEnhancePass::Output::currentSchemaVersion,
-     "Adding finishing touches\u2026"},
-};
-constexpr const char* kRenderDescription = "Building your clips\u2026";
-constexpr const char* kCheckpointExists = "Checkpoint artifact exists";
-constexpr const char* kServiceUnavailable = "LLM service unavailable";
 constexpr const char* kRendererMissing = "Renderer not configured";
-constexpr const char* kDiscoverDefaultDetail = "Looking for the magic\u2026";
 constexpr const char* kAllClipsFailed = "All clips failed to render";
 constexpr const char* kRunElsewhere =
     "This video is being processed by another Kelvara process. Let that run finish (or stop it), then try again.";
 
 int order(PassType pass) { return static_cast<int>(pass); }
-
-const Checkpoint& checkpointOf(PassType pass) {
-  for (const auto& c : kCheckpoints) {
-    if (c.pass == pass) return c;
-  }
-  return kCheckpoints[0];
-}
 
 bool isCancellation(const std::exception_ptr& error) {
   try {
@@ -66,21 +36,6 @@ bool isCancellation(const std::exception_ptr& error) {
   } catch (...) {
     return false;
   }
-}
-
-double ingestFraction(IngestPass::IngestSubStep step) {
-  switch (step) {
-    case IngestPass::IngestSubStep::importingVideo: return 0.1;
-    case IngestPass::IngestSubStep::extractingFullAudio: return 0.6;
-    case IngestPass::IngestSubStep::writingArtifact: return 0.95;
-  }
-  return 0;
-}
-
-// A replayed checkpoint: read and decoded as it stands (its version was checked by the scan).
-template <class T>
-T readCheckpoint(const ArtifactStore& store, PassType pass, const VideoID& videoId) {
-  return store.read<T>(checkpointOf(pass).file, videoId);
 }
 
 // The order in which the merge keeps clips: the higher quality first, then the earlier start.
@@ -132,10 +87,7 @@ struct PipelineOrchestrator::Run {
   std::string enhancementId;
   std::set<ClipID> alreadyRendered;
 
-  std::optional<TranscribePass::Output> transcript;
-  std::optional<DiscoverPass::Output> discovered;
-  std::optional<EvaluatePass::Output> evaluated;
-  std::optional<CloudEnhancePass::Output> enhanced;
+  PassRunState state;  // the passes' inputs and outputs
 };
 
 PipelineOrchestrator::PipelineOrchestrator(std::shared_ptr<JobStore> jobStore, ArtifactStore artifactStore,
@@ -206,7 +158,21 @@ platform::AsyncStream<PipelineProgress> PipelineOrchestrator::process(const Libr
 platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resume(const PipelineJob& job, const LibraryVideo& video,
                                                                      const ProcessingOptions& options,
                                                                      const RenderOptions& renderOptions) {
+  return resume(job, video, options, renderOptions, false);
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resumeRetryingEnhancement(
+    const PipelineJob& job, const LibraryVideo& video, const ProcessingOptions& options,
+    const RenderOptions& renderOptions) {
+  return resume(job, video, options, renderOptions, true);
+}
+
+platform::AsyncStream<PipelineProgress> PipelineOrchestrator::resume(const PipelineJob& job, const LibraryVideo& video,
+                                                                     const ProcessingOptions& options,
+                                                                     const RenderOptions& renderOptions,
+                                                                     bool retryUnenhanced) {
   auto run = std::make_shared<Run>();
+  run->state.retryUnenhanced = retryUnenhanced;
   run->resumed = true;
   run->video = video;
   run->options = options;
@@ -248,6 +214,19 @@ platform::AsyncStream<PipelineProgress> PipelineOrchestrator::admit(std::shared_
     if (run->resumed || !run->renderer) run->renderer = renderer_;
     run->llm = std::move(llm);
     run->emit = Emitter{stream, observer_};
+    PassRunState& state = run->state;
+    state.video = run->video;
+    state.language = run->options.language;
+    state.languageConfirmed = run->options.languageConfirmed;
+    state.config = run->options.pipelineConfig;
+    state.enhancementLimit = run->options.pipelineConfig.targetClipCount;
+    state.llm = run->llm;
+    state.enhancementId = run->enhancementId;
+    state.artifactStore = artifactStore_;
+    state.videoEngine = videoEngine_;
+    state.mlEngine = mlEngine_;
+    state.memoryTier = memoryTier_;
+    state.emit = run->emit;
 
     auto handle = std::make_shared<RunHandle>();
     handle->token = run->token;
@@ -358,10 +337,10 @@ void PipelineOrchestrator::checkPausePoint(Run& run) {
 std::optional<PassType> PipelineOrchestrator::latestCompletedPass(const VideoID& videoId,
                                                                   const ArtifactStore& artifactStore) {
   std::optional<PassType> latest;
-  for (const auto& c : kCheckpoints) {
-    const auto version = artifactStore.schemaVersion(c.file, videoId);
-    if (!version || *version != c.version) break;
-    latest = c.pass;
+  for (const auto& step : passSteps()) {
+    const auto version = artifactStore.schemaVersion(step.checkpoint, videoId);
+    if (!version || *version != step.schemaVersion) break;
+    latest = step.pass;
   }
   return latest;
 }
@@ -422,24 +401,10 @@ std::vector<EvaluatePass::EvaluatedCandidate> PipelineOrchestrator::clipsWithinT
   return out;
 }
 
-void PipelineOrchestrator::beginStep(Run& run, PassType pass) {
-  platform::checkCancellation();
-  checkPausePoint(run);
-  if (pass == PassType::discover) emitCreditEstimate(run);
-  if (pass != PassType::render) {
-    run.emit(progress::PassStarted{pass, checkpointOf(pass).description});
-    // This pass writes its checkpoint anew: its old one and those of the later passes describe
-    // another chain (an earlier run's clips), which a resumed run must not pick up.
-    for (const auto& c : kCheckpoints) {
-      if (order(c.pass) >= order(pass)) artifactStore_.remove(c.file, run.video.id);
-    }
-  }
-}
-
 void PipelineOrchestrator::emitCreditEstimate(Run& run) {
   if (!run.llm || !run.llm->isConfigured()) return;
   try {
-    const std::int64_t credits = run.llm->quote(run.transcript->totalDuration);
+    const std::int64_t credits = run.llm->quote(run.state.transcript->totalDuration);
     if (credits > 0) run.emit(progress::CreditEstimate{credits});
   } catch (const std::exception& e) {
     pipelineLog().error("quote (pre-flight estimate) failed: %s", platform::localizedDescription(e));
@@ -465,92 +430,27 @@ void PipelineOrchestrator::runSteps(Run& run) {
     const PipelineJob job = jobStore_->createJob(run.video);
     run.jobId = job.id;
     run.enhancementId = job.id.uuidString();
+    run.state.enhancementId = run.enhancementId;
     setActiveJob(run, job.id);
     jobStore_->updateJob(job.id, JobStatus::running, PassType::ingest);
   }
 
-  const Emitter emit = run.emit;
-  auto replayed = [&](PassType pass) { return latest && order(pass) <= order(*latest); };
-  auto record = [&](PassType pass) { jobStore_->updateJob(*run.jobId, JobStatus::running, pass); };
-  auto skip = [&](PassType pass) { emit(progress::PassSkipped{pass, kCheckpointExists}); };
+  PassLoopHooks hooks;
+  hooks.replayed = [&](PassType pass) { return latest && order(pass) <= order(*latest); };
+  hooks.record = [&](PassType pass) { jobStore_->updateJob(*run.jobId, JobStatus::running, pass); };
+  hooks.begin = [&](PassType pass) {
+    platform::checkCancellation();
+    checkPausePoint(run);
+    if (pass == PassType::discover) emitCreditEstimate(run);
+  };
+  // A pass that writes its checkpoint anew makes its old one and those of the later passes
+  // describe another chain (an earlier run's clips), which a resumed run must not pick up.
+  hooks.discard = [&](PassType pass) { discardCheckpointsFrom(pass, videoId, artifactStore_); };
+  runPasses(run.state, PassType::ingest, PassType::cloudEnhance, hooks);
 
-  // Ingest (its running record is made above).
-  if (replayed(PassType::ingest)) {
-    readCheckpoint<IngestPass::Output>(artifactStore_, PassType::ingest, videoId);
-    skip(PassType::ingest);
-  } else {
-    beginStep(run, PassType::ingest);
-    IngestPass::run(run.video, *videoEngine_, artifactStore_, [emit](IngestPass::IngestSubStep step) {
-      emit(progress::PassProgress{PassType::ingest, ingestFraction(step), std::string(IngestPass::progressLabel(step))});
-    });
-    emit(progress::PassCompleted{PassType::ingest});
-  }
-
-  record(PassType::transcribe);
-  if (replayed(PassType::transcribe)) {
-    run.transcript = readCheckpoint<TranscribePass::Output>(artifactStore_, PassType::transcribe, videoId);
-    skip(PassType::transcribe);
-  } else {
-    beginStep(run, PassType::transcribe);
-    run.transcript = TranscribePass{}.run(videoId, run.options.language, run.options.languageConfirmed, *mlEngine_,
-                                          artifactStore_, [emit](double fraction) {
-                                            emit(progress::PassProgress{PassType::transcribe, fraction,
-                                                                        checkpointOf(PassType::transcribe).description});
-                                          });
-    emit(progress::PassCompleted{PassType::transcribe});
-  }
-
-  record(PassType::discover);
-  if (replayed(PassType::discover)) {
-    run.discovered = readCheckpoint<DiscoverPass::Output>(artifactStore_, PassType::discover, videoId);
-    skip(PassType::discover);
-  } else {
-    beginStep(run, PassType::discover);
-    run.discovered = DiscoverPass::run(run.video, *run.transcript, *mlEngine_, artifactStore_, memoryTier_,
-                                       run.options.pipelineConfig, run.llm, run.enhancementId,
-                                       [emit](double fraction, const std::optional<std::string>& detail) {
-                                         emit(progress::PassProgress{PassType::discover, fraction,
-                                                                     detail.value_or(kDiscoverDefaultDetail)});
-                                       });
-    emit(progress::CandidateFound{static_cast<std::int64_t>(run.discovered->candidates.size())});
-    emit(progress::PassCompleted{PassType::discover});
-  }
-
-  record(PassType::evaluate);
-  if (replayed(PassType::evaluate)) {
-    run.evaluated = readCheckpoint<EvaluatePass::Output>(artifactStore_, PassType::evaluate, videoId);
-    skip(PassType::evaluate);
-  } else {
-    beginStep(run, PassType::evaluate);
-    run.evaluated = EvaluatePass::run(run.video, *run.discovered, artifactStore_, [emit](double fraction) {
-      emit(progress::PassProgress{PassType::evaluate, fraction, checkpointOf(PassType::evaluate).description});
-    });
-    emit(progress::PassCompleted{PassType::evaluate});
-  }
-  run.discovered.reset();
-
-  record(PassType::cloudEnhance);
-  if (replayed(PassType::cloudEnhance)) {
-    run.enhanced = readCheckpoint<CloudEnhancePass::Output>(artifactStore_, PassType::cloudEnhance, videoId);
-    skip(PassType::cloudEnhance);
-  } else {
-    beginStep(run, PassType::cloudEnhance);
-    // Only the clips the merge can keep are sent for enhancement (one cloud request per two clips).
-    run.enhanced = CloudEnhancePass::run(run.video,
-                                         clipsWithinTarget(run.evaluated->evaluatedCandidates,
-                                                           run.options.pipelineConfig.targetClipCount),
-                                         run.llm, artifactStore_,
-                                         run.enhancementId,
-                                         [emit](const std::string& message) { emit(progress::CloudError{message}); });
-    if (run.enhanced) {
-      emit(progress::PassCompleted{PassType::cloudEnhance});
-    } else {
-      emit(progress::PassSkipped{PassType::cloudEnhance, kServiceUnavailable});
-    }
-  }
-
-  record(PassType::render);
-  beginStep(run, PassType::render);
+  hooks.record(PassType::render);
+  platform::checkCancellation();
+  checkPausePoint(run);
   renderStep(run);
 }
 
@@ -559,7 +459,8 @@ void PipelineOrchestrator::renderStep(Run& run) {
   const JobID jobId = *run.jobId;
   const Emitter emit = run.emit;
 
-  const auto merged = mergeEnhancedCandidates(run.evaluated->evaluatedCandidates, run.enhanced,
+  const PassRunState& state = run.state;
+  const auto merged = mergeEnhancedCandidates(state.evaluated->evaluatedCandidates, state.enhanced,
                                               run.options.pipelineConfig.targetClipCount);
   std::vector<CaptionService::ClipWindow> windows;
   std::set<ClipID> kept;
@@ -569,11 +470,14 @@ void PipelineOrchestrator::renderStep(Run& run) {
     windows.push_back({id, c.startSeconds, c.endSeconds});
   }
   artifactStore_.pruneCropTracks(kept, videoId);
-  jobStore_->persistCandidates(merged, videoId, run.enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic);
-  const auto cues = CaptionService::buildCaptions(windows, run.transcript->language, run.transcript->segments, run.llm,
+  const auto dropped =
+      jobStore_->persistCandidates(merged, videoId, state.enhanced ? CandidateSource::llmEnhanced : CandidateSource::localBasic);
+  removeRenderFiles(dropped, videoId);
+  const auto cues = CaptionService::buildCaptions(windows, state.transcript->language, state.transcript->segments, run.llm,
                                                   artifactStore_, videoId, run.enhancementId);
 
   if (!run.renderer) {
+    storeReenhanced(state, state.reenhanced);
     if (!run.resumed) pipelineLog().error("No renderer configured, skipping Pass 6");
     emit(progress::PassSkipped{PassType::render, kRendererMissing});
     clearActive(run);
@@ -583,13 +487,21 @@ void PipelineOrchestrator::renderStep(Run& run) {
     return;
   }
 
+  // A clip the retried enhancement improved is rendered again, so its file shows what it gained.
+  std::set<ClipID> keep = run.alreadyRendered;
+  for (const auto& id : state.reenhanced) keep.erase(id);
   emit(progress::PassStarted{PassType::render, kRenderDescription});
   const auto results = RenderPass::run(
-      run.video, merged, cues, run.transcript->language, *run.renderer, artifactStore_, run.renderOptions,
-      run.alreadyRendered, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },
+      run.video, merged, cues, state.transcript->language, *run.renderer, artifactStore_, run.renderOptions,
+      keep, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },
       [this, jobId](const RenderResult& r) {
         jobStore_->markClipRendered(jobId, r.clipId, r.videoPath, r.thumbnailPath, r.framingIssue);
       });
+  std::set<ClipID> delivered;
+  for (const auto& r : results) {
+    if (r.success) delivered.insert(r.clipId);
+  }
+  storeReenhanced(state, delivered);
   const auto total = static_cast<std::int64_t>(results.size());
   std::int64_t succeeded = 0;
   for (std::int64_t i = 0; i < total; ++i) {
@@ -611,6 +523,19 @@ void PipelineOrchestrator::renderStep(Run& run) {
     emit(progress::Completed{jobId});
   }
   closeRun(run);
+}
+
+void PipelineOrchestrator::removeRenderFiles(const std::vector<ClipID>& clips, const VideoID& videoId) const {
+  for (const auto& clip : clips) {
+    for (const std::string& name : {FileName::render(clip), FileName::vstill(clip)}) {
+      // Leftovers cost disk space only: a failed removal is no reason to fail the run.
+      try {
+        artifactStore_.remove(name, videoId);
+      } catch (const std::exception& e) {
+        pipelineLog().error("Removing %s of video %s failed: %s", name, videoId.uuidString(), e.what());
+      }
+    }
+  }
 }
 
 void PipelineOrchestrator::closeRun(Run& run) {

@@ -14,13 +14,17 @@
 //   `failed(jobAlreadyExists)`; a resume() continues the job once the old run has recorded it.
 // - Every pass that runs is announced (passStarted), reported (passProgress) and closed
 //   (passCompleted); a resumed run replays the passes whose checkpoint files are current
-//   (passSkipped "Checkpoint artifact exists"). Before a pass runs, its own checkpoint and those
+//   (passSkipped). Before a pass runs, its own checkpoint and those
 //   of the later passes are removed, so the checkpoints on disk always belong to one chain: a
 //   resumed run never pairs a new pass's output with an older run's later checkpoints.
+// - The passes run as one loop over their steps (PassSteps.h), with the job's record of each
+//   pass, the pause point and the replays around them.
 // - The Render step persists the final clips (the enhancement's, or Evaluate's when the
 //   enhancement was skipped, so a skipped enhancement never deletes the video's candidates),
-//   prunes the crop tracks of clips that did not make the list, builds the caption files and
-//   renders the clips not yet rendered for the job. A final clip whose id is not UUID text
+//   removes the render and still files of the clips whose rows that replaced (an earlier run's:
+//   no row refers to them any more; a link there is removed, never followed), prunes the crop
+//   tracks of clips that did not make the list, builds the caption files and renders the clips
+//   not yet rendered for the job. A final clip whose id is not UUID text
 //   (a damaged checkpoint) fails the run with `corruptedData` before anything is persisted.
 // - A stream carries every event in order without loss and ends after exactly one terminal
 //   event: completed, completedDegraded, failed or paused.
@@ -46,13 +50,6 @@
 // - The passes run on the run's task thread (and the threads they start); progress events are
 //   produced there and by the engines' progress threads.
 // - The destructor cancels every run still going and waits for it.
-//
-// Logs ("PipelineKit"): the job store's lines, "Pipeline completed for job %s", "Pipeline
-// failed: %s", "Pipeline cancelled/paused", "No renderer configured, skipping Pass 6" (runs
-// started by process); "Resume: job %s, latest completed pass: %s" (runs started by resume);
-// "Pause requested for %s", "Cancel requested for %s", "quote (pre-flight estimate) failed: %s",
-// "Recording job %s as %s failed: %s" (a run's ending that the database refused; the job is then
-// recorded paused, by its status alone).
 
 #include <cstdint>
 #include <functional>
@@ -106,6 +103,16 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   platform::AsyncStream<PipelineProgress> resume(const PipelineJob& job, const LibraryVideo& video,
                                                  const ProcessingOptions& options,
                                                  const RenderOptions& renderOptions) override;
+  /// As resume(), and the enhancement is asked again for the clips its checkpoint holds without
+  /// taglines and cold open (an earlier run's cloud error): the CloudEnhance step then runs
+  /// (passStarted … passCompleted) over those clips alone, and the Render step renders the clips
+  /// that improved again although the job has them; the checkpoint takes what a clip gained once
+  /// its file has been rendered with it (a stop or a failed render before that leaves the clip to
+  /// the next retry). With no such clip, or no configured service, it is resume() exactly. The
+  /// passes before it are replayed as usual, so Discover's cloud requests are not repeated.
+  platform::AsyncStream<PipelineProgress> resumeRetryingEnhancement(const PipelineJob& job, const LibraryVideo& video,
+                                                                    const ProcessingOptions& options,
+                                                                    const RenderOptions& renderOptions);
   void pause(const VideoID& videoId) override;
   void cancel(const VideoID& videoId) override;
 
@@ -143,15 +150,18 @@ class PipelineOrchestrator final : public PipelineOrchestrating {
   struct RunHandle;
   struct Run;
 
+  platform::AsyncStream<PipelineProgress> resume(const PipelineJob& job, const LibraryVideo& video,
+                                                 const ProcessingOptions& options, const RenderOptions& renderOptions,
+                                                 bool retryUnenhanced);
   platform::AsyncStream<PipelineProgress> admit(std::shared_ptr<Run> run);
   void execute(Run& run);
   void runSteps(Run& run);
-  void beginStep(Run& run, PassType pass);
   void checkPausePoint(Run& run);
   void setActiveJob(const Run& run, const JobID& jobId);
   void clearActive(const Run& run);
   void emitCreditEstimate(Run& run);
   void renderStep(Run& run);
+  void removeRenderFiles(const std::vector<ClipID>& clips, const VideoID& videoId) const;
   void endWithError(Run& run, std::exception_ptr error);
   void closeRun(Run& run);
 

@@ -107,6 +107,14 @@ namespace {
 
 using Chunk = std::vector<LLMHookInput>;
 
+// Step 7's order: quality score (highest first), then start (earliest first), stable.
+void sortRecords(std::vector<CloudEnhancePass::EnhancedCandidateOutput>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
+    return a.startSeconds < b.startSeconds;
+  });
+}
+
 std::vector<Chunk> chunked(const std::vector<LLMHookInput>& inputs) {
   std::vector<Chunk> chunks;
   for (const auto& input : inputs) {
@@ -144,25 +152,16 @@ std::vector<LLMHookResult> attempt(const std::vector<Chunk>& chunks, LLMServiceP
 
 }  // namespace
 
-std::optional<CloudEnhancePass::Output> CloudEnhancePass::run(const LibraryVideo& video,
-                                                              const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated,
-                                                              const std::shared_ptr<LLMServiceProviding>& llmService,
-                                                              const ArtifactStore& artifactStore,
-                                                              const std::optional<std::string>& enhancementId,
-                                                              const CloudErrorHandler& onCloudError) {
-  const auto& log = pipelineLog();
-  const std::string videoText = video.id.uuidString();
-  log.info("Pass 5 [LLMEnhance] evaluating skip gate for video %s", videoText);
-  if (!llmService) {
-    log.info("Pass 5 skipped: no LLM service");
-    return std::nullopt;
-  }
-  if (!llmService->isConfigured()) {
-    log.info("Pass 5 skipped: LLM service not available");
-    return std::nullopt;
-  }
-  log.info("Pass 5 [LLMEnhance] starting for video %s", videoText);
+namespace {
 
+// Steps 2 to 7 of run(): the records of `evaluated`, sorted, not yet written.
+std::vector<CloudEnhancePass::EnhancedCandidateOutput> enhancedRecords(
+    const LibraryVideo& video, const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated,
+    const std::shared_ptr<LLMServiceProviding>& llmService, const ArtifactStore& artifactStore,
+    const std::optional<std::string>& enhancementId, const CloudEnhancePass::CloudErrorHandler& onCloudError) {
+  using EnhancedCandidateOutput = CloudEnhancePass::EnhancedCandidateOutput;
+  using HookResults = CloudEnhancePass::HookResults;
+  const auto& log = pipelineLog();
   const auto discovered = artifactStore.read<DiscoverPass::Output>(ArtifactStore::FileName::pass3Candidates, video.id);
   std::map<std::string, const DiscoverPass::DiscoveredCandidate*> discoveredById;
   for (const auto& c : discovered.candidates) discoveredById.emplace(c.clipId, &c);  // the first of a repeated id wins
@@ -223,7 +222,7 @@ std::optional<CloudEnhancePass::Output> CloudEnhancePass::run(const LibraryVideo
   // The retry, once, of the clips degraded for an infra-transient reason.
   std::set<std::string> transient;
   for (const auto& r : joined) {
-    if (r.degradedReason && isInfraTransient(*r.degradedReason)) transient.insert(r.clipId);
+    if (r.degradedReason && CloudEnhancePass::isInfraTransient(*r.degradedReason)) transient.insert(r.clipId);
   }
   if (!transient.empty()) {
     std::vector<LLMHookInput> retryInputs;
@@ -240,17 +239,92 @@ std::optional<CloudEnhancePass::Output> CloudEnhancePass::run(const LibraryVideo
 
   std::vector<EnhancedCandidateOutput> records;
   records.reserve(evaluated.size());
-  for (const auto& c : evaluated) records.push_back(enhancedCandidate(c, results, onCloudError));
-  std::stable_sort(records.begin(), records.end(), [](const EnhancedCandidateOutput& a, const EnhancedCandidateOutput& b) {
-    if (a.qualityScore != b.qualityScore) return a.qualityScore > b.qualityScore;
-    return a.startSeconds < b.startSeconds;
-  });
+  for (const auto& c : evaluated) records.push_back(CloudEnhancePass::enhancedCandidate(c, results, onCloudError));
+  sortRecords(records);
+  return records;
+}
 
+// Logs why the pass is skipped; true when it is.
+bool skipped(const std::shared_ptr<LLMServiceProviding>& llmService) {
+  if (!llmService) {
+    pipelineLog().info("Pass 5 skipped: no LLM service");
+    return true;
+  }
+  if (!llmService->isConfigured()) {
+    pipelineLog().info("Pass 5 skipped: LLM service not available");
+    return true;
+  }
+  return false;
+}
+
+bool isEnhanced(const CloudEnhancePass::EnhancedCandidateOutput& record) {
+  return !record.improvedTaglines.empty() || record.coldOpen.has_value();
+}
+
+}  // namespace
+
+std::optional<CloudEnhancePass::Output> CloudEnhancePass::run(const LibraryVideo& video,
+                                                              const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated,
+                                                              const std::shared_ptr<LLMServiceProviding>& llmService,
+                                                              const ArtifactStore& artifactStore,
+                                                              const std::optional<std::string>& enhancementId,
+                                                              const CloudErrorHandler& onCloudError) {
+  const std::string videoText = video.id.uuidString();
+  pipelineLog().info("Pass 5 [LLMEnhance] evaluating skip gate for video %s", videoText);
+  if (skipped(llmService)) return std::nullopt;
+  pipelineLog().info("Pass 5 [LLMEnhance] starting for video %s", videoText);
+  auto records = enhancedRecords(video, evaluated, llmService, artifactStore, enhancementId, onCloudError);
   platform::checkCancellation();
   Output output(videoText, std::move(records));
   artifactStore.write(output, ArtifactStore::FileName::pass5CloudEnhanced, video.id);
-  log.info("Pass 5 [LLMEnhance] completed: %ld enhanced candidates", static_cast<long>(output.enhancedCandidates.size()));
+  pipelineLog().info("Pass 5 [LLMEnhance] completed: %ld enhanced candidates",
+                     static_cast<long>(output.enhancedCandidates.size()));
   return output;
+}
+
+std::vector<std::string> CloudEnhancePass::unenhancedClips(const Output& output) {
+  std::vector<std::string> out;
+  for (const auto& record : output.enhancedCandidates) {
+    if (!isEnhanced(record)) out.push_back(record.clipId);
+  }
+  return out;
+}
+
+CloudEnhancePass::TopUp CloudEnhancePass::topUp(const LibraryVideo& video,
+                                                const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated,
+                                                const Output& previous,
+                                                const std::shared_ptr<LLMServiceProviding>& llmService,
+                                                const ArtifactStore& artifactStore,
+                                                const std::optional<std::string>& enhancementId,
+                                                const CloudErrorHandler& onCloudError) {
+  TopUp outcome{previous, {}};
+  const auto missing = unenhancedClips(previous);
+  if (missing.empty() || skipped(llmService)) return outcome;
+  const std::set<std::string> wanted(missing.begin(), missing.end());
+  std::vector<EvaluatePass::EvaluatedCandidate> asked;
+  std::set<std::string> seen;
+  for (const auto& c : evaluated) {
+    if (wanted.contains(c.clipId) && seen.insert(c.clipId).second) asked.push_back(c);
+  }
+  if (asked.empty()) return outcome;
+  pipelineLog().info("Pass 5 [LLMEnhance] asking again for %ld clip(s) of video %s", static_cast<long>(asked.size()),
+                     video.id.uuidString());
+  const auto records = enhancedRecords(video, asked, llmService, artifactStore, enhancementId, onCloudError);
+  std::map<std::string, const EnhancedCandidateOutput*> fresh;
+  for (const auto& r : records) {
+    if (isEnhanced(r)) fresh.emplace(r.clipId, &r);
+  }
+  for (auto& record : outcome.output.enhancedCandidates) {
+    const auto found = fresh.find(record.clipId);
+    if (found == fresh.end() || isEnhanced(record)) continue;
+    record = *found->second;
+    outcome.improved.push_back(record.clipId);
+  }
+  sortRecords(outcome.output.enhancedCandidates);
+  platform::checkCancellation();
+  pipelineLog().info("Pass 5 [LLMEnhance] %ld of %ld clip(s) enhanced on the second request",
+                     static_cast<long>(outcome.improved.size()), static_cast<long>(asked.size()));
+  return outcome;
 }
 
 }  // namespace kelvara

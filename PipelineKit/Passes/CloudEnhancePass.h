@@ -114,6 +114,26 @@ struct CloudEnhancePass {
                                    const ArtifactStore& artifactStore, const std::optional<std::string>& enhancementId,
                                    const CloudErrorHandler& onCloudError);
 
+  /// The clips of a document left without taglines and without a cold open (a failed or empty
+  /// hook answer), in the document's order.
+  static std::vector<std::string> unenhancedClips(const Output& output);
+
+  struct TopUp {
+    Output output;                      ///< the document as it stands after the call
+    std::vector<std::string> improved;  ///< the clips that gained taglines or a cold open
+  };
+  /// The retry of an earlier run's degraded clips: steps 2 to 7 for the clips of `previous` that
+  /// unenhancedClips() names (their records in `evaluated`), and each one the answer enhances
+  /// takes its new record; every other record stays as it was. Nothing is asked when no clip is
+  /// missing anything or the service is absent or not configured. Writes no document: the
+  /// caller stores what improved once it is in the clips' files, so a run stopped in between
+  /// asks again rather than leave files without what the document claims. Errors and
+  /// cancellation as run().
+  static TopUp topUp(const LibraryVideo& video, const std::vector<EvaluatePass::EvaluatedCandidate>& evaluated,
+                     const Output& previous, const std::shared_ptr<LLMServiceProviding>& llmService,
+                     const ArtifactStore& artifactStore, const std::optional<std::string>& enhancementId,
+                     const CloudErrorHandler& onCloudError);
+
   /// The record of one candidate from the hook results (step 6); reports a degraded clip.
   static EnhancedCandidateOutput enhancedCandidate(const EvaluatePass::EvaluatedCandidate& candidate,
                                                    const HookResults& results, const CloudErrorHandler& onCloudError);

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Json/Json.h"
+#include "PipelineKit/EvaluatedCandidate.h"
 #include "PipelineKit/Passes/DiscoverPass.h"
+#include "Platform/Json/Json.h"
 #include "PipelineKit/Storage/ArtifactStore.h"
 #include "SharedModels/Clips/Candidate.h"
 #include "SharedModels/Library/LibraryVideo.h"
@@ -24,26 +25,7 @@
 namespace kelvara {
 
 struct EvaluatePass {
-  struct EvaluatedCandidate {
-    std::string clipId;  ///< the clip id's UUID text
-    double startSeconds = 0;
-    double endSeconds = 0;
-    std::optional<bool> isComplete;
-    std::optional<std::string> completenessReason;
-    std::vector<Tagline> taglines;
-    std::optional<ColdOpen> coldOpen;
-    IntegrityRisk integrityRisk{};
-    std::int64_t qualityScore = 0;
-    std::int64_t rank = 0;
-    std::vector<std::string> defects;
-
-    /// Absent optionals are left out (never null).
-    platform::Json toJson() const;
-    /// Required: clipId, startSeconds, endSeconds, taglines, integrityRisk, qualityScore, rank,
-    /// defects. Unknown keys are ignored.
-    static EvaluatedCandidate fromJson(const platform::Json& j);
-    bool operator==(const EvaluatedCandidate&) const = default;
-  };
+  using EvaluatedCandidate = kelvara::EvaluatedCandidate;
 
   struct Output {
     static constexpr std::int64_t currentSchemaVersion = 5;

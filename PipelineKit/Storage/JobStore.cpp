@@ -1,6 +1,7 @@
 #include "PipelineKit/Storage/JobStore.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -112,7 +113,13 @@ void JobStore::updateJob(const JobID& jobId, JobStatus status, std::optional<Pas
       PipelineJobRecord record = requireJob(db, jobId);
       record.status = std::string(toRaw(status));
       if (pass) record.currentPass = std::string(toRaw(*pass));
-      if (errorMessage) record.errorMessage = *errorMessage;
+      if (errorMessage) {
+        record.errorMessage = *errorMessage;
+      } else if (status == JobStatus::running || status == JobStatus::completed) {
+        // The job has moved past the attempt that failed: its message would describe an error
+        // the job no longer has.
+        record.errorMessage = std::nullopt;
+      }
       record.updatedAt = now;
       record.update(db);
     });
@@ -240,9 +247,10 @@ void JobStore::clearAnalysis(const VideoID& videoId) {
   dbQueue_->write([&](Database& db) { db.execute(clearAnalysisRows, {video, video, video}); });
 }
 
-void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates,
-                                 const VideoID& videoId, CandidateSource source) {
+std::vector<ClipID> JobStore::persistCandidates(const std::vector<EvaluatedCandidate>& candidates,
+                                                const VideoID& videoId, CandidateSource source) {
   const std::string video = videoId.uuidString();
+  std::vector<ClipID> dropped;
   {
     std::lock_guard lock(mutex_);
     const std::string now = Date::now().databaseText();
@@ -292,9 +300,17 @@ void JobStore::persistCandidates(const std::vector<EvaluatePass::EvaluatedCandid
         record.updatedAt = now;
         record.insert(db);
       }
+      std::set<std::string> listed;
+      for (const auto& candidate : candidates) listed.insert(candidate.clipId);
+      for (const auto& [id, before] : previous) {
+        if (listed.contains(id)) continue;
+        if (const auto clip = ClipID::parse(id)) dropped.push_back(*clip);
+      }
     });
   }
   pipelineLog().info("Persisted %ld candidates for video %s", static_cast<std::int64_t>(candidates.size()), video);
+  std::sort(dropped.begin(), dropped.end());
+  return dropped;
 }
 
 std::vector<PipelineJob> JobStore::recoverInterruptedJobs(const std::function<bool(const VideoID&)>& isLive) {

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PipelineKit/Passes/EvaluatePass.h"
+#include "PipelineKit/EvaluatedCandidate.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Database/DatabaseObservation.h"
 #include "Platform/Database/DatabaseQueue.h"
@@ -57,17 +57,17 @@ class JobStore {
   const std::shared_ptr<platform::DatabaseQueue>& dbQueue() const { return dbQueue_; }
 
   /// Inserts a new job (pass ingest, status pending, no completed clips) carrying the video's
-  /// bookmark and source identity. Logs "Created job %s for video %s".
+  /// bookmark and source identity.
   PipelineJob createJob(const LibraryVideo& video);
 
-  /// Sets the status; the pass and the error message only when given (an absent one keeps the
-  /// stored value: the message is never cleared). Throws PipelineError::jobNotFound. Logs
-  /// "Updated job %s: status=%s, pass=%s" ("unchanged" for no pass).
+  /// Sets the status; the pass and the error message only when given. Without a message the
+  /// stored one stays, except that a job recorded running or completed loses it (the attempt it
+  /// described is over). Throws PipelineError::jobNotFound.
   void updateJob(const JobID& jobId, JobStatus status, std::optional<PassType> pass = std::nullopt,
                  std::optional<std::string> errorMessage = std::nullopt);
 
   /// Adds the clip to the job's completed list (once; the list keeps marking order) and leaves
-  /// the candidate row alone. Throws PipelineError::jobNotFound. Logs "Job %s: marked clip %s rendered".
+  /// the candidate row alone. Throws PipelineError::jobNotFound.
   void markClipRendered(const JobID& jobId, const ClipID& clipId);
 
   /// As above; when a render or thumbnail file is given, the clip's candidate row (if any) also
@@ -112,10 +112,11 @@ class JobStore {
   /// Replaces every candidate row of the video with one row per given candidate, in order, all
   /// with stage "evaluated" except that a clip whose previous row was "rendered" or "degraded"
   /// keeps that stage, its framing verdict and its render and thumbnail paths (other clips
-  /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the video's rows. A failing insert takes the delete
-  /// back too.
-  void persistCandidates(const std::vector<EvaluatePass::EvaluatedCandidate>& candidates, const VideoID& videoId,
-                         CandidateSource source);
+  /// keep their paths but get framing_issue NULL). Both times are now. An empty list deletes the
+  /// video's rows. A failing insert takes the delete back too. Returns the clips whose rows went
+  /// and were not listed again (sorted), so their files can follow.
+  std::vector<ClipID> persistCandidates(const std::vector<EvaluatedCandidate>& candidates, const VideoID& videoId,
+                                        CandidateSource source);
 
   /// Turns every job a previous process left unfinished — running, pausing, or pending (created
   /// but never started: such a job would otherwise make the orchestrator refuse its video for

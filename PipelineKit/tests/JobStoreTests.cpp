@@ -55,8 +55,8 @@ LibraryVideo makeVideo() {
   return v;
 }
 
-EvaluatePass::EvaluatedCandidate evaluated(const ClipID& id, double start = 10, double end = 40) {
-  EvaluatePass::EvaluatedCandidate c;
+EvaluatedCandidate evaluated(const ClipID& id, double start = 10, double end = 40) {
+  EvaluatedCandidate c;
   c.clipId = id.uuidString();
   c.startSeconds = start;
   c.endSeconds = end;
@@ -217,17 +217,47 @@ TEST_F(JobStoreTest, UpdateSetsWhatIsGivenAndKeepsTheRest) {
   EXPECT_EQ(row.currentPass, "transcribe");
   EXPECT_EQ(row.errorMessage, "Audio extraction failed");
 
-  // A later update without a message keeps the old one; any pass and status are accepted.
+  // A later failure without a message keeps the old one; any pass and status are accepted.
   exec("UPDATE pipeline_jobs SET updated_at = ? WHERE id = ?", {oldTime, job.id.uuidString()});
   const std::string before = Date::now().databaseText();
-  store->updateJob(job.id, JobStatus::completed, PassType::ingest);
+  store->updateJob(job.id, JobStatus::failed, PassType::ingest);
   row = jobRow(job.id);
-  EXPECT_EQ(row.status, "completed");
+  EXPECT_EQ(row.status, "failed");
   EXPECT_EQ(row.currentPass, "ingest");
   EXPECT_EQ(row.errorMessage, "Audio extraction failed");
   expectNow(row.updatedAt, before);
   EXPECT_EQ(row.startedAt, startedAt);
   EXPECT_EQ(row.bookmarkData, video.bookmarkData);
+}
+
+// A job that failed keeps its message while it stays stopped; once it runs again or completes,
+// the message of the failed attempt goes (it would describe an error the job no longer has).
+TEST_F(JobStoreTest, TheMessageOfAFailedAttemptGoesOnceTheJobMovesOn) {
+  struct Case {
+    JobStatus next;
+    std::optional<std::string> message;
+    std::optional<std::string> stored;
+  };
+  const std::string failure = "Audio extraction failed";
+  const std::vector<Case> cases{
+      {JobStatus::completed, std::nullopt, std::nullopt},
+      {JobStatus::running, std::nullopt, std::nullopt},
+      {JobStatus::failed, std::nullopt, failure},
+      {JobStatus::paused, std::nullopt, failure},
+      {JobStatus::degraded, std::nullopt, failure},
+      {JobStatus::pending, std::nullopt, failure},
+      {JobStatus::completed, std::string("note"), std::string("note")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(toRaw(c.next)) + (c.message ? " with a message" : ""));
+    const PipelineJob job = store->createJob(video);
+    store->updateJob(job.id, JobStatus::failed, PassType::render, failure);
+    store->updateJob(job.id, c.next, std::nullopt, c.message);
+    const PipelineJobRecord row = jobRow(job.id);
+    EXPECT_EQ(row.status, toRaw(c.next));
+    EXPECT_EQ(row.currentPass, "render");
+    EXPECT_EQ(row.errorMessage, c.stored);
+  }
 }
 
 // MARK: unknown jobs
@@ -485,10 +515,10 @@ TEST(JobStoreConversion, LenientColumnsNeverFailARow) {
 // MARK: candidates
 
 TEST_F(JobStoreTest, PersistWritesEveryColumnOfANewRow) {
-  EvaluatePass::EvaluatedCandidate full = evaluated(clip(1), 12.25, 48.5);
+  EvaluatedCandidate full = evaluated(clip(1), 12.25, 48.5);
   full.coldOpen = ColdOpen{"You won't believe it", 30, 33.5};
   full.defects = {"dead_air", "filler"};
-  EvaluatePass::EvaluatedCandidate bare = evaluated(clip(2));
+  EvaluatedCandidate bare = evaluated(clip(2));
   bare.completenessReason.reset();
   bare.taglines.clear();
   bare.integrityRisk = IntegrityRisk::high;
@@ -543,7 +573,7 @@ TEST_F(JobStoreTest, PersistWritesEveryColumnOfANewRow) {
 }
 
 TEST_F(JobStoreTest, ValuesThatCannotBeEncodedAreStoredAsNull) {
-  EvaluatePass::EvaluatedCandidate c = evaluated(clip(1));
+  EvaluatedCandidate c = evaluated(clip(1));
   c.coldOpen = ColdOpen{"q", std::numeric_limits<double>::quiet_NaN(), 3};
   c.taglines = {Tagline{"\xff\xfe", true}};
   c.defects = {"ok", "\xc0"};
@@ -565,9 +595,10 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
   insertCandidate(noPaths);
   const std::string before = Date::now().databaseText();
 
-  std::vector<EvaluatePass::EvaluatedCandidate> list;
+  std::vector<EvaluatedCandidate> list;
   for (int n : {1, 2, 3, 4, 5, 7, 8}) list.push_back(evaluated(clip(n), n, n + 30));
-  store->persistCandidates(list, video.id, CandidateSource::userEdited);
+  // The one clip whose row went and is not listed again is named, so its files can follow.
+  EXPECT_EQ(store->persistCandidates(list, video.id, CandidateSource::userEdited), std::vector<ClipID>{clip(6)});
 
   const std::map<int, std::string> expectedStage{{1, "rendered"},  {2, "degraded"},  {3, "evaluated"}, {4, "evaluated"},
                                                  {5, "evaluated"}, {7, "evaluated"}, {8, "rendered"}};
@@ -594,10 +625,13 @@ TEST_F(JobStoreTest, PersistMergesWithThePreviousRows) {
     return rs;
   };
   const auto first = strip(candidateRows(video.id));
-  store->persistCandidates(list, video.id, CandidateSource::userEdited);
+  EXPECT_EQ(store->persistCandidates(list, video.id, CandidateSource::userEdited), std::vector<ClipID>{});
   EXPECT_EQ(strip(candidateRows(video.id)), first);
 
-  store->persistCandidates({}, video.id, CandidateSource::userEdited);
+  std::vector<ClipID> all;
+  for (int n : {1, 2, 3, 4, 5, 7, 8}) all.push_back(clip(n));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(store->persistCandidates({}, video.id, CandidateSource::userEdited), all);
   EXPECT_EQ(store->candidateCount(video.id), 0);
 }
 
@@ -629,7 +663,7 @@ TEST_F(JobStoreTest, AFailingInsertTakesTheDeleteBack) {
   struct Case {
     const char* name;
     VideoID videoId = VideoID::random();
-    std::vector<EvaluatePass::EvaluatedCandidate> list;
+    std::vector<EvaluatedCandidate> list;
     std::string keptClip;
     bool foreignKey;
   };

@@ -319,6 +319,101 @@ TEST_F(OrchestratorResume, OnlyClipsWithinTheTargetAreEnhanced) {
   }
 }
 
+// A cloud error that left one clip without taglines: the application's resume leaves it so;
+// the retrying resume asks the service again for that clip alone (no scan), renders it again
+// and, once its file has the tagline, stores it in the checkpoint (a failed render leaves it to
+// the next retry); once it has them, a further retry asks and renders nothing.
+TEST_F(OrchestratorResume, ARetryAsksAgainOnlyForTheClipsACloudErrorLeftBare) {
+  OrchestratorRig rig;
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> asked;
+  bool failing = true;
+  rig.service->onHooks = [&](const std::vector<LLMHookInput>& inputs) {
+    std::vector<std::string> ids;
+    for (const auto& i : inputs) ids.push_back(i.clipId);
+    std::lock_guard lock(mutex);
+    asked.push_back(ids);
+    // The first run's request for the lone third clip fails, its retry too.
+    if (failing && inputs.size() == 1) throw std::runtime_error("HTTP 500");
+    std::vector<LLMHookResult> out;
+    for (const auto& i : inputs) out.push_back(LLMHookResult{i.clipId, {Tagline{"Hook for " + i.clipId, false}}, std::nullopt, std::nullopt});
+    return out;
+  };
+  const LibraryVideo video = rig.addVideo();
+  const auto first = rig.process(video).collect();
+  EXPECT_EQ(outline(first).back(), "done");
+  const auto checkpoint = rig.artifacts.read<CloudEnhancePass::Output>("pass5_cloud_enhanced.json", video.id);
+  const auto bare = CloudEnhancePass::unenhancedClips(checkpoint);
+  ASSERT_EQ(bare.size(), 1u);
+  const PipelineJob job = rig.onlyJob(video);
+  ASSERT_EQ(job.status, JobStatus::completed);
+  const auto scans = rig.service->curate->calls().scans.size();
+  auto askedSoFar = [&] {
+    std::lock_guard lock(mutex);
+    return asked.size();
+  };
+
+  // The application's resume replays the checkpoint as it stands.
+  const std::size_t requestsBefore = askedSoFar();
+  EXPECT_EQ(outline(resume(rig, rig.onlyJob(video), video).collect())[4], "skipped:cloudEnhance:Checkpoint artifact exists");
+  EXPECT_EQ(askedSoFar(), requestsBefore);
+
+  // A retried clip whose render fails keeps its old file, so the checkpoint keeps it bare for
+  // the next retry.
+  failing = false;
+  rig.renderer->beforeRender = [&](const RenderCandidate& c, const fs::path&) {
+    if (c.clipId.uuidString() == bare[0]) throw std::runtime_error("disk full");
+  };
+  const auto unrendered = outline(rig.orchestrator->resumeRetryingEnhancement(rig.onlyJob(video), video, rig.options(3), RenderOptions{}).collect());
+  EXPECT_EQ(unrendered.back(), "failed:" + PipelineError::allClipsRenderFailed().localizedDescription());
+  EXPECT_EQ(CloudEnhancePass::unenhancedClips(rig.artifacts.read<CloudEnhancePass::Output>("pass5_cloud_enhanced.json", video.id)), bare);
+  rig.renderer->beforeRender = nullptr;
+
+  const std::size_t retriesBefore = askedSoFar();
+  const std::size_t renderedBefore = rig.renderer->clipCalls.size();
+  const auto events = outline(rig.orchestrator->resumeRetryingEnhancement(rig.onlyJob(video), video, rig.options(3), RenderOptions{}).collect());
+  const Strings expected{"skipped:ingest:Checkpoint artifact exists",   "skipped:transcribe:Checkpoint artifact exists",
+                         "skipped:discover:Checkpoint artifact exists", "skipped:evaluate:Checkpoint artifact exists",
+                         "started:cloudEnhance",                        "completed:cloudEnhance",
+                         "started:render",                              "clip:2/3",
+                         "rendered:0/1:ok",                             "completed:render",
+                         "done"};
+  EXPECT_EQ(events, expected);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(asked.size(), retriesBefore + 1);
+    EXPECT_EQ(asked.back(), bare);
+    EXPECT_EQ(asked[requestsBefore], bare);
+  }
+  EXPECT_EQ(rig.service->curate->calls().scans.size(), scans) << "the retry scanned again";
+
+  const auto after = rig.artifacts.read<CloudEnhancePass::Output>("pass5_cloud_enhanced.json", video.id);
+  EXPECT_TRUE(CloudEnhancePass::unenhancedClips(after).empty());
+  ASSERT_EQ(after.enhancedCandidates.size(), checkpoint.enhancedCandidates.size());
+  for (std::size_t i = 0; i < after.enhancedCandidates.size(); ++i) {
+    if (after.enhancedCandidates[i].clipId == bare[0]) continue;
+    EXPECT_EQ(after.enhancedCandidates[i], checkpoint.enhancedCandidates[i]) << "a clip that had its taglines changed";
+  }
+  ASSERT_EQ(rig.renderer->clipCalls.size(), renderedBefore + 1);
+  const RenderCandidate& rendered = rig.renderer->clipCalls.back().candidate;
+  EXPECT_EQ(rendered.clipId.uuidString(), bare[0]);
+  ASSERT_EQ(rendered.taglines.size(), 1u);
+  EXPECT_EQ(rendered.taglines[0].text, "Hook for " + bare[0]);
+  for (const auto& row : rig.candidateRows(video)) {
+    EXPECT_EQ(row.source, "llmEnhanced");
+    if (row.id == bare[0]) {
+      EXPECT_NE(row.taglinesJson.value_or("[]"), "[]");
+    }
+  }
+  EXPECT_EQ(rig.onlyJob(video).status, JobStatus::completed);
+
+  const auto again = outline(rig.orchestrator->resumeRetryingEnhancement(rig.onlyJob(video), video, rig.options(3), RenderOptions{}).collect());
+  EXPECT_EQ(again[4], "skipped:cloudEnhance:Checkpoint artifact exists");
+  EXPECT_EQ(again.back(), "done");
+  EXPECT_EQ(askedSoFar(), retriesBefore + 1);
+  EXPECT_EQ(rig.renderer->clipCalls.size(), renderedBefore + 1);
+}
+
 // A resume whose job row is gone fails with jobNotFound; one for another video while a run
 // holds the orchestrator is refused as busy and leaves its job alone.
 TEST_F(OrchestratorResume, RefusalsAndAMissingJob) {

@@ -14,6 +14,7 @@
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/tests/OrchestratorRig.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 
@@ -346,6 +347,42 @@ TEST_F(PipelineOrchestratorTest, EverythingARunWritesIsPrivateToTheUser) {
   }
   ::umask(previous);
   EXPECT_TRUE(wide.empty()) << ::testing::PrintToString(wide);
+}
+
+// A second run of a video whose first run completed replaces its clips: the first run's render
+// and still files go with their rows; other files stay, and a link in a clip file's place is
+// removed without touching what it points to.
+TEST_F(PipelineOrchestratorTest, ARerunRemovesTheEarlierRunsClipFilesAndNothingElse) {
+  OrchestratorRig rig;
+  const LibraryVideo video = rig.addVideo();
+  ASSERT_EQ(outline(rig.process(video).collect()).back(), "done");
+  std::set<std::string> firstClips;
+  for (const auto& r : rig.candidateRows(video)) firstClips.insert(r.id);
+  ASSERT_EQ(firstClips.size(), 3u);
+  const fs::path folder = rig.artifacts.directory(video.id);
+  const fs::path outside = rig.folder / "kept-elsewhere.mp4";
+  platform::files::writeFileAtomically(outside, "not a clip of this run");
+  const fs::path linked = folder / ("render_" + *firstClips.begin() + ".mp4");
+  fs::remove(linked);
+  fs::create_symlink(outside, linked);
+  platform::files::writeFileAtomically(folder / "render_notes.txt", "mine");
+
+  ASSERT_EQ(outline(rig.process(video).collect()).back(), "done");
+  std::set<std::string> secondClips;
+  for (const auto& r : rig.candidateRows(video)) secondClips.insert(r.id);
+  ASSERT_EQ(secondClips.size(), 3u);
+  for (const auto& id : secondClips) EXPECT_FALSE(firstClips.contains(id));
+
+  Strings renders{"render_notes.txt", "render_settings.json"}, stills;
+  for (const auto& id : secondClips) {
+    renders.push_back("render_" + id + ".mp4");
+    stills.push_back("vstill_" + id + ".jpg");
+  }
+  std::sort(renders.begin(), renders.end());
+  std::sort(stills.begin(), stills.end());
+  EXPECT_EQ(rig.filesOf(video, "render_"), renders);
+  EXPECT_EQ(rig.filesOf(video, "vstill_"), stills);
+  EXPECT_EQ(platform::files::readFile(outside), "not a clip of this run");
 }
 
 TEST(PipelineOrchestratorMerge, MergesEnhancedRecordsOverEvaluatedOnes) {

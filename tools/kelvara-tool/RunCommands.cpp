@@ -390,6 +390,7 @@ int finish(Pipeline& p, const LibraryVideo& video, std::int64_t requested, const
   if (!followed.cloudErrors.empty() && !unenhanced.empty()) {
     std::fprintf(stderr, "The cloud service failed while adding taglines and cold opens (%s); %zu %s without them.\n",
                  followed.cloudErrors.front().c_str(), unenhanced.size(), unenhanced.size() == 1 ? "clip is" : "clips are");
+    std::fprintf(stderr, "Ask for them again with `kelvara-tool resume %s`.\n", video.id.uuidString().c_str());
   }
   if (std::holds_alternative<progress::Completed>(ending)) return unenhanced.empty() ? 0 : 1;
   if (const auto* d = std::get_if<progress::CompletedDegraded>(&ending)) {
@@ -449,6 +450,24 @@ int runCommand(const Invocation& in) {
   return finish(p, video, settings.clips, followed, std::nullopt, before);
 }
 
+// The video's latest job when it completed with clips that the enhancement's checkpoint holds
+// without taglines and cold open; none otherwise.
+std::optional<PipelineJob> jobAwaitingEnhancement(const Pipeline& p, const VideoID& videoId) {
+  auto rows = p.services.database->read([&](platform::Database& db) {
+    return PipelineJobRecord::fetchAll(db, "SELECT * FROM pipeline_jobs WHERE video_id = ? ORDER BY started_at, updated_at",
+                                       {platform::DatabaseValue(videoId.uuidString())});
+  });
+  if (rows.empty() || rows.back().status != toRaw(JobStatus::completed)) return std::nullopt;
+  const ArtifactStore& store = p.services.artifactStore;
+  if (store.schemaVersion(ArtifactStore::FileName::pass5CloudEnhanced, videoId) !=
+      CloudEnhancePass::Output::currentSchemaVersion) {
+    return std::nullopt;
+  }
+  const auto enhanced = store.read<CloudEnhancePass::Output>(ArtifactStore::FileName::pass5CloudEnhanced, videoId);
+  if (CloudEnhancePass::unenhancedClips(enhanced).empty()) return std::nullopt;
+  return JobStore::makeJob(rows.back());
+}
+
 int resumeCommand(const Invocation& in) {
   StopOnSignal stop;
   Pipeline p = pipeline(in);
@@ -473,7 +492,13 @@ int resumeCommand(const Invocation& in) {
                       "`kelvara-tool recover` makes it resumable.");
     }
   }
-  if (!job) throw ToolError("The video " + text + " has no paused, failed or degraded job to resume.");
+  // Else the latest completed job, when a cloud error left clips of it without taglines and cold
+  // opens: the resume asks for those again and renders them again, from the checkpoints.
+  if (!job) job = jobAwaitingEnhancement(p, video->id);
+  if (!job) {
+    throw ToolError("The video " + text + " has no paused, failed or degraded job to resume, and no clip of it is "
+                    "waiting for its taglines.");
+  }
   RunSettings base = storedSettings(p.services.artifactStore, video->id).value_or(RunSettings{video->contentLanguage.value_or(ContentLanguage::english), false});
   const RunSettings settings = withOptions(base, in);
   const ProcessingOptions processing = settings.processing();
@@ -484,7 +509,7 @@ int resumeCommand(const Invocation& in) {
     ~EndWatch() { stop.end(); }
   } endWatch{stop};  // before `p` goes away
   stop.watch([&p, id = video->id] { p.orchestrator->cancel(id); });
-  const Followed followed = follow(p.orchestrator->resume(*job, *video, processing, settings.look));
+  const Followed followed = follow(p.orchestrator->resumeRetryingEnhancement(*job, *video, processing, settings.look));
   stop.end();
   return finish(p, *video, settings.clips, followed, job->id, {});
 }
@@ -577,7 +602,9 @@ KELVARA_TOOL_COMMAND({
 KELVARA_TOOL_COMMAND({
     .name = "resume",
     .summary = "Continue a video's paused, failed or degraded job from its checkpoints, with the options of its run unless "
-               "given again; finished passes and rendered clips are not repeated",
+               "given again; finished passes and rendered clips are not repeated. Clips a cloud error left without "
+               "taglines and cold opens (of such a job, or of the latest completed one) are enhanced again and "
+               "rendered again",
     .parameters = withArgument(videoIdArgument(), runOptions(false)),
     .output = kRunOutput,
     .run = resumeCommand,

@@ -593,6 +593,65 @@ TEST_F(RunCommands, ACloudErrorDuringTheEnhancementIsSaid) {
   EXPECT_NE(r.err.find("The cloud service failed while adding taglines and cold opens"), std::string::npos) << r.err;
 }
 
+// The clips a cloud error left without taglines are asked for again by `resume`, without a
+// new scan: while the service still fails they stay bare (status 1); once it answers, they are
+// rendered again with their taglines and the job stays completed. Then nothing is left to ask.
+TEST_F(RunCommands, ResumeAsksAgainForTheTaglinesACloudErrorLeftOut) {
+  Json failures = Json::array();
+  for (int i = 0; i < 12; ++i) failures.push_back(Json{{"status", 500}});
+  server->script("v1/generate-hooks", failures);
+  const auto first = runInData(runArgs());
+  ASSERT_EQ(first.exitCode, 1) << first.err;
+  const Json bare = test::outputJson(first);
+  const std::string videoId = bare.at("videoId");
+  ASSERT_FALSE(bare.at("unenhancedClips").empty()) << bare;
+  EXPECT_NE(first.err.find("kelvara-tool resume " + videoId), std::string::npos) << first.err;
+  const fs::path folder = bare.at("artifactFolder").get<std::string>();
+  std::map<std::string, std::int64_t> renderedAt;
+  for (const auto& c : bare.at("clips")) renderedAt[c.at("clipId")] = mtimeOf(c.at("videoPath").get<std::string>());
+  const auto scans = server->requests("v1/scan").size();
+  auto hookRequests = [&] { return server->requests("v1/generate-hooks").size(); };
+
+  // The failures the run did not use make the first retries fail as well.
+  std::size_t left = 12 - std::min<std::size_t>(12, hookRequests());
+  while (left > 0) {
+    const auto before = hookRequests();
+    const auto again = runInData({"resume", videoId});
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_EQ(test::outputJson(again).at("unenhancedClips"), bare.at("unenhancedClips"));
+    const auto used = hookRequests() - before;
+    ASSERT_GT(used, 0u) << "the retry asked nothing";
+    left -= std::min(left, used);
+  }
+
+  const auto retried = runInData({"resume", videoId});
+  ASSERT_EQ(retried.exitCode, 0) << retried.err;
+  const Json summary = test::outputJson(retried);
+  EXPECT_EQ(summary.at("status"), "completed");
+  EXPECT_EQ(summary.at("jobId"), bare.at("jobId"));
+  EXPECT_EQ(summary.at("unenhancedClips"), Json::array());
+  EXPECT_EQ(summary.at("cloudErrors"), Json::array());
+  ASSERT_EQ(summary.at("clips").size(), bare.at("clips").size());
+  for (const auto& c : summary.at("clips")) {
+    EXPECT_TRUE(c.at("tagline").is_string()) << c;
+    EXPECT_NE(mtimeOf(c.at("videoPath").get<std::string>()), renderedAt[c.at("clipId")]) << "not rendered again: " << c;
+  }
+  int rendered = 0;
+  for (const auto& e : eventsOf(retried.err)) rendered += e.at("event") == "clipRendered" ? 1 : 0;
+  EXPECT_EQ(rendered, static_cast<int>(bare.at("unenhancedClips").size()));
+  EXPECT_EQ(server->requests("v1/scan").size(), scans) << "the retry scanned (and paid) again";
+  const Json checkpoint = platform::json::parse(platform::files::readFile(folder / "pass5_cloud_enhanced.json"));
+  for (const auto& c : checkpoint.at("enhancedCandidates")) EXPECT_FALSE(c.at("improvedTaglines").empty()) << c;
+  expectFinishedClips(summary);
+
+  const auto requestsBefore = hookRequests();
+  const auto nothingLeft = runInData({"resume", videoId});
+  EXPECT_NE(nothingLeft.exitCode, 0);
+  EXPECT_NE(nothingLeft.err.find("no clip of it is waiting for its taglines"), std::string::npos) << nothingLeft.err;
+  EXPECT_EQ(hookRequests(), requestsBefore);
+  EXPECT_EQ(jobsOf(videoId).size(), 1u);
+}
+
 // Ctrl-C while the transcript is being made pauses the run: the job is recorded paused, the
 // last event says so, the status is 3, and resume finishes the job without a recovery.
 TEST_F(RunCommands, AnInterruptPausesTheRun) {
