@@ -1,16 +1,22 @@
 #include "app/AppWiring.h"
 
 #include <QPointer>
-#include <QVariant>
 #include <cstdio>
 
 #include "app/Foundation/AppServices.h"
+#include "app/Settings/Account/AccountTabServices.h"
 #include "app/Settings/Account/AccountTabWiring.h"
+#include "app/Settings/SettingsHooks.h"
+#include "app/Shell/AppContext.h"
 #include "app/Shell/AppLanguage.h"
 
 namespace kelvara {
 
-SettingsHooks* makeSettingsHooks(AppContainer& container) {
+namespace {
+
+// The General tab's language and update hooks over the shell's language rules and the
+// container's updater.
+SettingsHooks* settingsHooksOver(AppContainer& container) {
   auto* hooks = new SettingsHooks(&container);
   hooks->languageOptions = [] {
     QList<LanguageOption> options;
@@ -33,7 +39,8 @@ SettingsHooks* makeSettingsHooks(AppContainer& container) {
   return hooks;
 }
 
-AccountTabServices* makeAccountTabServices(AppContainer& container) {
+// The account and credits tabs' view of the container, kept in step with its signed-in flag.
+AccountTabServices* accountTabServicesOver(AppContainer& container) {
   QPointer<AppContainer> weak = &container;
   AccountTabServices::Hooks hooks;
   hooks.signOut = [weak] {
@@ -51,14 +58,17 @@ AccountTabServices* makeAccountTabServices(AppContainer& container) {
   return services;
 }
 
-void installServices(QQmlEngine& engine, AppContainer& container, SettingsHooks* settingsHooks,
-                     AccountTabServices* accountTabServices) {
+}  // namespace
+
+void installServices(QQmlEngine& engine, AppContainer& container) {
+  AccountTabServices* accountTabServices = accountTabServicesOver(container);
   AppServices& services = AppServices::of(engine);
   services.provide(container.services());
   services.provide(&container);
   services.provide(container.entitlement());
-  services.provide(settingsHooks);
+  services.provide(settingsHooksOver(container));
   services.provide(accountTabServices);
+  services.provide(AccountTabServicesObject{accountTabServices});
   services.markReady();
 }
 
@@ -93,8 +103,6 @@ void WindowStartup::finished(AppContainer::Creation creation) {
     return;
   }
   container_ = std::move(creation.container);
-  settingsHooks_ = makeSettingsHooks(*container_);
-  accountTabServices_ = makeAccountTabServices(*container_);
   applyToWindow();
   if (pollRequested_) {
     pollRequested_ = false;
@@ -112,16 +120,12 @@ void WindowStartup::finished(AppContainer::Creation creation) {
 void WindowStartup::applyToWindow() {
   if (!window_) return;
   QQmlEngine* engine = qmlEngine(window_);
+  if (!engine) return;
   if (hasFailed()) {
-    if (engine) AppServices::of(*engine).fail(error_);
-    window_->setProperty("startupError", error_);
-    return;
+    AppServices::of(*engine).fail(error_);
+  } else if (container_) {
+    installServices(*engine, *container_);
   }
-  if (!container_) return;
-  // The services first: the screens the container brings up read them.
-  if (engine) installServices(*engine, *container_, settingsHooks_.data(), accountTabServices_.data());
-  window_->setProperty("accountTabServices", QVariant::fromValue<QObject*>(accountTabServices_.data()));
-  window_->setProperty("appContainer", QVariant::fromValue<QObject*>(container_.get()));
 }
 
 void WindowStartup::requestPurchaseReturnPoll() {

@@ -1,8 +1,7 @@
 #pragma once
-// What main hands the main window: the engine's services (AppServices) that the view models QML
-// declares obtain in C++, the objects besides the container that the settings page and its
-// account and credits tabs need of it, and the start of the window itself over a container that
-// is built behind its first frame. Made once in main (and by the window's tests).
+// How the main window gets the application: the engine's services (AppServices), which the
+// view models QML declares and the App singleton read in C++, filled from the container once it
+// is built behind the window's first frame. Used once in main (and by the window's tests).
 
 #include <QObject>
 #include <QPointer>
@@ -10,30 +9,23 @@
 #include <QQmlEngine>
 #include <memory>
 
-#include "app/Settings/Account/AccountTabServices.h"
-#include "app/Settings/SettingsHooks.h"
 #include "app/Shell/AppContainer.h"
 
 namespace kelvara {
 
-/// The General tab's language and update hooks over the shell's language rules and the
-/// container's updater.
-SettingsHooks* makeSettingsHooks(AppContainer& container);
-
-/// The account and credits tabs' view of the container, kept in step with its signed-in flag.
-AccountTabServices* makeAccountTabServices(AppContainer& container);
-
 /// Fills `engine`'s AppServices from the container and marks them ready: the ServiceHandles, the
-/// AppContainer*, its EntitlementState*, and the settings hooks and account tab services.
-void installServices(QQmlEngine& engine, AppContainer& container, SettingsHooks* settingsHooks,
-                     AccountTabServices* accountTabServices);
+/// AppContainer*, its EntitlementState*, the General tab's SettingsHooks* and the account and
+/// credits tabs' AccountTabServices* (also as the AccountTabServicesObject App shows). The hooks
+/// and tab services are made here, owned by the container. The one way the registry is filled:
+/// the window's start and the tests call it. Once per engine.
+void installServices(QQmlEngine& engine, AppContainer& container);
 
 /// The main window's start. The window (Main.qml's root) shows at once in its loading state; the
 /// container is built off the GUI thread (AppContainer::Startup) and, once made, installed in
-/// the window's engine (installServices) and handed to the window as appContainer and
-/// accountTabServices. When it cannot be made (the library database cannot be opened or
-/// migrated), the window's startupError and the engine's AppServices get the reason instead, it is logged and written to stderr as "Kelvara cannot start: …", and failed() tells
-/// main to end with status 1 when the person quits.
+/// the window's engine (installServices), where the screens find it through App. When it cannot
+/// be made (the library database cannot be opened or migrated), the engine's AppServices fail
+/// with the reason instead (App.startupError), it is written to stderr, and failed() tells main to
+/// end with status 1 when the person quits.
 ///
 /// Owns the container: make it before the QML engine, so it outlives every view. GUI thread only.
 class WindowStartup : public QObject {
@@ -69,8 +61,6 @@ class WindowStartup : public QObject {
   std::unique_ptr<AppContainer> container_;
   QString error_;
   QPointer<QObject> window_;
-  QPointer<SettingsHooks> settingsHooks_;
-  QPointer<AccountTabServices> accountTabServices_;
   bool pollRequested_ = false;
   // Last: a build still going is dropped before the rest goes.
   std::unique_ptr<AppContainer::Startup> startup_;

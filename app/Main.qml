@@ -6,18 +6,14 @@ import Kelvara.Library
 import Kelvara.Account
 import Kelvara.Settings as Settings
 
-// The main window: the menu bar and the root view over the shared container, with each screen
-// module plugged into its place. The view models declared here take their services in C++ from
-// the engine's AppServices. The window shows before the container is built: until appContainer
-// is set the screens show their loading state; when the container cannot be built,
-// startupError says why over the whole window.
+// The main window: the menu bar and the root view, with each screen module plugged into its
+// place. What the screens read of the application comes from App; the view models declared here
+// take their services in C++. The window shows before the container is built: until App.ready
+// the screens show their loading state; when the container cannot be built, App.startupError
+// says why over the whole window.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-
-    property QtObject appContainer: null
-    property QtObject accountTabServices: null
-    property string startupError: ""
 
     width: 1280
     height: 800
@@ -42,7 +38,6 @@ ApplicationWindow {
         id: content
         objectName: "contentView"
         anchors.fill: parent
-        appContainer: window.appContainer
 
         libraryViewModel: Component {
             LibraryViewModel {}
@@ -51,41 +46,36 @@ ApplicationWindow {
             PlaceholderSidebar {
                 footer: Component {
                     AccountFooter {
-                        entitlement: window.appContainer.entitlement
-                        isSignedIn: window.appContainer.isSignedIn
+                        entitlement: App.entitlement
+                        isSignedIn: App.isSignedIn
                     }
                 }
             }
         }
         detailRouter: Component {
             ContentRouter {
-                property QtObject appContainer: null
-                onImportPageShown: window.appContainer.reconcileEntitlement()
+                onImportPageShown: App.reconcileEntitlement()
             }
         }
         settingsPanel: Component {
             Settings.SettingsView {
-                property QtObject appContainer: null
                 property int selectedTab: 0
                 selection: selectedTab
                 onSelectionEdited: tab => selectedTab = tab
-                accountServices: window.accountTabServices
             }
         }
         onboarding: Component {
             Settings.OnboardingFlow {
-                property QtObject appContainer: null
                 property int currentStep: 0
                 property int totalSteps: 0
-                onCompleted: window.appContainer.onboardingComplete = true
+                onCompleted: App.onboardingComplete = true
             }
         }
         signInSheet: Component {
             SignInSheet {
                 id: sheet
-                property QtObject appContainer: null
                 signal closeRequested()
-                account: window.appContainer.account
+                account: App.account
                 onClosed: sheet.closeRequested()
             }
         }
@@ -95,7 +85,7 @@ ApplicationWindow {
     Rectangle {
         objectName: "startupFailure"
         anchors.fill: parent
-        visible: window.startupError !== ""
+        visible: App.startupError !== ""
         color: DS.bg1
         MouseArea {
             anchors.fill: parent
@@ -118,7 +108,7 @@ ApplicationWindow {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: qsTr("The library database could not be opened: %1").arg(window.startupError)
+                text: qsTr("The library database could not be opened: %1").arg(App.startupError)
                 color: DS.textSecondary
                 font: DS.font(13)
             }
@@ -137,7 +127,7 @@ ApplicationWindow {
 
     // What "Check now" found.
     Connections {
-        target: window.appContainer ? window.appContainer.updater : null
+        target: App.updater
         function onUpdateCheckFinished(updateAvailable, latestVersion, downloadPage, error) {
             updateAlert.outcome = UpdateCheckPresenter.outcome(updateAvailable, latestVersion, downloadPage, error)
             updateAlert.shown = true

@@ -1,7 +1,7 @@
 #pragma once
 // The account services a sign-in view model needs, as one copyable value that QML hands from
 // the application container to a model it creates (`SignInCardModel { account:
-// appContainer.account }`). Every handle is shared and outlives the models given it.
+// App.account }`). Every handle is shared and outlives the models given it.
 //
 // The account session makes the requests; its verification also tells whether the keyring kept
 // the new session. onSignedIn, when set, runs on the GUI thread once after each successful

@@ -20,7 +20,7 @@ Item {
     /// The core services, handed to the storage page.
     property var services
     /// The account and credits tabs' services (placeholders name the tabs without them).
-    property AccountTabServices accountServices: null
+    property AccountTabServices accountServices: App.accountTabServices
 
     signal selectionEdited(int tab)
     signal closeRequested()

@@ -1,6 +1,6 @@
 #pragma once
 // The application's one container: a QObject over the core object graph (CoreContainer) that
-// QML sees as `appContainer`, with the signed-in flag, the onboarding flag, the cached account
+// QML sees through App (AppContext.h), with the signed-in flag, the onboarding flag, the cached account
 // state, the price table, the core services for screen models and the update check. It also
 // keeps the signed-in flag and the account state in step with the cloud services.
 //

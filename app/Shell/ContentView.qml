@@ -3,20 +3,18 @@ import Kelvara.DesignSystem
 import Kelvara.Shell
 
 // The main window's root view: the main navigation, above it the onboarding while
-// appContainer.onboardingComplete is false, and above both the sign-in sheet after
-// "presentSignIn".
+// App.onboardingComplete is false, and above both the sign-in sheet after "presentSignIn".
+// Neither layer exists before App.ready.
 //
 // The screens other modules build are Components (placeholders until they exist); see
 // MainNavigationView.qml for what the sidebar, router, settings panel and library view model are
-// given. The others are given:
-//   onboarding   appContainer, currentStep (0), totalSteps (4); it finishes by setting
-//                appContainer.onboardingComplete
-//   signInSheet  appContainer, signal closeRequested()
+// given. The others read the application from App and are given:
+//   onboarding   currentStep (0), totalSteps (4); it finishes by setting App.onboardingComplete
+//   signInSheet  signal closeRequested()
 Item {
     id: root
     objectName: "contentView"
 
-    property QtObject appContainer: null
     property Component sidebar: placeholderSidebar
     property Component detailRouter: placeholderRouter
     property Component settingsPanel: placeholderSettings
@@ -37,7 +35,6 @@ Item {
     MainNavigationView {
         id: mainNavigation
         anchors.fill: parent
-        appContainer: root.appContainer
         sidebar: root.sidebar
         detailRouter: root.detailRouter
         settingsPanel: root.settingsPanel
@@ -48,10 +45,9 @@ Item {
         id: onboardingLayer
         objectName: "onboardingLayer"
         anchors.fill: parent
-        active: root.appContainer !== null && !root.appContainer.onboardingComplete
+        active: App.ready && !App.onboardingComplete
         sourceComponent: root.onboarding
         onLoaded: {
-            item.appContainer = Qt.binding(() => root.appContainer)
             item.currentStep = 0
             item.totalSteps = 4
         }
@@ -61,10 +57,9 @@ Item {
         id: signInLayer
         objectName: "signInLayer"
         anchors.fill: parent
-        active: rootState.showSignIn && root.appContainer !== null
+        active: rootState.showSignIn && App.ready
         sourceComponent: root.signInSheet
         onLoaded: {
-            item.appContainer = Qt.binding(() => root.appContainer)
             item.closeRequested.connect(rootState.closeSignIn)
         }
     }
@@ -76,7 +71,6 @@ Item {
     Component {
         id: placeholderRouter
         ShellPlaceholder {
-            property QtObject appContainer: null
             property string selectedVideoId: ""
             property var videos: []
             property QtObject libraryViewModel: null
@@ -86,7 +80,6 @@ Item {
     Component {
         id: placeholderSettings
         ShellPlaceholder {
-            property QtObject appContainer: null
             property int selectedTab: 0
             signal closeRequested()
             pageName: "Settings: " + ["general", "storage", "account", "credits"][selectedTab]
@@ -96,7 +89,6 @@ Item {
         id: placeholderOnboarding
         ShellPlaceholder {
             id: onboardingPage
-            property QtObject appContainer: null
             property int currentStep: 0
             property int totalSteps: 0
             pageName: "Onboarding"
@@ -110,7 +102,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 48
                 text: "Continue"
-                onClicked: onboardingPage.appContainer.onboardingComplete = true
+                onClicked: App.onboardingComplete = true
             }
         }
     }
@@ -119,7 +111,6 @@ Item {
         Item {
             id: sheet
             objectName: "placeholder:signIn"
-            property QtObject appContainer: null
             signal closeRequested()
             Rectangle {
                 anchors.fill: parent

@@ -6,25 +6,24 @@ import Kelvara.Shell
 // detail area that shows either the settings panel or the detail-pane router, never both. The
 // state and its rules are MainNavigationModel's.
 //
-// The pieces are Components; each is given, once made:
-//   sidebar          appContainer, navigation (the model), libraryViewModel
-//   detailRouter     appContainer, selectedVideoId, videos, libraryViewModel
-//   settingsPanel    appContainer, selectedTab (two-way), signal closeRequested()
+// The pieces are Components; each reads the application from App and is given, once made:
+//   sidebar          navigation (the model), libraryViewModel
+//   detailRouter     selectedVideoId, videos, libraryViewModel
+//   settingsPanel    selectedTab (two-way), signal closeRequested()
 //   libraryViewModel made anew each time this view comes on screen (it takes its services in
 //                    C++); the model adopts it and starts loadProjects()
-// Until appContainer is set (the container is still being built) the detail area shows the
-// loading page, the settings panel waits, and no library view model is made.
+// Until App.ready (the container is still being built) the detail area shows the loading page,
+// the settings panel waits, and no library view model is made.
 Item {
     id: root
     objectName: "mainNavigation"
 
-    property QtObject appContainer: null
     property Component sidebar: null
     property Component detailRouter: null
     property Component settingsPanel: null
     property Component libraryViewModel: null
     readonly property MainNavigationModel navigation: model
-    readonly property bool ready: appContainer !== null
+    readonly property bool ready: App.ready
 
     implicitWidth: model.minimumWidth
     implicitHeight: model.minimumHeight
@@ -74,7 +73,6 @@ Item {
             anchors.fill: parent
             sourceComponent: root.sidebar
             onLoaded: {
-                item.appContainer = Qt.binding(() => root.appContainer)
                 item.navigation = model
                 item.libraryViewModel = Qt.binding(() => model.libraryViewModel)
             }
@@ -109,7 +107,6 @@ Item {
             sourceComponent: root.ready ? root.detailRouter : loadingPage
             onLoaded: {
                 if (!root.ready) return
-                item.appContainer = Qt.binding(() => root.appContainer)
                 item.selectedVideoId = Qt.binding(() => model.selectedVideoId)
                 item.videos = Qt.binding(() => model.libraryViewModel ? model.libraryViewModel.filteredProjects : [])
                 item.libraryViewModel = Qt.binding(() => model.libraryViewModel)
@@ -122,7 +119,6 @@ Item {
             active: model.showSettings && root.ready
             sourceComponent: root.settingsPanel
             onLoaded: {
-                item.appContainer = Qt.binding(() => root.appContainer)
                 item.closeRequested.connect(model.closeSettings)
             }
         }

@@ -4,7 +4,6 @@ import Kelvara.Shell
 
 // A plain sidebar until the library's own arrives: the library's videos by title (selectable),
 // the collapse toggle, a settings button and an import button.
-//   appContainer      the shared container
 //   navigation        MainNavigationModel: selectedVideoId, selectVideo(id), sidebarCollapsed,
 //                     toggleSidebar(), showSettings
 //   libraryViewModel  the current library view model, or null
@@ -12,12 +11,11 @@ Item {
     id: root
     objectName: "placeholder:sidebar"
 
-    property QtObject appContainer: null
     property QtObject navigation: null
     property QtObject libraryViewModel: null
     readonly property bool collapsed: navigation ? navigation.sidebarCollapsed : false
-    /// Shown under the list while the sidebar is expanded and the container is there (the
-    /// account footer: before, there is no account state to show).
+    /// Shown under the list while the sidebar is expanded and App is ready (the account footer:
+    /// before, there is no account state to show).
     property Component footer: null
 
     Rectangle {
@@ -85,7 +83,7 @@ Item {
         id: footerLoader
         objectName: "sidebarFooter"
         // Not the loader's own sourceComponent: it signals that again while it loads.
-        active: !root.collapsed && root.footer !== null && root.appContainer !== null
+        active: !root.collapsed && root.footer !== null && App.ready
         sourceComponent: root.footer
         anchors.left: parent.left
         anchors.right: parent.right

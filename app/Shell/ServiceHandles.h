@@ -5,13 +5,15 @@
 // by the screen, and stays valid for the life of the application.
 //
 // A default-made value holds no service (a view model given it behaves as "library not
-// available"); tests fill it with services over a scratch data folder.
+// available"); tests fill it with services over a scratch data folder. The orchestrator is held
+// through the interface its callers drive, so a test may hand in a fake where a real run cannot
+// be brought to the state it needs.
 
 #include <QMetaType>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-#include "PipelineKit/Orchestration/PipelineOrchestrator.h"
+#include "PipelineKit/PipelineOrchestrating.h"
 #include "PipelineKit/Storage/ArtifactStore.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Database/DatabaseQueue.h"
@@ -26,7 +28,7 @@ struct ServiceHandles {
  public:
   std::shared_ptr<platform::DatabaseQueue> database;
   std::shared_ptr<JobStore> jobStore;
-  std::shared_ptr<PipelineOrchestrator> pipelineOrchestrator;
+  std::shared_ptr<PipelineOrchestrating> pipelineOrchestrator;
   std::shared_ptr<const ArtifactStore> artifactStore;
 
   bool available() const { return database && jobStore && pipelineOrchestrator && artifactStore; }

@@ -9,7 +9,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,12 +17,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/AppWiring.h"
 #include "app/DesignSystem/FontCatalog.h"
-#include "app/Shell/AppContainer.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Shell/InterfaceTranslation.h"
-#include "app/Shell/UserDefaults.h"
+#include "app/tests/InstalledContainer.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -44,27 +41,16 @@ class JapaneseWindow : public ::testing::Test {
   }
   void TearDown() override {
     engine_.reset();
-    container_.reset();
+    app_.reset();
     FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
   }
 
   // The window over a container of this test's own, the onboarding finished or not.
   QQuickWindow* open(bool onboardingComplete) {
-    defaults_ = std::make_unique<UserDefaults>(std::filesystem::path(config_.path().toStdString()) / "settings.json");
-    defaults_->set(QStringLiteral("onboardingComplete"), onboardingComplete);
-    AppContainer::Options options;
-    options.defaults = defaults_.get();
-    auto created = AppContainer::create(std::move(options));
-    EXPECT_TRUE(created.container) << created.error.toStdString();
-    if (!created.container) return nullptr;
-    container_ = std::move(created.container);
+    app_ = std::make_unique<InstalledContainer>(onboardingComplete);
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    AccountTabServices* accountTabServices = makeAccountTabServices(*container_);
-    installServices(*engine_, *container_, makeSettingsHooks(*container_), accountTabServices);
-    engine_->setInitialProperties(
-        {{QStringLiteral("appContainer"), QVariant::fromValue<QObject*>(container_.get())},
-         {QStringLiteral("accountTabServices"), QVariant::fromValue<QObject*>(accountTabServices)}});
+    if (!app_->installIn(*engine_)) return nullptr;
     engine_->load(QUrl::fromLocalFile(QStringLiteral(KELVARA_APP_MAIN_QML)));
     if (engine_->rootObjects().size() != 1) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().front());
@@ -82,9 +68,7 @@ class JapaneseWindow : public ::testing::Test {
 
   InterfaceTranslation translation_;
   QLocale locale_;
-  QTemporaryDir config_;
-  std::unique_ptr<UserDefaults> defaults_;
-  std::unique_ptr<AppContainer> container_;
+  std::unique_ptr<InstalledContainer> app_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 

@@ -3,7 +3,7 @@
 // signed in, the account's devices (this computer marked), removing another device, signing out
 // here or everywhere, and deleting the account behind the typed word "DELETE".
 //
-//   AccountSettingsModel { id: model; services: appContainer.accountTabServices }
+//   AccountSettingsModel { id: model; services: App.accountTabServices }
 //   Component.onCompleted: model.appeared()
 //
 // Contract

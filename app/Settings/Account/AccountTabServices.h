@@ -1,8 +1,8 @@
 #pragma once
 // What the account and credits tabs use of the application: the account client, the signed-in
 // flag, the cached e-mail and balance, the pack prices, and the container's local sign-out and
-// sign-in re-check. The container makes one instance, keeps it in step with its own state and
-// hands it to the tabs' models (`services: appContainer.accountTabServices`); the tabs never own
+// sign-in re-check. The application makes one per engine, keeps it in step with the container and
+// hands it to the tabs' models (`services: App.accountTabServices`); the tabs never own
 // it, and it outlives them.
 //
 // The state here is a mirror: the container (or the wiring of AccountTabWiring.h) pushes every

@@ -3,7 +3,7 @@
 // "How credits work" examples, the three credit packs with price, price per credit and saving,
 // buying a pack in the browser, and the "Recent activity" section.
 //
-//   CreditsSettingsModel { id: model; services: appContainer.accountTabServices }
+//   CreditsSettingsModel { id: model; services: App.accountTabServices }
 //   Component.onCompleted: model.appeared()   // prices, then the activity
 //
 // Contract

@@ -10,7 +10,6 @@ namespace kelvara::testing {
 
 class LibraryViewModelDouble : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject* appContainer MEMBER appContainer)
   Q_PROPERTY(QVariantList filteredProjects MEMBER filteredProjects NOTIFY filteredProjectsChanged)
   Q_PROPERTY(QString lastImportedVideoId READ lastImportedVideoId WRITE setLastImportedVideoId NOTIFY lastImportedVideoIdChanged)
   Q_PROPERTY(QString selectedProject READ selectedProject WRITE setSelectedProject NOTIFY selectedProjectChanged)
@@ -36,7 +35,6 @@ class LibraryViewModelDouble : public QObject {
     Q_EMIT loadsChanged();
   }
 
-  QObject* appContainer = nullptr;
   QVariantList filteredProjects;
   int loads = 0;
 

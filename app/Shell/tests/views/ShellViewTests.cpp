@@ -8,15 +8,16 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#include <optional>
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Shell/MainNavigationModel.h"
-#include "app/Shell/internal/StandInAppContainer.h"
 #include "app/Shell/tests/LibraryViewModelDouble.h"
+#include "app/tests/InstalledContainer.h"
 #include "tests/support/qt/ViewHarness.h"
 
 namespace kelvara::testing {
@@ -35,7 +36,6 @@ Item {
     id: scene
     width: 1100
     height: 720
-    property QtObject container: null
     AppMenuBar {
         id: bar
         objectName: "bar"
@@ -47,7 +47,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        appContainer: scene.container
         libraryViewModel: Component {
             LibraryViewModelDouble {
                 filteredProjects: [{ id: "0F5C3A52-6C1E-4D47-9B3F-1A2B3C4D5E6F", title: "Keynote, day one" },
@@ -67,9 +66,9 @@ class ShellViews : public ::testing::Test {
   static void SetUpTestSuite() { qmlRegisterType<LibraryViewModelDouble>("KelvaraTest", 1, 0, "LibraryViewModelDouble"); }
 
   void load(bool onboardingComplete) {
-    defaults_.set(QStringLiteral("onboardingComplete"), onboardingComplete);
-    container_ = std::make_unique<detail::StandInAppContainer>(defaults_);
-    ASSERT_NE(view.loadSource(scene, {{"container", QVariant::fromValue<QObject*>(container_.get())}}), nullptr);
+    app_.emplace(onboardingComplete);
+    ASSERT_TRUE(app_->installIn(*view.window().engine()));
+    ASSERT_NE(view.loadSource(scene), nullptr);
     root = view.item("root");
     ASSERT_TRUE(root);
     navigation = qobject_cast<MainNavigationModel*>(root->property("navigation").value<QObject*>());
@@ -91,9 +90,8 @@ class ShellViews : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  QTemporaryDir dir_;
-  UserDefaults defaults_{std::filesystem::path(dir_.path().toStdString()) / "settings.json"};
-  std::unique_ptr<detail::StandInAppContainer> container_;
+  // Before the view: the container outlives the engine.
+  std::optional<InstalledContainer> app_;
   ViewHarness view{{1100, 720}};
   QQuickItem* root = nullptr;
   MainNavigationModel* navigation = nullptr;
@@ -221,8 +219,7 @@ TEST_F(ShellViews, OnboardingAndSignInLieAboveTheNavigation) {
   // Finishing the onboarding removes its layer; the navigation underneath stays the same one.
   QObject* libraryBefore = library();
   view.click(view.item("onboardingDone"));
-  EXPECT_TRUE(container_->onboardingComplete());
-  EXPECT_EQ(defaults_.object("onboardingComplete"), QVariant(true));
+  EXPECT_TRUE(app_->container->onboardingComplete());
   EXPECT_EQ(view.item("onboardingLayer")->property("item").value<QObject*>(), nullptr);
   EXPECT_EQ(root->property("navigation").value<QObject*>(), navigation);
   EXPECT_EQ(library(), libraryBefore);
