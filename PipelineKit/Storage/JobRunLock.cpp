@@ -1,13 +1,13 @@
 #include "PipelineKit/Storage/JobRunLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "PipelineKit/internal/FileLock.h"
 #include "Platform/Files/Files.h"
 
 namespace kelvara {
@@ -21,16 +21,17 @@ JobRunLock::JobRunLock(const ArtifactStore& artifactStore, const VideoID& videoI
   const std::filesystem::path file = folder / (videoId.uuidString() + ".lock");
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the run lock " + file.string());
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      fd_ = fd;
-      return;
-    }
-    const int err = errno;
-    if (err == EINTR) continue;
+  bool taken = false;
+  try {
+    taken = detail::tryLockExclusive(fd, "the run lock " + file.string());
+  } catch (...) {
     ::close(fd);
-    if (err == EWOULDBLOCK) return;
-    throw std::system_error(err, std::generic_category(), "cannot lock the run lock " + file.string());
+    throw;
+  }
+  if (taken) {
+    fd_ = fd;
+  } else {
+    ::close(fd);
   }
 }
 

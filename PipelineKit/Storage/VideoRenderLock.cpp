@@ -1,7 +1,6 @@
 #include "PipelineKit/Storage/VideoRenderLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "PipelineKit/internal/FileLock.h"
 #include "PipelineKit/internal/PipelineLog.h"
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Errors/Errors.h"
@@ -67,13 +67,15 @@ void VideoRenderLock::acquire(const ArtifactStore& artifactStore, const VideoID&
     return;
   }
   bool logged = false;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    if (err == EINTR) continue;
-    if (err != EWOULDBLOCK) {
+  for (;;) {
+    bool taken = false;
+    try {
+      taken = detail::tryLockExclusive(fd, "the artifact folder " + folder.string());
+    } catch (...) {
       ::close(fd);
-      throw std::system_error(err, std::generic_category(), "cannot lock the artifact folder " + folder.string());
+      throw;
     }
+    if (taken) break;
     if (!wait) {
       ::close(fd);
       return;
