@@ -37,6 +37,19 @@ struct WrongCode {
 struct VerifyFailed {};
 using VerifyOutcome = std::variant<Verified, WrongCode, VerifyFailed>;
 
+// The work of asking for a sign-in code: true when the service took the request.
+auto requestCodeWork(std::shared_ptr<AccountServiceClient> service, std::string address, const char* failureLog) {
+  return [service = std::move(service), address = std::move(address), failureLog] {
+    try {
+      service->requestCode(address);
+      return true;
+    } catch (...) {
+      log().error(failureLog, detail::loggableDescription(std::current_exception()));
+      return false;
+    }
+  };
+}
+
 }  // namespace
 
 QString SignInCardModel::sessionNotKeptNotice() {
@@ -194,15 +207,7 @@ void SignInCardModel::sendCode() {
   }
   const auto generation = ++requestGeneration_;
   requests_.run(
-      [service = account_.session->accountService(), address = trimmed.toStdString()] {
-        try {
-          service->requestCode(address);
-          return true;
-        } catch (...) {
-          log().error("requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-          return false;
-        }
-      },
+      requestCodeWork(account_.session->accountService(), trimmed.toStdString(), "requestCode failed: %{public}s"),
       [this, generation](bool ok) {
         if (generation != requestGeneration_ || phase_ != Phase::sending) return;
         if (ok) {
@@ -231,15 +236,7 @@ void SignInCardModel::resendCode() {
   const auto generation = ++requestGeneration_;
   if (account_.session) {
     requests_.run(
-        [service = account_.session->accountService(), address = email_.toStdString()] {
-          try {
-            service->requestCode(address);
-            return true;
-          } catch (...) {
-            log().error("resend requestCode failed: %{public}s", detail::loggableDescription(std::current_exception()));
-            return false;
-          }
-        },
+        requestCodeWork(account_.session->accountService(), email_.toStdString(), "resend requestCode failed: %{public}s"),
         [this, generation](bool ok) {
           // Only while the code step of this very resend is shown: a failure arriving after
           // another action, or during a verification, must not reopen the cells.
