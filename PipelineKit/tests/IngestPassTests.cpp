@@ -160,10 +160,13 @@ TEST_F(IngestPassTest, AnExtractionKilledEarlierLeavesNothingOnceIngestRunsAgain
   const fs::path audio = store.url(ArtifactStore::FileName::audio, video.id);
 
   // The kill, for real: this binary again as the extracting process, killed once its
-  // unfinished file exists.
+  // unfinished file exists. Its scratch folders go under a folder of this test's own: a killed
+  // process cannot remove them, and later tests look for leftovers in the temporary folder.
   const pid_t pid = testing::spawnThisTestAgain(
       "IngestExtractionChild.*",
-      {{"KELVARA_INGEST_CHILD_SOURCE", longSource.string()}, {"KELVARA_INGEST_CHILD_DESTINATION", audio.string()}});
+      {{"KELVARA_INGEST_CHILD_SOURCE", longSource.string()},
+       {"KELVARA_INGEST_CHILD_DESTINATION", audio.string()},
+       {"TMPDIR", testing::makeTempDir("extraction-child").string()}});
   ASSERT_GT(pid, 0);
   auto partials = [&] {
     std::vector<std::string> out;
