@@ -23,7 +23,7 @@
 //   not with the screen's defaults, which after a relaunch are not what the user chose.
 // - pause() of an attached job that is still pending while this model drives no run of it: no
 //   run is there to answer, so the job is recorded paused (ready to resume) instead of leaving
-//   the screen at "Pausing at next checkpoint..." for good.
+//   the screen pausing for good.
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <set>
@@ -16,8 +19,11 @@
 #include "PipelineKit/tests/OrchestratorRig.h"
 #include "Platform/Files/Files.h"
 #include "app/Foundation/AppNotifications.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Processing/ProcessingViewModel.h"
 #include "tests/support/qt/EventLoopWait.h"
+
+Q_IMPORT_QML_PLUGIN(Kelvara_ProcessingPlugin)
 
 namespace kelvara::testing {
 namespace {
@@ -548,6 +554,33 @@ TEST(ProcessingEvents, TheRecoveryOfferFollowsTheError) {
   for (const auto& c : cases) {
     EXPECT_EQ(ProcessingViewModel::recoveryFor(c.error, c.current), c.offer) << c.name;
   }
+}
+
+// ---- Made by QML -----------------------------------------------------------------------------
+
+TEST(ProcessingModelFromQml, TakesItsServicesFromTheEngineAndShowsItsState) {
+  Screen screen;
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData("import Kelvara.Processing\nProcessingViewModel {}", QUrl());
+  std::unique_ptr<QObject> made(component.create());
+  ASSERT_TRUE(made) << component.errorString().toStdString();
+  auto* model = qobject_cast<ProcessingViewModel*>(made.get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(made->property("status").toString(), "pending");
+  EXPECT_FALSE(made->property("estimatedCredits").isValid());
+
+  AppServices& registry = AppServices::of(engine);
+  registry.provide(screen.services);
+  registry.markReady();
+  EXPECT_EQ(model->services(), screen.services);
+
+  model->handleProgress(progress::CreditEstimate{4});
+  model->handleProgress(progress::ClipProcessing{1, 3});
+  EXPECT_EQ(made->property("estimatedCredits").toLongLong(), 4);
+  EXPECT_EQ(made->property("clipProgress").toMap().value("total").toLongLong(), 3);
+  EXPECT_EQ(made->property("statusDetail").toString(), "Building clip 2 of 3");
 }
 
 }  // namespace
