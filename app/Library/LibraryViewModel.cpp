@@ -332,9 +332,13 @@ void LibraryViewModel::deleteVideo(const LibraryVideo& video, Completion done) {
         try {
           if (!jobStore || !store || !database) throw platform::DescribedError("The library isn't available.");
           // Held to the end: a run of this video that starts meanwhile is refused before it
-          // touches the job.
-          const JobRunLock runLock(*store, id);
-          if (!runLock.owns()) throw AnalysisRunningError();
+          // touches the job. A lock that cannot be made at all leaves the job rows to tell.
+          std::optional<JobRunLock> runLock;
+          try {
+            runLock.emplace(*store, id);
+          } catch (const std::system_error&) {
+          }
+          if (runLock && !runLock->owns()) throw AnalysisRunningError();
           for (const auto& job : jobStore->jobs(id)) {
             if (job.status == JobStatus::running || job.status == JobStatus::pausing) throw AnalysisRunningError();
           }

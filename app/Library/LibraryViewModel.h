@@ -36,6 +36,7 @@
 //   nothing behind (its folder is removed); a failed poster only leaves the video without one.
 //   At the end of each call: the list is reloaded, lastImportedVideoId is the first video the
 //   call inserted (or none), and skipped duplicates replace the notice.
+
 #include <QObject>
 #include <QList>
 #include <QString>
