@@ -28,6 +28,15 @@ std::vector<LibraryVideo> videosIn(Database& db) {
   return out;
 }
 
+// What an import found out about the file at `path`.
+void takeImport(LibraryVideo& video, const std::filesystem::path& path, const ImportedVideo& imported) {
+  video.filePath = path.string();
+  video.bookmarkData = imported.bookmarkData;
+  video.durationSeconds = imported.metadata.duration;
+  video.resolution = imported.metadata.resolution;
+  video.sourceIdentity = imported.sourceIdentity;
+}
+
 }  // namespace
 
 LibraryStore::LibraryStore(std::shared_ptr<platform::DatabaseQueue> dbQueue) : dbQueue_(std::move(dbQueue)) {
@@ -49,12 +58,8 @@ LibraryVideo LibraryStore::addImportedVideo(const std::filesystem::path& file, c
       // The file's bytes stay in filePath and the bookmark; the title is text for people.
       video.title = platform::files::displayPath(file.stem());
     }
-    video.filePath = file.string();
-    video.bookmarkData = imported.bookmarkData;
-    video.durationSeconds = imported.metadata.duration;
-    video.resolution = imported.metadata.resolution;
+    takeImport(video, file, imported);
     video.contentLanguage = language;
-    video.sourceIdentity = imported.sourceIdentity;
     const auto record = LibraryVideoRecord::make(video, Date::now());
     if (existing) {
       auto kept = record;
@@ -73,11 +78,7 @@ LibraryVideo LibraryStore::insertImportedVideo(const std::filesystem::path& file
   LibraryVideo video;
   video.id = imported.id;
   video.title = platform::files::displayPath(file.stem());
-  video.filePath = resolvedFile.string();
-  video.bookmarkData = imported.bookmarkData;
-  video.durationSeconds = imported.metadata.duration;
-  video.resolution = imported.metadata.resolution;
-  video.sourceIdentity = imported.sourceIdentity;
+  takeImport(video, resolvedFile, imported);
   if (hasPoster) video.thumbnailPath = "video_thumb.jpg";
   const auto record = LibraryVideoRecord::make(video, Date::now());
   dbQueue_->write([&](Database& db) { record.insert(db); });

@@ -144,9 +144,15 @@ TEST_F(LibraryStoreTest, AScreenImportIsANewRowWithoutLanguageWithThePosterOnlyW
   EXPECT_FALSE(store->containsFile("/in/link/a.b.mp4")) << "paths compare as stored, unresolved";
   EXPECT_FALSE(store->containsFile("/videos/A.B.mp4"));
 
+  // A name that is not UTF-8: the title is text for people, the path keeps the bytes.
+  const ImportedVideo latin1 = imported(5);
+  store->insertImportedVideo("/videos/caf\xe9.mp4", "/videos/caf\xe9.mp4", latin1, false);
+  EXPECT_EQ(row(latin1.id).title, "caf\uFFFD");
+  EXPECT_TRUE(store->containsFile("/videos/caf\xe9.mp4"));
+
   store->deleteVideo(withPoster.id);
   store->deleteVideo(withPoster.id);
-  EXPECT_EQ(rowCount(), 1) << "a second delete finds nothing and is no error";
+  EXPECT_EQ(rowCount(), 2) << "a second delete finds nothing and is no error";
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ class AnalysisRunningError final : public platform::LocalizedError {
 
 namespace fs = std::filesystem;
 
+constexpr const char* activeObservationFailed = "Active-job observation failed: %s";
+constexpr const char* libraryObservationFailed = "Library observation failed: %s";
+
+std::function<void(std::exception_ptr)> logFailure(const char* line) {
+  return [line](std::exception_ptr error) { log().error(line, platform::localizedDescription(error)); };
+}
+
 // Keeps renders of the video off its folder while a clean-up removes files from it: null when
 // the video has no folder (nothing to keep them from).
 std::unique_ptr<VideoRenderLock> lockOutRenders(const ArtifactStore& store, const VideoID& id) {
@@ -151,62 +158,57 @@ void LibraryViewModel::componentComplete() {
 void LibraryViewModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
   services_ = services;
-  const std::uint64_t generation = ++servicesGeneration_;
+  ++servicesGeneration_;
   activeObservation_.reset();
   libraryObservation_.reset();
   applyActiveProcessing(std::nullopt);
   Q_EMIT servicesChanged();
+  QPointer<LibraryViewModel> guard(this);
   if (services_.jobStore) {
-    // The first fetch runs inside observe(): start it on a worker so the GUI never waits for
-    // the queue.
-    auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
-    QPointer<LibraryViewModel> guard(this);
-    platform::Executor toGui = [guard](platform::Job job) { postToGuiThread(guard, std::move(job)); };
-    background_.run(
-        [jobStore = services_.jobStore, observation, guard, toGui] {
-          try {
-            *observation = std::make_unique<platform::DatabaseObservation>(jobStore->observeActiveVideo(
-                [guard](std::optional<VideoID> id) {
-                  if (guard) guard->applyActiveProcessing(id);
-                },
-                [](std::exception_ptr error) {
-                  log().error("Active-job observation failed: %s", platform::localizedDescription(error));
-                },
-                toGui));
-          } catch (...) {
-            // Without the observation no video counts as being analysed.
-          }
+    startObservation(
+        [jobStore = services_.jobStore, guard](platform::Executor toGui) {
+          return jobStore->observeActiveVideo(
+              [guard](std::optional<VideoID> id) {
+                if (guard) guard->applyActiveProcessing(id);
+              },
+              logFailure(activeObservationFailed), std::move(toGui));
         },
-        [this, observation, generation] {
-          if (servicesGeneration_ != generation) return;  // replaced meanwhile
-          activeObservation_ = std::move(*observation);
-        });
+        &LibraryViewModel::activeObservation_, activeObservationFailed);
   }
   if (services_.database) {
-    auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
-    QPointer<LibraryViewModel> guard(this);
-    platform::Executor toGui = [guard](platform::Job job) { postToGuiThread(guard, std::move(job)); };
-    background_.run(
-        [database = services_.database, observation, guard, toGui] {
-          try {
-            *observation = std::make_unique<platform::DatabaseObservation>(LibraryStore(database).observeVideos(
-                [guard](std::vector<LibraryVideo> videos) {
-                  if (guard) guard->applyProjects(std::move(videos));
-                },
-                [](std::exception_ptr error) {
-                  log().error("Library observation failed: %s", platform::localizedDescription(error));
-                },
-                toGui));
-          } catch (...) {
-            log().error("Library observation failed: %s", platform::localizedDescription(std::current_exception()));
-          }
+    startObservation(
+        [database = services_.database, guard](platform::Executor toGui) {
+          return LibraryStore(database).observeVideos(
+              [guard](std::vector<LibraryVideo> videos) {
+                if (guard) guard->applyProjects(std::move(videos));
+              },
+              logFailure(libraryObservationFailed), std::move(toGui));
         },
-        [this, observation, generation] {
-          if (servicesGeneration_ != generation) return;
-          libraryObservation_ = std::move(*observation);
-        });
+        &LibraryViewModel::libraryObservation_, libraryObservationFailed);
   }
   loadProjects({});
+}
+
+void LibraryViewModel::startObservation(std::function<platform::DatabaseObservation(platform::Executor)> start,
+                                        std::unique_ptr<platform::DatabaseObservation> LibraryViewModel::*slot,
+                                        const char* failure) {
+  // The first fetch runs inside observe(): start it on a worker so the GUI never waits for the
+  // queue. Without the observation the value keeps its last state.
+  auto observation = std::make_shared<std::unique_ptr<platform::DatabaseObservation>>();
+  QPointer<LibraryViewModel> guard(this);
+  platform::Executor toGui = [guard](platform::Job job) { postToGuiThread(guard, std::move(job)); };
+  background_.run(
+      [start = std::move(start), observation, toGui, failure] {
+        try {
+          *observation = std::make_unique<platform::DatabaseObservation>(start(toGui));
+        } catch (...) {
+          logFailure(failure)(std::current_exception());
+        }
+      },
+      [this, observation, slot, generation = servicesGeneration_] {
+        if (servicesGeneration_ != generation) return;  // replaced meanwhile
+        this->*slot = std::move(*observation);
+      });
 }
 
 void LibraryViewModel::applyProjects(std::vector<LibraryVideo> videos) {

@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/Executor.h"
 #include "Platform/Database/DatabaseObservation.h"
 #include "SharedModels/Identifiers.h"
 #include "SharedModels/Library/LibraryVideo.h"
@@ -151,6 +152,10 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   void clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done);
   void applyActiveProcessing(std::optional<VideoID> id);
   void applyProjects(std::vector<LibraryVideo> videos);
+  // Starts an observation on a worker (its first read must not hold up the GUI) and keeps its
+  // handle in `slot`, unless the services changed meanwhile.
+  void startObservation(std::function<platform::DatabaseObservation(platform::Executor)> start,
+                        std::unique_ptr<platform::DatabaseObservation> LibraryViewModel::*slot, const char* failure);
 
   ServiceHandles services_;
   std::vector<LibraryVideo> projects_;

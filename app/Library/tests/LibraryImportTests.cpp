@@ -15,6 +15,7 @@
 #include "Platform/Log/Log.h"
 #include "SharedModels/Database/LibraryVideoRecord.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Library/tests/LibraryServices.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
 
@@ -25,13 +26,7 @@ namespace fs = std::filesystem;
 
 class LibraryImport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ServiceHandles s;
-    s.database = lib.database;
-    s.jobStore = lib.jobStore;
-    s.artifactStore = lib.artifacts;
-    model.setServices(s);
-  }
+  void SetUp() override { model.setServices(libraryServices(lib)); }
 
   // One call, awaited.
   void import(const std::vector<fs::path>& files) {
@@ -145,6 +140,18 @@ TEST_F(LibraryImport, OneCallImportsInOrderAndNamesEverySkippedFile) {
   import({});
   EXPECT_EQ(model.lastImportedVideoId(), std::nullopt);
   EXPECT_TRUE(model.duplicateImportNotice().has_value());
+}
+
+TEST_F(LibraryImport, DroppedUrlsImportTheirLocalFilesAndLogAWebLinkWithoutItsQuery) {
+  REQUIRE_MEDIA(talk, "codec-h264.mp4", "talk.mp4");
+  platform::LogCapture logs;
+  model.importVideos(QList<QUrl>{QUrl("https://user:hunter2@example.com/v.mp4?token=secret#t=1"),
+                                 QUrl::fromLocalFile(QString::fromStdString(talk->string()))});
+  ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }));
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_TRUE(logs.contains("Failed to import https://example.com: "));
+  EXPECT_FALSE(logs.contains("secret"));
+  EXPECT_FALSE(logs.contains("hunter2"));
 }
 
 TEST_F(LibraryImport, TwoCallsUnderWayAtOnceInsertAFileOnceAndStayImportingUntilBothEnd) {

@@ -23,6 +23,7 @@
 #include "Platform/Log/Log.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Library/tests/LibraryServices.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
 
@@ -35,15 +36,8 @@ namespace fs = std::filesystem;
 
 class LibraryModel : public ::testing::Test {
  protected:
-  ServiceHandles services() const {
-    ServiceHandles s;
-    s.database = lib.database;
-    s.jobStore = lib.jobStore;
-    s.artifactStore = lib.artifacts;
-    return s;
-  }
   void attach() {
-    model.setServices(services());
+    model.setServices(libraryServices(lib));
     bool loaded = false;
     model.loadProjects([&] { loaded = true; });
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
@@ -350,10 +344,7 @@ namespace {
 TEST(LibraryModelFromQml, TakesItsServicesFromTheEngineOnceReady) {
   ScratchLibrary lib;
   lib.addVideo("Keynote", 700000100);
-  ServiceHandles services;
-  services.database = lib.database;
-  services.jobStore = lib.jobStore;
-  services.artifactStore = lib.artifacts;
+  const ServiceHandles services = libraryServices(lib);
 
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
