@@ -144,6 +144,11 @@ std::optional<std::string> duplicateNotice(const std::vector<std::string>& names
 
 }  // namespace
 
+std::optional<std::filesystem::path> posterURL(const LibraryVideo& video) {
+  if (!video.thumbnailPath) return std::nullopt;
+  return ArtifactStore().url(ArtifactStore::FileName::videoThumb, video.id);
+}
+
 LibraryViewModel::LibraryViewModel(QObject* parent) : QObject(parent) {}
 
 LibraryViewModel::~LibraryViewModel() = default;

@@ -64,6 +64,11 @@
 
 namespace kelvara {
 
+/// Where the video's poster is: "video_thumb.jpg" in its folder under the default artifact
+/// folder, none when the row records no poster. Built from the id alone (the row's text is never
+/// a path) and without touching the disk; a missing file is the thumbnail view's concern.
+std::optional<std::filesystem::path> posterURL(const LibraryVideo& video);
+
 class LibraryViewModel : public QObject, public QQmlParserStatus, public LibraryOperations {
   Q_OBJECT
   QML_ELEMENT

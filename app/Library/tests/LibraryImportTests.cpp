@@ -1,6 +1,6 @@
 // Importing files into the library over a real SQLite file and real media: which files become
 // rows, which are skipped as duplicates and with which notice, that a failed file leaves
-// nothing behind, that queued calls never insert a file twice, and the poster's size.
+// nothing behind, that queued calls never insert a file twice, and the poster's size and place.
 
 #include <gtest/gtest.h>
 
@@ -199,6 +199,17 @@ TEST_F(LibraryImport, ThePosterIsTheFrameFittedInto480By270) {
       EXPECT_EQ(size.height(), 270) << "upright portrait, fitted by its height";
       EXPECT_NEAR(size.width(), 152, 1);
     }
+  }
+}
+
+TEST(PosterURL, IsTheDefaultFolderPosterWheneverTheRowRecordsOneWhateverItsText) {
+  LibraryVideo v;
+  v.id = VideoID::random();
+  EXPECT_EQ(posterURL(v), std::nullopt);
+  const fs::path expected = ArtifactStore::defaultBaseDirectory() / v.id.uuidString() / "video_thumb.jpg";
+  for (const char* text : {"video_thumb.jpg", "../../etc/passwd", ""}) {
+    v.thumbnailPath = text;
+    EXPECT_EQ(posterURL(v), expected) << text;
   }
 }
 
