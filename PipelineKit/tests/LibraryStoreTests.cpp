@@ -120,5 +120,40 @@ TEST_F(LibraryStoreTest, TitlesAreReadForTheGivenIdsOnly) {
   for (const auto& c : cases) EXPECT_EQ(store->titles(c.ids), c.expected) << c.name;
 }
 
+TEST_F(LibraryStoreTest, AScreenImportIsANewRowWithoutLanguageWithThePosterOnlyWhenMade) {
+  const ImportedVideo withPoster = imported(60);
+  store->insertImportedVideo("/in/link/a.b.mp4", "/videos/a.b.mp4", withPoster, true);
+  const LibraryVideoRecord r = row(withPoster.id);
+  EXPECT_EQ(r.title, "a.b") << "only the last extension goes";
+  EXPECT_EQ(r.filePath, "/videos/a.b.mp4") << "the resolved path is stored";
+  EXPECT_EQ(r.contentLanguage, std::nullopt);
+  EXPECT_EQ(r.thumbnailPath, std::optional<std::string>("video_thumb.jpg"));
+  EXPECT_EQ(r.durationSeconds, 60);
+  EXPECT_EQ(r.width, 1920);
+  EXPECT_EQ(r.bookmarkData, withPoster.bookmarkData);
+  EXPECT_TRUE(Date::fromDatabaseText(r.importedAt)) << r.importedAt << " is UTC in whole seconds";
+  EXPECT_EQ(store->video(withPoster.id)->sourceIdentity, withPoster.sourceIdentity);
+
+  const ImportedVideo without = imported(5);
+  store->insertImportedVideo("/videos/b.mp4", "/videos/b.mp4", without, false);
+  EXPECT_EQ(row(without.id).thumbnailPath, std::nullopt);
+  EXPECT_THROW(store->insertImportedVideo("/videos/c.mp4", "/videos/c.mp4", without, false), std::exception)
+      << "an id already in the library is never overwritten";
+
+  EXPECT_TRUE(store->containsFile("/videos/a.b.mp4"));
+  EXPECT_FALSE(store->containsFile("/in/link/a.b.mp4")) << "paths compare as stored, unresolved";
+  EXPECT_FALSE(store->containsFile("/videos/A.B.mp4"));
+
+  // A name that is not UTF-8: the title is text for people, the path keeps the bytes.
+  const ImportedVideo latin1 = imported(5);
+  store->insertImportedVideo("/videos/caf\xe9.mp4", "/videos/caf\xe9.mp4", latin1, false);
+  EXPECT_EQ(row(latin1.id).title, "caf\uFFFD");
+  EXPECT_TRUE(store->containsFile("/videos/caf\xe9.mp4"));
+
+  store->deleteVideo(withPoster.id);
+  store->deleteVideo(withPoster.id);
+  EXPECT_EQ(rowCount(), 2) << "a second delete finds nothing and is no error";
+}
+
 }  // namespace
 }  // namespace kelvara

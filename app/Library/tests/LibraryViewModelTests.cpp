@@ -1,6 +1,7 @@
 // The library model over a real SQLite file and real artifact folders: the list and its search,
-// the active analysis from pipeline_jobs, the clean-ups with their order of failures, the render
-// lock and symbolic links, and the rendered-clip count.
+// the list following rows other writers add, the active analysis from pipeline_jobs, the
+// clean-ups with their order of failures, the render lock and symbolic links, the cascade
+// delete and its refusal while the video is analysed, and the rendered-clip count.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,14 @@
 #include <latch>
 #include <thread>
 
+#include "PipelineKit/Storage/JobRunLock.h"
+#include "PipelineKit/Storage/LibraryStore.h"
 #include "PipelineKit/Storage/VideoRenderLock.h"
 #include "Platform/Errors/Errors.h"
 #include "Platform/Log/Log.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Library/tests/LibraryServices.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
 
@@ -32,15 +36,8 @@ namespace fs = std::filesystem;
 
 class LibraryModel : public ::testing::Test {
  protected:
-  ServiceHandles services() const {
-    ServiceHandles s;
-    s.database = lib.database;
-    s.jobStore = lib.jobStore;
-    s.artifactStore = lib.artifacts;
-    return s;
-  }
   void attach() {
-    model.setServices(services());
+    model.setServices(libraryServices(lib));
     bool loaded = false;
     model.loadProjects([&] { loaded = true; });
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
@@ -55,6 +52,16 @@ class LibraryModel : public ::testing::Test {
     if (cancel) model.cancelAnalysis(v, finish);
     else model.resetForReanalysis(v, finish);
     EXPECT_FALSE(done) << "the result is never delivered inside the call";
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    return result;
+  }
+  std::exception_ptr remove(const LibraryVideo& v) {
+    std::exception_ptr result;
+    bool done = false;
+    model.deleteVideo(v, [&](std::exception_ptr e) {
+      result = e;
+      done = true;
+    });
     EXPECT_TRUE(waitUntil([&] { return done; }));
     return result;
   }
@@ -118,6 +125,20 @@ TEST_F(LibraryModel, AFailedReloadLogsAndKeepsTheList) {
   ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_TRUE(logs.contains("Failed to load projects: ")) << "logged";
   EXPECT_EQ(titles(model.projects()), std::vector<std::string>{"talk"});
+}
+
+TEST_F(LibraryModel, ARowAnotherWriterAddsReachesTheListWithoutAReload) {
+  lib.addVideo("first", 700000100);
+  attach();
+  ImportedVideo imported;
+  imported.id = VideoID::random();
+  imported.metadata.duration = 30;
+  LibraryStore(lib.database).insertImportedVideo(lib.folder / "second.mp4", lib.folder / "second.mp4", imported, false);
+  ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 2; }));
+  EXPECT_EQ(model.projects().front().id, imported.id) << "the newest import comes first";
+
+  LibraryStore(lib.database).deleteVideo(imported.id);
+  ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 1; }));
 }
 
 TEST_F(LibraryModel, IdsReachQmlAsUpperCaseTextAndTheActiveAnalysisFollowsTheJobs) {
@@ -227,6 +248,65 @@ TEST_F(LibraryModel, AFailedWriteIsReportedBeforeAnyFileIsTouched) {
   EXPECT_TRUE(fs::exists(lib.artifacts->directory(v.id) / "pass1_metadata.json"));
 }
 
+TEST_F(LibraryModel, DeleteRemovesTheVideosRowsAndItsWholeFolderAndReloads) {
+  const LibraryVideo v = analysedVideo("talk");
+  const LibraryVideo other = analysedVideo("other");
+  const LibraryVideo bare = lib.addVideo("never analysed");
+  attach();
+  ASSERT_EQ(model.projects().size(), 3u);
+  platform::LogCapture logs;
+
+  EXPECT_EQ(remove(v), nullptr);
+  for (const char* table : {"candidates", "pipeline_jobs", "feedback"}) {
+    EXPECT_EQ(lib.rowCount(table, v), 0) << table;
+    EXPECT_EQ(lib.rowCount(table, other), 1) << table << " of another video";
+  }
+  EXPECT_FALSE(fs::exists(lib.artifacts->directory(v.id))) << "the poster goes too";
+  EXPECT_TRUE(fs::exists(lib.artifacts->directory(other.id) / "video_thumb.jpg"));
+  EXPECT_EQ(titles(model.projects()), (std::vector<std::string>{"never analysed", "other"}));
+  EXPECT_TRUE(logs.contains("Cascade deleted video: " + v.id.uuidString()));
+
+  EXPECT_EQ(remove(bare), nullptr) << "a video without a folder";
+  EXPECT_TRUE(logs.contains("Cascade deleted video: " + bare.id.uuidString()));
+  EXPECT_EQ(titles(model.projects()), std::vector<std::string>{"other"});
+}
+
+TEST_F(LibraryModel, DeleteIsRefusedWhileTheVideoIsAnalysedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    JobStatus status;
+    bool liveRun;
+  };
+  const std::vector<Case> cases{
+      {"a running job", JobStatus::running, false},
+      {"a pausing job", JobStatus::pausing, false},
+      {"a live run that has not recorded its job yet", JobStatus::pending, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryVideo v = lib.addVideo(c.name);
+    lib.addJob(v, c.status);
+    lib.addCandidate(v, 80, 10);
+    attach();
+    std::optional<JobRunLock> run;
+    if (c.liveRun) {
+      run.emplace(*lib.artifacts, v.id);
+      ASSERT_TRUE(run->owns());
+    }
+    platform::LogCapture logs;
+    const std::exception_ptr error = remove(v);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(platform::localizedDescription(error).find("analysis is running"), std::string::npos);
+    EXPECT_TRUE(logs.contains("Failed to delete video " + v.id.uuidString() + ": "));
+    EXPECT_EQ(lib.rowCount("pipeline_jobs", v), 1);
+    EXPECT_EQ(lib.rowCount("candidates", v), 1);
+    EXPECT_TRUE(fs::exists(lib.artifacts->directory(v.id)));
+    bool listed = false;
+    for (const auto& p : model.projects()) listed = listed || p.id == v.id;
+    EXPECT_TRUE(listed);
+  }
+}
+
 TEST_F(LibraryModel, RenderedClipCountIsNoneForZeroAndForAFailedRead) {
   const LibraryVideo none = lib.addVideo("none");
   lib.addCandidate(none, 50, 0, false);
@@ -264,10 +344,7 @@ namespace {
 TEST(LibraryModelFromQml, TakesItsServicesFromTheEngineOnceReady) {
   ScratchLibrary lib;
   lib.addVideo("Keynote", 700000100);
-  ServiceHandles services;
-  services.database = lib.database;
-  services.jobStore = lib.jobStore;
-  services.artifactStore = lib.artifacts;
+  const ServiceHandles services = libraryServices(lib);
 
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
