@@ -320,8 +320,9 @@ TEST_F(Router, PipelineCompletedLeavesProcessingOnlyForTheSelectedVideo) {
   post(app_notification::pipelineCompleted, app_notification::videoIdUserInfo(a.id));
   EXPECT_FALSE(router.processingVideoId().has_value());
   ASSERT_TRUE(waitUntil([&] { return library.projects().size() == 3; })) << "the list is reloaded";
-  settle();
-  EXPECT_EQ(page(), "CandidatesView");
+  // The list also follows the library table, so it can be complete before the router's own
+  // reload of the video's jobs has come back.
+  EXPECT_TRUE(waitUntil([&] { return page() == "CandidatesView"; })) << page();
   EXPECT_EQ(router.runOptions().clipCount, 6) << "the run options are kept";
 }
 
