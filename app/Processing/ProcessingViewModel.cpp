@@ -30,20 +30,16 @@ constexpr std::array<PassType, 6> allPasses{PassType::ingest,   PassType::transc
 constexpr std::array<PassType, 1> renderOnly{PassType::render};
 constexpr double restyleMaxClipDuration = 90;
 
-// The look of a run at the one output format; the palette is always gold.
+// The look of a run; the output format and the gold palette come with RenderOptions::from.
 RenderOptions renderOptionsFor(const ProcessingViewModel::RunSettings& s, double taglineFontScale) {
-  RenderOptions options;
-  options.outputWidth = 1080;
-  options.outputHeight = 1920;
-  options.fps = 30;
-  options.captionStyle = s.captionStyle;
-  options.taglineCardStyle = s.taglineCardStyle;
-  options.watermarkText = s.watermarkText;
-  options.accentPalette = AccentPalette::gold();
-  options.coldOpenEnabled = s.coldOpenEnabled;
-  options.captionFontScale = s.captionFontScale;
-  options.taglineFontScale = taglineFontScale;
-  return options;
+  RenderSettings look;
+  look.captionStyle = s.captionStyle;
+  look.taglineCardStyle = s.taglineCardStyle;
+  look.watermarkText = s.watermarkText;
+  look.coldOpenEnabled = s.coldOpenEnabled;
+  look.captionFontScale = s.captionFontScale;
+  look.taglineCardFontScale = taglineFontScale;
+  return RenderOptions::from(look);
 }
 
 std::optional<std::int64_t> countCandidates(JobStore& jobStore, const VideoID& videoId) {
@@ -123,20 +119,27 @@ void ProcessingViewModel::prepareRun(const LibraryVideo& video, ContentLanguage 
   observedJob_.reset();
 }
 
-void ProcessingViewModel::startProcessing(const LibraryVideo& video, const RunSettings& settings) {
-  prepareRun(video, settings.language, RunKind::start);
+std::optional<ProcessingOptions> ProcessingViewModel::admitRun(ContentLanguage language, bool languageConfirmed,
+                                                               const RunSettings& settings) {
   std::optional<ProcessingOptions> options;
   try {
-    options = ProcessingOptions{settings.language, settings.languageConfirmed,
+    options = ProcessingOptions{language, languageConfirmed,
                                 PipelineConfig(static_cast<double>(settings.maxClipDurationSeconds), settings.clipCount)};
   } catch (...) {
     failWith(detailOf(std::current_exception()));
-    return;
+    return std::nullopt;
   }
   if (!services_.available()) {
     failWith("The library isn't available.");
-    return;
+    return std::nullopt;
   }
+  return options;
+}
+
+void ProcessingViewModel::startProcessing(const LibraryVideo& video, const RunSettings& settings) {
+  prepareRun(video, settings.language, RunKind::start);
+  const auto options = admitRun(settings.language, settings.languageConfirmed, settings);
+  if (!options) return;
   struct Started {
     std::optional<std::int64_t> count;
     platform::AsyncStream<PipelineProgress> stream;
@@ -244,18 +247,8 @@ void ProcessingViewModel::restyle(const LibraryVideo& video, const RunSettings& 
 void ProcessingViewModel::resume(const LibraryVideo& video, const RunSettings& settings) {
   const ContentLanguage language = video.contentLanguage.value_or(settings.language);
   prepareRun(video, language, RunKind::resume);
-  std::optional<ProcessingOptions> options;
-  try {
-    options = ProcessingOptions{language, false,
-                                PipelineConfig(static_cast<double>(settings.maxClipDurationSeconds), settings.clipCount)};
-  } catch (...) {
-    failWith(detailOf(std::current_exception()));
-    return;
-  }
-  if (!services_.available()) {
-    failWith("The library isn't available.");
-    return;
-  }
+  const auto options = admitRun(language, false, settings);
+  if (!options) return;
   struct Resumed {
     bool found = false;
     std::optional<std::int64_t> count;

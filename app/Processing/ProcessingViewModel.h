@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 
+#include "PipelineKit/PipelineConfig.h"
 #include "PipelineKit/PipelineProgress.h"
 #include "Platform/Concurrency/StreamSubscription.h"
 #include "Platform/Database/DatabaseObservation.h"
@@ -208,6 +209,9 @@ class ProcessingViewModel : public QObject, public QQmlParserStatus {
   void applySnapshot(const Snapshot& snapshot);
   void finishObservation();
   void failWith(std::string detail);
+  // The run's options for the orchestrator, or none after failing the run with the reason (a
+  // configuration the pipeline refuses, or no services).
+  std::optional<ProcessingOptions> admitRun(ContentLanguage language, bool languageConfirmed, const RunSettings& settings);
   void stopTrickle();
   void startTrickle();
   void finishDisplayProgress();
