@@ -1,5 +1,6 @@
 #pragma once
-// The real application container over a scratch settings file, installed in a QML engine as the
+// The real application container over a scratch settings file and a keyring service of its own
+// (tests signing in elsewhere in parallel never reach it), installed in a QML engine as the
 // application installs it (installServices): what view tests of the window's screens stand on.
 // Make it before the engine it is installed in, so it outlives every view. Tests only.
 
@@ -7,10 +8,12 @@
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <filesystem>
 #include <memory>
 
+#include "MLEngine/Cloud/DeviceRegistration.h"
 #include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
 #include "app/Shell/UserDefaults.h"
@@ -24,10 +27,22 @@ class InstalledContainer {
     defaults.set(QStringLiteral("onboardingComplete"), onboardingComplete);
     AppContainer::Options options;
     options.defaults = &defaults;
+    const std::string own = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    sessionStore.service += ".test-" + own;
+    sessionStore.legacyService += ".test-" + own;
+    options.core.deviceRegistration = std::make_shared<DeviceRegistration>(
+        DeviceIDStore(std::filesystem::path(dir.path().toStdString()) / "device.json"), sessionStore);
     auto created = AppContainer::create(std::move(options));
     EXPECT_TRUE(created.container) << created.error.toStdString();
     container = std::move(created.container);
   }
+
+  ~InstalledContainer() {
+    container.reset();
+    sessionStore.deleteToken(sessionStore.service);
+  }
+  InstalledContainer(const InstalledContainer&) = delete;
+  InstalledContainer& operator=(const InstalledContainer&) = delete;
 
   /// Fills the engine's registry and marks it ready; false when there is no container.
   bool installIn(QQmlEngine& engine) {
@@ -37,6 +52,7 @@ class InstalledContainer {
   }
 
   QTemporaryDir dir;
+  KeychainSessionStore sessionStore = KeychainSessionStore::application();
   UserDefaults defaults{std::filesystem::path(dir.path().toStdString()) / "settings.json"};
   std::unique_ptr<AppContainer> container;
 };

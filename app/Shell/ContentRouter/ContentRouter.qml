@@ -14,10 +14,25 @@ Item {
     property QtObject libraryViewModel: null
     property serviceHandles services
 
+    // The pages the screen modules build, given by the window (the placeholders stand in for
+    // the ones not given). Each gets, once made, the inputs its placeholder below declares.
+    property Component importDetailPage: null     // both the import page and the re-analysis options
+    property Component restylePage: null
+    property Component processingPage: null
+    property Component candidatesPage: null
+    property Component exportPage: null
+
     readonly property alias model: router
 
     /// Each time the import page (not the re-analysis options) comes on screen.
     signal importPageShown()
+    // The import page brings the account state up to date each time it shows.
+    readonly property string shownPage: router.pageName
+    onShownPageChanged: if (shownPage === "ImportDetailView") importPageShown()
+    Component.onCompleted: {
+        showPage()
+        if (shownPage === "ImportDetailView") importPageShown()
+    }
 
     ContentRouterModel {
         id: router
@@ -33,21 +48,73 @@ Item {
         color: DS.bg1
     }
 
+    // A page is made anew for each page and video it shows (its state belongs to that showing),
+    // and once only when both change together.
+    readonly property string pageKey: router.pageName + "|" + (router.currentVideo ? String(router.currentVideo.id) : "")
+    onPageKeyChanged: showPage()
+    function componentFor(pageName) {
+        switch (pageName) {
+        case "Loading...": return loadingPage
+        case "ImportDetailView (re-analysis)": return root.importDetailPage || reanalysisPagePlaceholder
+        case "RestyleOptionsPanel": return root.restylePage || restylePagePlaceholder
+        case "ProcessingView": return root.processingPage || processingPagePlaceholder
+        case "CandidatesView": return root.candidatesPage || candidatesPagePlaceholder
+        case "ExportView": return root.exportPage || exportPagePlaceholder
+        }
+        return root.importDetailPage || importPagePlaceholder
+    }
+    function showPage() {
+        page.sourceComponent = null
+        page.sourceComponent = componentFor(router.pageName)
+    }
+
     Loader {
         id: page
         objectName: "routedPage"
         anchors.fill: parent
-        sourceComponent: {
-            switch (router.pageName) {
-            case "Loading...": return loadingPage
-            case "ImportDetailView": return importPage
-            case "ImportDetailView (re-analysis)": return reanalysisPage
-            case "RestyleOptionsPanel": return restylePage
-            case "ProcessingView": return processingPage
-            case "CandidatesView": return candidatesPage
-            case "ExportView": return exportPage
-            }
-            return importPage
+        onLoaded: root.feed(item, router.pageName)
+    }
+
+    // A given page gets the inputs its placeholder declares, bound to the router.
+    function feed(item, pageName) {
+        switch (pageName) {
+        case "ImportDetailView":
+        case "ImportDetailView (re-analysis)":
+            if (item === null || item.objectName.startsWith("placeholder:")) return
+            item.video = Qt.binding(() => router.currentVideo)
+            item.libraryViewModel = Qt.binding(() => root.libraryViewModel)
+            const reanalyze = pageName !== "ImportDetailView"
+            item.isReanalyze = reanalyze
+            item.blockedBy = Qt.binding(() => router.blockedBy)
+            item.cancelCallback = reanalyze ? function() { router.cancelReconfigure() } : null
+            item.startProcessingCallback = reanalyze
+                    ? function(options) { router.requestReanalyzeFromPage(options) }
+                    : function(options) { router.startProcessingFromPage(options) }
+            return
+        case "RestyleOptionsPanel":
+            if (item === null || item.objectName.startsWith("placeholder:")) return
+            item.video = Qt.binding(() => router.currentVideo)
+            item.blockedBy = Qt.binding(() => router.blockedBy)
+            item.cancelCallback = function() { router.cancelReconfigure() }
+            item.restyleCallback = function(options) { router.restyleFromPage(options) }
+            return
+        case "ProcessingView":
+            if (item === null || item.objectName.startsWith("placeholder:")) return
+            item.video = Qt.binding(() => router.currentVideo)
+            item.options = Qt.binding(() => router.processingOptions)
+            item.cancelCallback = function() { router.cancelFromPage() }
+            item.recoverWithLanguageCallback = function(language) { router.recoverWithLanguageFromPage(language) }
+            return
+        case "CandidatesView":
+            if (item === null || item.objectName.startsWith("placeholder:")) return
+            item.video = Qt.binding(() => router.currentVideo)
+            return
+        case "ExportView":
+            if (item === null || item.objectName.startsWith("placeholder:")) return
+            item.candidateCount = Qt.binding(() => router.exportCandidateCount)
+            item.videoTitle = Qt.binding(() => router.currentVideo ? router.currentVideo.title : "")
+            item.backCallback = function() { router.exportBack() }
+            return
         }
     }
 
@@ -57,11 +124,9 @@ Item {
     }
 
     Component {
-        id: importPage
+        id: importPagePlaceholder
         ShellPlaceholder {
             pageName: "ImportDetailView"
-            // The import page brings the account state up to date each time it shows.
-            Component.onCompleted: root.importPageShown()
             property var video: router.currentVideo
             property QtObject libraryViewModel: root.libraryViewModel
             property bool isReanalyze: false
@@ -72,7 +137,7 @@ Item {
     }
 
     Component {
-        id: reanalysisPage
+        id: reanalysisPagePlaceholder
         ShellPlaceholder {
             pageName: "ImportDetailView (re-analysis)"
             property var video: router.currentVideo
@@ -85,7 +150,7 @@ Item {
     }
 
     Component {
-        id: restylePage
+        id: restylePagePlaceholder
         ShellPlaceholder {
             pageName: "RestyleOptionsPanel"
             property var video: router.currentVideo
@@ -96,7 +161,7 @@ Item {
     }
 
     Component {
-        id: processingPage
+        id: processingPagePlaceholder
         ShellPlaceholder {
             pageName: "ProcessingView"
             property var video: router.currentVideo
@@ -107,7 +172,7 @@ Item {
     }
 
     Component {
-        id: candidatesPage
+        id: candidatesPagePlaceholder
         ShellPlaceholder {
             pageName: "CandidatesView"
             property var video: router.currentVideo
@@ -115,7 +180,7 @@ Item {
     }
 
     Component {
-        id: exportPage
+        id: exportPagePlaceholder
         ShellPlaceholder {
             pageName: "ExportView"
             property int candidateCount: router.exportCandidateCount
