@@ -14,6 +14,7 @@ RenderOptions RenderOptions::from(const RenderSettings& settings) {
   o.coldOpenEnabled = settings.coldOpenEnabled;
   o.captionFontScale = settings.captionFontScale;
   o.taglineFontScale = settings.taglineCardFontScale;
+  o.captionsEnabled = settings.captionsEnabled;
   return o;
 }
 
@@ -33,6 +34,7 @@ RenderSettings RenderOptions::settings() const {
   s.accentPalette = accentPalette;
   s.captionFontScale = captionFontScale;
   s.taglineCardFontScale = taglineFontScale;
+  s.captionsEnabled = captionsEnabled;
   return s;
 }
 

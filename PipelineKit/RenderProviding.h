@@ -63,9 +63,10 @@ struct RenderOptions {
   bool coldOpenEnabled = false;  ///< whether a clip's cold open may play as a hook teaser
   double captionFontScale = 1.0;  ///< multiplier of the caption text size
   double taglineFontScale = 1.0;  ///< multiplier of the tagline card text size
+  bool captionsEnabled = true;  ///< false: no captions are burned in, whatever cues are handed in
 
   /// The stored look at the one output format (1080 × 1920, 30 fps): styles, watermark, palette,
-  /// cold open and both scales as `settings` has them (its taglineCardFontScale is taglineFontScale).
+  /// cold open, both scales and the captions switch as `settings` has them (its taglineCardFontScale is taglineFontScale).
   static RenderOptions from(const RenderSettings& settings);
   /// The look a new run starts with: the stored defaults (a default RenderSettings) with cold
   /// opens on.

@@ -153,7 +153,9 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
 
     RenderCandidate renderCandidate{clipId, candidate.startSeconds, candidate.endSeconds, candidate.taglines,
                                     candidate.coldOpen, {}, captionLanguage};
-    if (const auto it = captionSegments.find(clipId); it != captionSegments.end()) renderCandidate.captionSegments = it->second;
+    if (const auto it = captionSegments.find(clipId); options.captionsEnabled && it != captionSegments.end()) {
+      renderCandidate.captionSegments = it->second;
+    }
 
     std::optional<fs::path> cropTrack;
     if (artifactStore.exists(FileName::cropTrack(clipId), videoId)) cropTrack = artifactStore.url(FileName::cropTrack(clipId), videoId);

@@ -63,6 +63,7 @@ RenderOptions ClipRenderService::makeRenderOptions(const RenderSettings& setting
   look.taglineCardStyle =
       edit.taglineEnabled ? edit.taglineStyle.value_or(settings.taglineCardStyle) : TaglineCardStylePreset::none;
   look.coldOpenEnabled = edit.introEnabled && settings.coldOpenEnabled;
+  look.captionsEnabled = edit.captionsEnabled && settings.captionsEnabled;
   look.captionFontScale = edit.captionFontScale.value_or(settings.captionFontScale);
   look.taglineCardFontScale = edit.taglineFontScale.value_or(settings.taglineCardFontScale);
   return RenderOptions::from(look);

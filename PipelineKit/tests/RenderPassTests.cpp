@@ -172,6 +172,20 @@ TEST_F(RenderPassTest, RendersEveryClipIntoPlaceWithItsStillAndRecordsTheLookOfT
   EXPECT_TRUE(log.contains("Pass 6 [Render] completed: 3 succeeded, 0 failed"));
 }
 
+// A look without captions burns none in, whatever cues the caption pass made, and records it, so
+// a later re-render of a clip keeps it bare.
+TEST_F(RenderPassTest, ALookWithoutCaptionsRendersNoneAndRecordsIt) {
+  options.captionsEnabled = false;
+  const auto candidates = std::vector{clip(1, 3)};
+  const std::vector<TranscriptSegment> cues{testing::segment(1.1, 2.2, "hello there")};
+  const auto results = run(candidates, {}, {{idOf(candidates[0]), cues}});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].success);
+  ASSERT_EQ(renderer.clipCalls.size(), 1u);
+  EXPECT_TRUE(renderer.clipCalls[0].candidate.captionSegments.empty());
+  EXPECT_FALSE(store.readVersioned<RenderSettings>(FileName::renderSettings, video.id, 4).captionsEnabled);
+}
+
 // A second render of the same clips reuses the normalised sound and replaces each clip's file
 // and still in one rename: what another reader held open stays readable, the name shows the new
 // file.

@@ -16,6 +16,9 @@
 namespace kelvara::platform {
 namespace {
 
+// The change entry of a commit made by another connection: its tables are unknown.
+constexpr const char* anyTable = "*";
+
 const Logger& logger() {
   static const Logger log("com.kelvaraworks", "Database");
   return log;
@@ -144,6 +147,7 @@ void ObservationCore::refresh(Database& db, std::set<std::string>*& regionSlot, 
 }
 
 bool ObservationCore::isInterestedIn(const std::set<std::string>& tables) const {
+  if (tables.contains(std::string(anyTable))) return true;
   return std::any_of(tables.begin(), tables.end(), [&](const std::string& t) { return region_.count(t) != 0; });
 }
 
@@ -250,6 +254,7 @@ DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool in
     state_->onCommitted = [this] { processCommits(); };
     // Reading the schema fails right away for a file that is not a SQLite database.
     database_->execute("SELECT count(*) FROM sqlite_master");
+    dataVersion_ = database_->fetchValue<std::int64_t>("PRAGMA data_version").value_or(0);
     if (configuration_.foreignKeysEnabled) {
       database_->execute("PRAGMA foreign_keys = ON");
       if (database_->fetchValue<std::int64_t>("PRAGMA foreign_keys").value_or(0) != 1) {
@@ -265,6 +270,12 @@ DatabaseQueue::DatabaseQueue(Passkey, const std::filesystem::path& path, bool in
 }
 
 DatabaseQueue::~DatabaseQueue() {
+  {
+    std::lock_guard lock(checksMutex_);
+    stopping_ = true;
+  }
+  checksWake_.notify_all();
+  if (checks_.joinable()) checks_.join();
   registry_->cancelAll();
   std::lock_guard lock(mutex_);
   database_.reset();
@@ -363,7 +374,41 @@ DatabaseObservation DatabaseQueue::startObservation(detail::ObservationCore::Fet
     }
     registry_->add(core);
   }
+  ensureExternalChangeChecks();
   return DatabaseObservation(core);
+}
+
+void DatabaseQueue::ensureExternalChangeChecks() {
+  if (path_.empty() || configuration_.externalChangeCheck.count() <= 0) return;
+  std::lock_guard lock(checksMutex_);
+  if (checks_.joinable() || stopping_) return;
+  checks_ = std::thread([this] {
+    std::unique_lock lock(checksMutex_);
+    while (!checksWake_.wait_for(lock, configuration_.externalChangeCheck, [this] { return stopping_; })) {
+      lock.unlock();
+      checkExternalChanges();
+      lock.lock();
+    }
+  });
+}
+
+void DatabaseQueue::checkExternalChanges() {
+  std::unique_lock held(mutex_, std::try_to_lock);
+  if (!held.owns_lock()) return;  // an access is running: the next check sees the change
+  owner_.store(std::this_thread::get_id());
+  try {
+    const auto version = database_->fetchValue<std::int64_t>("PRAGMA data_version").value_or(0);
+    if (version != dataVersion_) {
+      dataVersion_ = version;
+      if (!registry_->snapshot().empty()) {
+        state_->committedChanges.push_back({std::string(anyTable)});
+        processCommits();
+      }
+    }
+  } catch (const std::exception& e) {
+    logger().error("Database change check failed: %{public}s", e.what());
+  }
+  owner_.store(std::thread::id());
 }
 
 DatabaseObservation DatabaseQueue::observe(std::string sql, StatementArguments arguments,

@@ -29,12 +29,19 @@
 // rolled-back change. The first value is delivered the same way. Deliveries go through the
 // executor given to observe() (the GUI passes one that posts to its event loop), or, without one,
 // to a thread of the shared worker pool; never on the committing thread, never inside the queue.
+// Commits of other connections to the same file (the command-line tool beside the application)
+// have no hooks here: while observations exist, the queue checks the file's data version every
+// Configuration::externalChangeCheck and, when another connection committed, re-runs every
+// observation once (it cannot know which tables changed). A check never waits for the queue: it
+// is skipped while an access runs and made at the next interval.
 //
 // Thread-safe. Destroying the queue cancels its observations and closes the connection; no access
 // may be running then.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -60,6 +67,8 @@ struct DatabaseConfiguration {
   bool foreignKeysEnabled = true;
   /// How long an access waits for another connection's lock before failing with SQLITE_BUSY.
   std::chrono::milliseconds busyTimeout{10000};
+  /// How often observations look for commits of other connections; zero: never.
+  std::chrono::milliseconds externalChangeCheck{500};
 };
 
 class DatabaseQueue {
@@ -163,6 +172,8 @@ class DatabaseQueue {
   DatabaseObservation startObservation(detail::ObservationCore::Fetch fetch,
                                        std::function<void(std::exception_ptr)> onError, Executor executor);
   void processCommits();
+  void ensureExternalChangeChecks();
+  void checkExternalChanges();
 
   std::filesystem::path path_;
   Configuration configuration_;
@@ -171,6 +182,13 @@ class DatabaseQueue {
   std::shared_ptr<detail::ObservationRegistry> registry_;
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
+
+  // The data version other connections' commits move; touched only while the queue is held.
+  std::int64_t dataVersion_ = 0;
+  std::mutex checksMutex_;
+  std::condition_variable checksWake_;
+  bool stopping_ = false;
+  std::thread checks_;  // last: started on the first observation, joined first
 };
 
 }  // namespace kelvara::platform

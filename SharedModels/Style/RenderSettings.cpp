@@ -17,6 +17,7 @@ platform::Json RenderSettings::toJson() const {
       {"taglineCardFontScale", internal::finiteNumber(taglineCardFontScale, "taglineCardFontScale")},
   };
   json::setOptional(j, "watermarkText", watermarkText);
+  if (!captionsEnabled) j["captionsEnabled"] = false;
   return j;
 }
 
@@ -31,6 +32,7 @@ RenderSettings RenderSettings::fromJson(const platform::Json& j) {
       json::require<AccentPalette>(j, "accentPalette"),
       internal::requireFinite(j, "captionFontScale"),
       internal::optionalFinite(j, "taglineCardFontScale").value_or(1.0),
+      json::optional<bool>(j, "captionsEnabled").value_or(true),
   };
 }
 

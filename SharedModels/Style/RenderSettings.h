@@ -27,13 +27,15 @@ struct RenderSettings {
   AccentPalette accentPalette = AccentPalette::gold();
   double captionFontScale = 1.0;      ///< factor on the caption preset's text size
   double taglineCardFontScale = 1.0;  ///< factor on the tagline card's text size
+  bool captionsEnabled = true;        ///< false: the clips are rendered without captions
 
   /// Every field under its name; "watermarkText" is left out when absent (an empty text is
-  /// written). Throws JsonError when a scale is not finite.
+  /// written), "captionsEnabled" when true (so a captioned look writes what older files hold). Throws JsonError when a scale is not finite.
   platform::Json toJson() const;
   /// Required: schemaVersion (any value), captionStyle and taglineCardStyle (unknown texts read as
   /// boldWord / titleCardWhite), coldOpenEnabled, accentPalette, captionFontScale. Optional:
-  /// watermarkText (missing or null: none), taglineCardFontScale (missing or null: 1.0).
+  /// watermarkText (missing or null: none), taglineCardFontScale (missing or null: 1.0),
+  /// captionsEnabled (missing or null: true).
   /// A missing required key or a wrong JSON type throws JsonError; unknown keys are ignored.
   static RenderSettings fromJson(const platform::Json& json);
 };

@@ -109,6 +109,12 @@ TEST(RenderSettingsJson, Reading) {
       {"taglineCardFontScale 1.4", [](Json& j) { j["taglineCardFontScale"] = 1.4; },
        [](const RenderSettings& s) { EXPECT_EQ(s.taglineCardFontScale, 1.4); }},
       {"text taglineCardFontScale", [](Json& j) { j["taglineCardFontScale"] = "1.4"; }, fails},
+      {"no captionsEnabled", [](Json&) {}, [](const RenderSettings& s) { EXPECT_TRUE(s.captionsEnabled); }},
+      {"captionsEnabled false", [](Json& j) { j["captionsEnabled"] = false; },
+       [](const RenderSettings& s) { EXPECT_FALSE(s.captionsEnabled); }},
+      {"null captionsEnabled", [](Json& j) { j["captionsEnabled"] = nullptr; },
+       [](const RenderSettings& s) { EXPECT_TRUE(s.captionsEnabled); }},
+      {"text captionsEnabled", [](Json& j) { j["captionsEnabled"] = "no"; }, fails},
       {"no watermarkText", [](Json& j) { j.erase("watermarkText"); },
        [](const RenderSettings& s) { EXPECT_FALSE(s.watermarkText); }},
       {"null watermarkText", [](Json& j) { j["watermarkText"] = nullptr; },
@@ -186,6 +192,13 @@ TEST(RenderSettingsJson, WritingAndRoundTrip) {
   RenderSettings marked = plain;
   marked.watermarkText = "";
   EXPECT_EQ(marked.toJson().at("watermarkText"), "");
+
+  // Only a look without captions says so; a captioned one writes what older files hold.
+  EXPECT_FALSE(written.contains("captionsEnabled"));
+  RenderSettings bare = plain;
+  bare.captionsEnabled = false;
+  EXPECT_EQ(bare.toJson().at("captionsEnabled"), false);
+  EXPECT_FALSE(RenderSettings::fromJson(bare.toJson()).captionsEnabled);
 
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     RenderSettings s = plain;

@@ -37,6 +37,7 @@ RenderOptions renderOptionsFor(const ProcessingViewModel::RunSettings& s, double
   look.taglineCardStyle = s.taglineCardStyle;
   look.watermarkText = s.watermarkText;
   look.coldOpenEnabled = s.coldOpenEnabled;
+  look.captionsEnabled = s.captionsEnabled;
   look.captionFontScale = s.captionFontScale;
   look.taglineCardFontScale = taglineFontScale;
   return RenderOptions::from(look);

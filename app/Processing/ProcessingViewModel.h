@@ -100,6 +100,7 @@ class ProcessingViewModel : public QObject, public QQmlParserStatus {
     CaptionStylePreset captionStyle = CaptionStylePreset::boldWord;
     TaglineCardStylePreset taglineCardStyle = TaglineCardStylePreset::titleCardWhite;
     bool coldOpenEnabled = true;
+    bool captionsEnabled = true;
     std::optional<std::string> watermarkText;
     double captionFontScale = 1.0;
     double taglineFontScale = 1.0;

@@ -325,6 +325,33 @@ TEST(ValueObservationTest, AFailedFetchEndsTheObservationThroughItsErrorHandler)
                DatabaseError);
 }
 
+// Another connection to the file (the command-line tool beside the application) commits without
+// our hooks seeing it: the observation still catches up. A queue with the check turned off hears
+// nothing of it.
+TEST(ValueObservationTest, CommitsOfAnotherConnectionReachTheObservation) {
+  const auto file = testing::makeTempDir("observe-other") / "db.sqlite";
+  auto mine = DatabaseQueue::open(file);
+  mine->write([](Database& db) { db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, kind TEXT NOT NULL)"); });
+  DatabaseConfiguration deaf;
+  deaf.externalChangeCheck = std::chrono::milliseconds(0);
+  auto unchecked = DatabaseQueue::open(file, deaf);
+  Collector<std::int64_t> seen;
+  Collector<std::int64_t> unheard;
+  auto observation = mine->observe<std::int64_t>(countItems(), seen.callback());
+  auto other = unchecked->observe<std::int64_t>(countItems(), unheard.callback());
+  ASSERT_TRUE(seen.waitForCount(1));
+
+  auto theirs = DatabaseQueue::open(file);
+  insertItem(*theirs);
+  insertItem(*theirs);
+  ASSERT_TRUE(seen.waitFor([](const std::vector<std::int64_t>& v) { return !v.empty() && v.back() == 2; }));
+  EXPECT_EQ(unheard.values(), std::vector<std::int64_t>{0});
+
+  // Its own commits are still seen as before.
+  insertItem(*mine);
+  ASSERT_TRUE(seen.waitFor([](const std::vector<std::int64_t>& v) { return v.back() == 3; }));
+}
+
 TEST(ValueObservationTest, DestroyingTheQueueEndsItsObservations) {
   auto queue = makeQueue();
   Collector<std::int64_t> seen;

@@ -139,6 +139,15 @@ TEST_F(LibraryModel, ARowAnotherWriterAddsReachesTheListWithoutAReload) {
 
   LibraryStore(lib.database).deleteVideo(imported.id);
   ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 1; }));
+
+  // A connection of its own to the file, as the command-line tool has.
+  ImportedVideo elsewhere;
+  elsewhere.id = VideoID::random();
+  elsewhere.metadata.duration = 12;
+  LibraryStore(platform::DatabaseQueue::open(lib.folder / "kelvara.sqlite"))
+      .insertImportedVideo(lib.folder / "third.mp4", lib.folder / "third.mp4", elsewhere, false);
+  ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 2; }));
+  EXPECT_EQ(model.projects().front().id, elsewhere.id);
 }
 
 TEST_F(LibraryModel, IdsReachQmlAsUpperCaseTextAndTheActiveAnalysisFollowsTheJobs) {

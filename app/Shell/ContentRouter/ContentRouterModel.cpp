@@ -58,6 +58,7 @@ void readLook(const QVariantMap& map, RenderOptions& look) {
   readBool(map, "coldOpenEnabled", look.coldOpenEnabled);
   readWatermark(map, look.watermarkText);
   readNumber(map, "captionFontScale", look.captionFontScale);
+  readBool(map, "captionsEnabled", look.captionsEnabled);
 }
 
 AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {
@@ -544,6 +545,7 @@ QVariantMap ContentRouterModel::processingOptionsMap() const {
       {QStringLiteral("captionStyle"), rawText(o.look.captionStyle)},
       {QStringLiteral("taglineCardStyle"), rawText(o.look.taglineCardStyle)},
       {QStringLiteral("coldOpenEnabled"), o.look.coldOpenEnabled},
+      {QStringLiteral("captionsEnabled"), o.look.captionsEnabled},
       {QStringLiteral("watermarkText"), QString::fromStdString(o.look.watermarkText.value_or(""))},
       {QStringLiteral("captionFontScale"), o.look.captionFontScale},
       {QStringLiteral("taglineFontScale"), o.look.taglineFontScale},

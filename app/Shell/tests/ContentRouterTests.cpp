@@ -420,6 +420,23 @@ TEST_F(Router, ClipIdsHoldingSqlChangeNothingAndNoClipKeepsTheExportClosed) {
   EXPECT_EQ(page(), "CandidatesView");
 }
 
+// The page's map reaches the processing screen's map, captions switch included.
+TEST_F(Router, ThePagesOptionsMapReachesTheProcessingScreensMap) {
+  const LibraryVideo v = lib.addVideo("v");
+  show({v}, v.id);
+  router.startProcessingFromPage({{"captionStyle", "minimalBottom"},
+                                  {"captionsEnabled", false},
+                                  {"clipCount", 5},
+                                  {"maxClipDurationSeconds", 60},
+                                  {"language", "english"}});
+  EXPECT_EQ(page(), "ProcessingView");
+  EXPECT_FALSE(router.runOptions().look.captionsEnabled);
+  const QVariantMap shown = router.processingOptionsMap();
+  EXPECT_EQ(shown.value("captionsEnabled"), QVariant(false));
+  EXPECT_EQ(shown.value("captionStyle").toString(), "minimalBottom");
+  EXPECT_EQ(shown.value("clipCount").toLongLong(), 5);
+}
+
 TEST_F(Router, StartingAnAnalysisHandsTheOptionsToTheProcessingScreen) {
   const LibraryVideo v = lib.addVideo("v");
   show({v}, v.id);
