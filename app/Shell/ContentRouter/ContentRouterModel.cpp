@@ -208,6 +208,8 @@ void ContentRouterModel::finishLoad(std::uint64_t generation, const VideoID& vid
   if (generation != loadGeneration_) return;  // a newer load owns latestJob and isLoadingJob
   isLoadingJob_ = false;
   if (selectedVideoId_ == videoId) latestJob_ = load.failed ? std::nullopt : mostRelevantJob(load.jobs);
+  if (finishRunWhenLoaded_ == videoId && selectedVideoId_ == videoId) clearProcessing();
+  finishRunWhenLoaded_.reset();
   Q_EMIT stateChanged();
 }
 
@@ -237,10 +239,12 @@ void ContentRouterModel::onNotification(const QString& name, const QVariant&, co
   } else if (name == app_notification::pipelineCompleted) {
     const auto id = app_notification::videoId(userInfo);
     if (!id || id != selectedVideoId_) return;
-    clearProcessing();
-    Q_EMIT stateChanged();
-    auto reload = [self = QPointer(this)] {
-      if (self) self->loadLatestJob(self->selectedVideoId_);
+    // The run's state goes once the finished job is loaded: until then the pane has no job to
+    // route by and would show the import page for a moment.
+    auto reload = [self = QPointer(this), id = *id] {
+      if (!self) return;
+      self->finishRunWhenLoaded_ = id;
+      self->loadLatestJob(self->selectedVideoId_);
     };
     if (LibraryOperations* lib = library()) {
       lib->loadProjects(reload);

@@ -222,6 +222,8 @@ class ContentRouterModel : public QObject, public QQmlParserStatus {
   std::optional<std::string> reanalyzeError_;
   std::optional<std::string> cancelError_;
 
+  // The video whose finished run leaves the pane once its jobs are loaded again.
+  std::optional<VideoID> finishRunWhenLoaded_;
   std::uint64_t loadGeneration_ = 0;
   int exportReads_ = 0;
   std::set<VideoID> busyVideos_;

@@ -317,12 +317,18 @@ TEST_F(Router, PipelineCompletedLeavesProcessingOnlyForTheSelectedVideo) {
 
   lib.addJob(a, JobStatus::completed);
   lib.addVideo("imported meanwhile", 800000000);
+  std::vector<std::string> pages{page()};
+  QObject::connect(&router, &ContentRouterModel::stateChanged, &router, [&] {
+    if (pages.back() != page()) pages.push_back(page());
+  });
   post(app_notification::pipelineCompleted, app_notification::videoIdUserInfo(a.id));
-  EXPECT_FALSE(router.processingVideoId().has_value());
   ASSERT_TRUE(waitUntil([&] { return library.projects().size() == 3; })) << "the list is reloaded";
   // The list also follows the library table, so it can be complete before the router's own
   // reload of the video's jobs has come back.
   EXPECT_TRUE(waitUntil([&] { return page() == "CandidatesView"; })) << page();
+  EXPECT_FALSE(router.processingVideoId().has_value());
+  EXPECT_EQ(pages, (std::vector<std::string>{"ProcessingView", "Loading...", "CandidatesView"}))
+      << "never the import page on the way";
   EXPECT_EQ(router.runOptions().clipCount, 6) << "the run options are kept";
 }
 
@@ -334,9 +340,9 @@ TEST_F(Router, AJobReloadHidesEvenAnOpenExportBehindLoading) {
   router.presentExport({});
   ASSERT_TRUE(waitUntil([&] { return router.showExport(); }));
 
-  std::vector<std::string> pages;
+  std::vector<std::string> pages{page()};
   QObject::connect(&router, &ContentRouterModel::stateChanged, &router, [&] {
-    if (pages.empty() || pages.back() != page()) pages.push_back(page());
+    if (pages.back() != page()) pages.push_back(page());
   });
   post(app_notification::pipelineCompleted, app_notification::videoIdUserInfo(v.id));
   ASSERT_TRUE(waitUntil([&] { return pages.size() >= 2; }));
