@@ -3,6 +3,8 @@
 // thread, and Main.qml in a QQmlApplicationEngine, handed to the start at once. Include it in
 // one file of a test executable (it imports the screen modules' static plugins). Tests only.
 
+#include <gtest/gtest.h>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,0 +1,259 @@
+// How long the window's GUI thread goes without turning its event loop while the application
+// works: a 5 ms heartbeat timer on the GUI thread records the longest gap between two of its
+// ticks during three phases, in the real window over the real container (OpenGL on a private
+// Xvfb with llvmpipe, the cloud stand-in on 127.0.0.1, a private keyring session):
+//   import      20 copies of the test video imported through the library (probe, poster, row);
+//   analyze     one of them analysed to the end from its processing screen (all six passes);
+//   scroll      a library of 500 videos scrolled through the sidebar by the mouse wheel.
+// The database, the disk, the keyring and the network are never touched on the GUI thread, so
+// the longest gap should stay under 50 ms. One run of each phase; not a Google Benchmark loop.
+//
+// Recorded 2026-12-27 (dev build, llvmpipe on 15 hardware threads): see the figures printed by
+// the run; the last one is kept here.
+//   (not yet recorded)
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MLEngine/Cloud/DeviceRegistration.h"
+#include "PipelineKit/Storage/LibraryStore.h"
+#include "Platform/Database/DatabaseQueue.h"
+#include "VideoEngine/ImportedVideo.h"
+#include "app/DesignSystem/ControlsStyle.h"
+#include "app/DesignSystem/FontCatalog.h"
+#include "app/Foundation/BackgroundWork.h"
+#include "app/Library/LibraryViewModel.h"
+#include "app/Shell/UserDefaults.h"
+#include "app/tests/MainWindow.h"
+#include "tests/support/StandinProcess.h"
+#include "tests/support/qt/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace kelvara;
+
+// The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
+class Heartbeat {
+ public:
+  Heartbeat() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      ++beats_;
+    });
+  }
+  void start() {
+    longest_ = {};
+    beats_ = 0;
+    last_ = Clock::now();
+    timer_.start();
+  }
+  void stop() { timer_.stop(); }
+  double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+  long beats() const { return beats_; }
+
+ private:
+  QTimer timer_;
+  Clock::time_point last_;
+  Clock::duration longest_{};
+  long beats_ = 0;
+};
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+QObject* findObject(QObject* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  return root->findChild<QObject*>(name);
+}
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "window_responsiveness_bench: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A private session bus and keyring, as the tests have: re-run under scripts/with-test-session.
+  if (std::getenv("KELVARA_BENCH_SESSION") == nullptr) {
+    ::setenv("KELVARA_BENCH_SESSION", "1", 1);
+    const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
+    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(wrapper.c_str(), args.data());
+    return fail("cannot start " + wrapper);
+  }
+  const char* fixtures = std::getenv("KELVARA_FIXTURES_DIR");
+  const fs::path video = fs::path(fixtures ? fixtures : KELVARA_BENCH_FIXTURES_DIR) / "talking-head.mp4";
+  if (!fs::exists(video)) return fail("test video missing: " + video.string() + " (scripts/make-fixtures)");
+
+  kelvara::testing::XvfbServer xvfb;
+  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QSG_RHI_BACKEND", "opengl", 1);
+  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
+  char scratchTemplate[] = "/tmp/kelvara-responsiveness-XXXXXX";
+  const fs::path scratch = ::mkdtemp(scratchTemplate);
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+  fs::create_directories(scratch / "data");
+  fs::create_directories(scratch / "media");
+
+  kelvara::standin::StandinProcess server;
+  ::setenv("KELVARA_CLOUD_BASE_URL", server.baseURL().c_str(), 1);
+
+  int result = 0;
+  {
+    QGuiApplication app(argc, argv);
+    AppWorkers workers;
+    applyControlsStyle();
+    FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // Signed in with credits to spend, past the onboarding.
+    KeychainSessionStore store = KeychainSessionStore::application();
+    store.service += ".bench";
+    store.legacyService += ".bench";
+    DeviceIDStore ids(scratch / "device.json");
+    const std::string device = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    ids.save(device);
+    auto registration = std::make_shared<DeviceRegistration>(ids, store);
+    if (!registration->storeSessionToken(server.issueToken("bench@example.com", device))) return fail("keyring refused the session");
+    server.setBalance("bench@example.com", 10000);
+    UserDefaults defaults(scratch / "config" / "settings.json");
+    defaults.set(QStringLiteral("onboardingComplete"), true);
+
+    AppContainer::Options options;
+    options.defaults = &defaults;
+    options.core.deviceRegistration = registration;
+    options.core.preinstallSpeechModels = false;
+    kelvara::testing::MainWindow main(std::move(options));
+    if (!main.window || !QTest::qWaitForWindowExposed(main.window)) return fail("the window did not show");
+    if (!main.waitUntilStarted(60000) || !main.startup.container()) return fail("the container was not built");
+
+    QObject* navigation = findObject(main.window, QStringLiteral("mainNavigation"));
+    auto library = [&] {
+      return navigation ? qobject_cast<LibraryViewModel*>(
+                              navigation->property("navigation").value<QObject*>()->property("libraryViewModel").value<QObject*>())
+                        : nullptr;
+    };
+    if (!waitFor([&] { return library() != nullptr; }, 20)) return fail("no library view model");
+
+    Heartbeat heartbeat;
+    struct Phase {
+      const char* name;
+      double longestMs;
+      long beats;
+      double seconds;
+    };
+    std::vector<Phase> phases;
+    auto measure = [&](const char* name, const std::function<bool()>& work) {
+      const auto started = Clock::now();
+      heartbeat.start();
+      const bool ok = work();
+      heartbeat.stop();
+      phases.push_back({name, heartbeat.longestMs(), heartbeat.beats(),
+                        std::chrono::duration<double>(Clock::now() - started).count()});
+      const Phase& p = phases.back();
+      std::fprintf(stderr, "window_responsiveness_bench: %s %s: longest gap %.1f ms over %.1f s\n", name,
+                   ok ? "done" : "DID NOT FINISH", p.longestMs, p.seconds);
+      return ok;
+    };
+
+    // Import: 20 files (each its own copy, as duplicates are refused).
+    std::vector<fs::path> files;
+    for (int i = 0; i < 20; ++i) {
+      const fs::path copy = scratch / "media" / ("episode-" + std::to_string(i + 1) + ".mp4");
+      fs::copy_file(video, copy, fs::copy_options::overwrite_existing);
+      files.push_back(copy);
+    }
+    bool imported = false;
+    measure("import 20 files", [&] {
+      library()->importVideos(files, [&] { imported = true; });
+      return waitFor([&] { return imported && library()->projects().size() == 20; }, 600);
+    });
+
+    // Analyze: the newest video, from its page, to the end.
+    QObject* router = nullptr;
+    measure("analyze one video", [&] {
+      const QString id = QString::fromStdString(library()->projects().front().id.uuidString());
+      QMetaObject::invokeMethod(navigation->property("navigation").value<QObject*>(), "selectVideo", Q_ARG(QString, id));
+      if (!waitFor([&] { return (router = findObject(main.window, QStringLiteral("contentRouterModel"))) != nullptr &&
+                                router->property("pageName").toString() == "ImportDetailView"; }, 30)) {
+        return false;
+      }
+      QMetaObject::invokeMethod(router, "startProcessingFromPage",
+                                Q_ARG(QVariantMap, (QVariantMap{{"clipCount", 3}, {"maxClipDurationSeconds", 30},
+                                                                {"language", "english"}})));
+      return waitFor([&] { return router->property("pageName").toString() == "CandidatesView"; }, 900);
+    });
+
+    // Scroll: 480 more rows from a connection of their own, then the wheel over the sidebar.
+    {
+      LibraryStore rows(platform::DatabaseQueue::open(scratch / "data" / "Kelvara" / "kelvara.sqlite"));
+      for (int i = 0; i < 480; ++i) {
+        ImportedVideo row;
+        row.id = VideoID::random();
+        row.metadata.duration = 600 + i;
+        const fs::path file = scratch / "media" / ("archive-" + std::to_string(i) + ".mp4");
+        rows.insertImportedVideo(file, file, row, false);
+      }
+    }
+    measure("scroll 500 videos", [&] {
+      if (!waitFor([&] { return library()->projects().size() == 500; }, 60)) return false;
+      auto* list = qobject_cast<QQuickItem*>(findObject(main.window, QStringLiteral("sidebarVideos")));
+      if (!list) return false;
+      const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+      for (int step = 0; step < 240; ++step) {
+        const int delta = step < 120 ? -120 : 120;
+        QWheelEvent wheel(at, main.window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(main.window, &wheel);
+        QTest::qWait(16);
+      }
+      return true;
+    });
+
+    std::printf("%-20s %12s %8s %9s\n", "phase", "longest gap", "beats", "seconds");
+    double worst = 0;
+    for (const auto& p : phases) {
+      std::printf("%-20s %9.1f ms %8ld %9.1f\n", p.name, p.longestMs, p.beats, p.seconds);
+      worst = std::max(worst, p.longestMs);
+    }
+    std::printf("longest gap overall: %.1f ms (target: under 50 ms)\n", worst);
+    result = phases.size() == 3 ? 0 : 1;
+    store.deleteToken(store.service);
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return result;
+}
