@@ -220,7 +220,30 @@ void LibraryViewModel::applyProjects(std::vector<LibraryVideo> videos) {
   // Newer than any load still under way: such a load's result is dropped.
   ++loadGeneration_;
   if (videos == projects_) return;
+  setProjects(std::move(videos));
+}
+
+void LibraryViewModel::setProjects(std::vector<LibraryVideo> videos) {
   projects_ = std::move(videos);
+  foldedTitles_.clear();
+  foldedTitles_.reserve(projects_.size());
+  for (const auto& v : projects_) foldedTitles_.push_back(QString::fromStdString(v.title).toCaseFolded());
+  refilter(true);
+}
+
+// Every keystroke in the search field and every list change lands here: the titles are folded
+// once per list, and the list QML reads is made once per change, not once per binding.
+void LibraryViewModel::refilter(bool listChanged) {
+  const QString needle = searchText_.toCaseFolded();
+  std::vector<std::size_t> matches;
+  for (std::size_t i = 0; i < projects_.size(); ++i) {
+    if (needle.isEmpty() || foldedTitles_[i].contains(needle)) matches.push_back(i);
+  }
+  if (!listChanged && matches == filteredIndexes_) return;  // a keystroke that shows the same rows
+  filteredIndexes_ = std::move(matches);
+  filteredList_.clear();
+  filteredList_.reserve(static_cast<qsizetype>(filteredIndexes_.size()));
+  for (const std::size_t i : filteredIndexes_) filteredList_.append(QVariant::fromValue(LibraryVideoItem{projects_[i]}));
   Q_EMIT projectsChanged();
 }
 
@@ -231,12 +254,9 @@ void LibraryViewModel::applyActiveProcessing(std::optional<VideoID> id) {
 }
 
 std::vector<LibraryVideo> LibraryViewModel::filteredProjects() const {
-  if (searchText_.isEmpty()) return projects_;
-  const QString needle = searchText_.toCaseFolded();
   std::vector<LibraryVideo> out;
-  for (const auto& v : projects_) {
-    if (QString::fromStdString(v.title).toCaseFolded().contains(needle)) out.push_back(v);
-  }
+  out.reserve(filteredIndexes_.size());
+  for (const std::size_t i : filteredIndexes_) out.push_back(projects_[i]);
   return out;
 }
 
@@ -244,7 +264,7 @@ void LibraryViewModel::setSearchText(const QString& text) {
   if (text == searchText_) return;
   searchText_ = text;
   Q_EMIT searchTextChanged();
-  Q_EMIT projectsChanged();
+  refilter(false);
 }
 
 void LibraryViewModel::setSelectedProject(const std::optional<VideoID>& id) {
@@ -278,8 +298,7 @@ void LibraryViewModel::loadProjects(std::function<void()> done) {
       },
       [guard = QPointer(this), generation, outcome, done = std::move(done)] {
         if (guard && generation == guard->loadGeneration_ && outcome->videos && *outcome->videos != guard->projects_) {
-          guard->projects_ = std::move(*outcome->videos);
-          Q_EMIT guard->projectsChanged();
+          guard->setProjects(std::move(*outcome->videos));
         }
         if (done) done();
       });
@@ -428,7 +447,7 @@ void LibraryViewModel::importVideos(const QList<QUrl>& urls) {
 }
 
 QVariantList LibraryViewModel::projectList() const { return LibraryVideoItem::toList(projects_); }
-QVariantList LibraryViewModel::filteredProjectList() const { return LibraryVideoItem::toList(filteredProjects()); }
+QVariantList LibraryViewModel::filteredProjectList() const { return filteredList_; }
 QString LibraryViewModel::selectedProjectText() const { return optionalIdText(selectedProject_); }
 void LibraryViewModel::setSelectedProjectText(const QString& text) { setSelectedProject(optionalIdFromText(text)); }
 QString LibraryViewModel::lastImportedVideoIdText() const { return optionalIdText(lastImportedVideoId_); }

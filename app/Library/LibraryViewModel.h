@@ -157,6 +157,8 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   void clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done);
   void applyActiveProcessing(std::optional<VideoID> id);
   void applyProjects(std::vector<LibraryVideo> videos);
+  void setProjects(std::vector<LibraryVideo> videos);
+  void refilter(bool listChanged);
   // Starts an observation on a worker (its first read must not hold up the GUI) and keeps its
   // handle in `slot`, unless the services changed meanwhile.
   void startObservation(std::function<platform::DatabaseObservation(platform::Executor)> start,
@@ -164,6 +166,9 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
 
   ServiceHandles services_;
   std::vector<LibraryVideo> projects_;
+  std::vector<QString> foldedTitles_;         // projects_' titles, case-folded
+  std::vector<std::size_t> filteredIndexes_;  // of projects_ matching searchText_
+  QVariantList filteredList_;                 // those, as QML reads them
   QString searchText_;
   std::optional<VideoID> selectedProject_;
   std::optional<VideoID> lastImportedVideoId_;

@@ -33,6 +33,7 @@
 #include "MLEngine/Cloud/DeviceRegistration.h"
 #include "PipelineKit/Storage/LibraryStore.h"
 #include "Platform/Database/DatabaseQueue.h"
+#include "SharedModels/Database/DatabaseManager.h"
 #include "VideoEngine/ImportedVideo.h"
 #include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
 
     // Scroll: 480 more rows from a connection of their own, then the wheel over the sidebar.
     {
-      LibraryStore rows(platform::DatabaseQueue::open(scratch / "data" / "Kelvara" / "kelvara.sqlite"));
+      LibraryStore rows(platform::DatabaseQueue::open(DatabaseManager::databasePath()));
       for (int i = 0; i < 480; ++i) {
         ImportedVideo row;
         row.id = VideoID::random();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlComponent>
@@ -110,6 +112,18 @@ TEST_F(LibraryModel, ListsNewestImportFirstAndSearchesTitlesIgnoringCase) {
     EXPECT_EQ(titles(model.filteredProjects()), c.expected) << c.search.toStdString();
     EXPECT_EQ(model.filteredProjectList().size(), static_cast<qsizetype>(c.expected.size()));
   }
+
+  // A keystroke that shows the same rows tells no one; one that changes them does, once; a new
+  // row is filtered by the search as it stands.
+  model.setSearchText("p");
+  QSignalSpy changes(&model, &LibraryViewModel::projectsChanged);
+  model.setSearchText("pa");
+  EXPECT_EQ(changes.count(), 1);
+  model.setSearchText("pan");
+  EXPECT_EQ(changes.count(), 1) << "still only the panel";
+  lib.addVideo("Pancake stream", 700000400);
+  ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 4; }));
+  EXPECT_EQ(titles(model.filteredProjects()), (std::vector<std::string>{"Pancake stream", "Panel: the URBAN future"}));
 }
 
 TEST_F(LibraryModel, AFailedReloadLogsAndKeepsTheList) {

@@ -1,0 +1,164 @@
+// Loading and filtering a library of 500 videos in the real window (OpenGL on a private Xvfb
+// with llvmpipe): how long the library takes from the view model's load to its 500 rows, and,
+// for each keystroke typed into the sidebar's search field, the time from the key to the next
+// frame on screen (the filter, the list's new rows and their drawing). Target: under 20 ms per
+// keystroke. One measured run; not a Google Benchmark loop.
+//
+// Recorded 2026-12-27 (dev build, llvmpipe on 15 hardware threads):
+//   (not yet recorded)
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "PipelineKit/Storage/LibraryStore.h"
+#include "Platform/Database/DatabaseQueue.h"
+#include "SharedModels/Database/DatabaseManager.h"
+#include "VideoEngine/ImportedVideo.h"
+#include "app/DesignSystem/ControlsStyle.h"
+#include "app/DesignSystem/FontCatalog.h"
+#include "app/Foundation/BackgroundWork.h"
+#include "app/Library/LibraryViewModel.h"
+#include "app/Shell/UserDefaults.h"
+#include "app/tests/MainWindow.h"
+#include "tests/support/qt/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace kelvara;
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "library_filter_bench: %s\n", why.c_str());
+  return 1;
+}
+
+const char* const titleWords[] = {"interview", "podcast", "keynote", "stream", "panel", "lecture", "q&a", "review"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kelvara::testing::XvfbServer xvfb;
+  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QSG_RHI_BACKEND", "opengl", 1);
+  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
+  // The cloud is never reached here; an address nobody listens on keeps it that way.
+  ::setenv("KELVARA_CLOUD_BASE_URL", "http://127.0.0.1:9/", 1);
+  char scratchTemplate[] = "/tmp/kelvara-filter-XXXXXX";
+  const fs::path scratch = ::mkdtemp(scratchTemplate);
+  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+
+  // 500 videos, named the way a podcaster's library is.
+  {
+    LibraryStore rows(DatabaseManager::openDatabase());
+    for (int i = 0; i < 500; ++i) {
+      ImportedVideo row;
+      row.id = VideoID::random();
+      row.metadata.duration = 300 + 7 * i;
+      const std::string title = std::string(titleWords[i % 8]) + " episode " + std::to_string(i + 1);
+      const fs::path file = scratch / "media" / (title + ".mp4");
+      rows.insertImportedVideo(file, file, row, false);
+    }
+  }
+
+  int result = 0;
+  {
+    QGuiApplication app(argc, argv);
+    AppWorkers workers;
+    applyControlsStyle();
+    FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
+    UserDefaults defaults(scratch / "config" / "settings.json");
+    defaults.set(QStringLiteral("onboardingComplete"), true);
+    AppContainer::Options options;
+    options.defaults = &defaults;
+    options.core.preinstallSpeechModels = false;
+    options.core.checkStoredSession = false;
+    kelvara::testing::MainWindow main(std::move(options));
+    if (!main.window || !QTest::qWaitForWindowExposed(main.window)) return fail("the window did not show");
+    if (!main.waitUntilStarted(60000) || !main.startup.container()) return fail("the container was not built");
+
+    QObject* navigation = main.window->findChild<QObject*>(QStringLiteral("mainNavigation"));
+    auto library = [&] {
+      QObject* model = navigation ? navigation->property("navigation").value<QObject*>() : nullptr;
+      return model ? qobject_cast<LibraryViewModel*>(model->property("libraryViewModel").value<QObject*>()) : nullptr;
+    };
+    if (!waitFor([&] { return library() != nullptr && library()->projects().size() == 500; }, 60)) {
+      return fail("the library did not show its 500 videos");
+    }
+
+    // Loading: a reload of the whole library, to its rows in the model.
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+      bool loaded = false;
+      const auto started = Clock::now();
+      library()->loadProjects([&] { loaded = true; });
+      if (!waitFor([&] { return loaded; }, 30)) return fail("a reload did not finish");
+      loads.push_back(ms(Clock::now() - started));
+    }
+
+    // Filtering: each keystroke, from the key to the next frame shown.
+    QQuickItem* field = main.find(QStringLiteral("librarySearchField"));
+    int frames = 0;
+    QObject::connect(main.window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    std::vector<double> keystrokes;
+    const QString typed = QStringLiteral("episode 1");
+    for (int round = 0; round < 3; ++round) {
+      if (field) {
+        main.click(QStringLiteral("librarySearchField"));
+      }
+      for (int i = 0; i <= typed.size(); ++i) {
+        const QString text = i < typed.size() ? typed.left(i + 1) : QString();
+        QTest::qWait(50);  // the previous frame is out
+        const int before = frames;
+        const auto started = Clock::now();
+        if (!field) {
+          // No field to type into: the filter and the list the view would read, without drawing.
+          library()->setSearchText(text);
+          (void)library()->filteredProjectList();
+        } else {
+          if (i < typed.size()) main.type(typed.mid(i, 1));
+          else library()->setSearchText(text);  // clearing the field at the end of a round
+          if (!waitFor([&] { return frames > before; }, 10)) return fail("no frame after a keystroke");
+        }
+        keystrokes.push_back(ms(Clock::now() - started));
+      }
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    const double median = keystrokes[keystrokes.size() / 2];
+    std::sort(loads.begin(), loads.end());
+    std::printf("library of 500: reload %.1f ms (median of 5, max %.1f ms)\n", loads[loads.size() / 2], loads.back());
+    std::printf("keystroke to frame (%zu keystrokes%s): median %.1f ms, max %.1f ms (target: under 20 ms)\n",
+                keystrokes.size(), field ? "" : ", through the model: no search field found", median, keystrokes.back());
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return result;
+}
