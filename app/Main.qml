@@ -55,6 +55,7 @@ ApplicationWindow {
         detailRouter: Component {
             ContentRouter {
                 onImportPageShown: App.reconcileEntitlement()
+                importDetailPage: Component { ImportDetailView {} }
             }
         }
         settingsPanel: Component {

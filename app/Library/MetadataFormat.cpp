@@ -1,5 +1,6 @@
 #include "app/Library/MetadataFormat.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -66,6 +67,13 @@ QString audioLabel(const std::optional<std::optional<AudioFacts>>& facts) {
   }
   if (!a.codecName.isEmpty()) parts << a.codecName.toUpper();
   return parts.isEmpty() ? QStringLiteral("--") : parts.join(QStringLiteral(" · "));
+}
+
+QString importedLabel(const std::optional<QDateTime>& importedAt, const QDateTime& now) {
+  if (!importedAt || !importedAt->isValid()) return QString();
+  if (importedAt->secsTo(now) < 60) return QCoreApplication::translate("MetadataPanel", "Imported just now");
+  return QCoreApplication::translate("MetadataPanel", "Imported %1")
+      .arg(QLocale().toString(importedAt->toLocalTime(), QLocale::ShortFormat));
 }
 
 }  // namespace kelvara::metadata_format

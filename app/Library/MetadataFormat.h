@@ -2,6 +2,7 @@
 // The texts of the video metadata card: duration, resolution, size, codec and audio facts of one
 // library video. Pure functions, any thread.
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -35,5 +36,10 @@ struct AudioFacts {
 /// without a trailing ".0", the codec upper-cased; "No audio" when the file has no audio track
 /// and "--" while the facts are unknown. Facts that are unknown inside a track are left out.
 QString audioLabel(const std::optional<std::optional<AudioFacts>>& facts);
+
+/// The line under the title: "Imported just now" within a minute of `importedAt` (or when the
+/// clock says it is still to come), else "Imported " and the local date and time in the
+/// locale's short form; "" while the time is unknown.
+QString importedLabel(const std::optional<QDateTime>& importedAt, const QDateTime& now);
 
 }  // namespace kelvara::metadata_format

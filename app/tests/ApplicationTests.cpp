@@ -152,7 +152,7 @@ TEST(Application, EachScreenComesFromItsModuleOverTheRealContainer) {
   EXPECT_EQ(loaded("onboardingLayer")->objectName(), "onboardingFlow");
   container.setOnboardingComplete(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("onboardingLayer") == nullptr; }));
-  EXPECT_TRUE(findItem(root, QStringLiteral("placeholder:ImportDetailView"))) << "the router's page for no selection";
+  EXPECT_TRUE(findItem(root, QStringLiteral("importDetailView"))) << "the import module's page for no selection";
 
   auto& center = kelvara::AppNotificationCenter::defaultCenter();
   center.post(kelvara::app_notification::openSettings, QVariant::fromValue(kelvara::SettingsTab::credits));

@@ -155,7 +155,7 @@ TEST_F(MainWindowStart, TheWindowShowsFirstAndItsScreensWaitWhileTheContainerIsB
   ASSERT_TRUE(window.waitUntilStarted());
   ASSERT_TRUE(window.startup.container()) << window.startup.error().toStdString();
   EXPECT_TRUE(window.startup.container()->isSignedIn());
-  EXPECT_TRUE(waitUntil([&] { return window.shows(QStringLiteral("placeholder:ImportDetailView")); }));
+  EXPECT_TRUE(waitUntil([&] { return window.shows(QStringLiteral("importDetailView")); }));
   EXPECT_TRUE(waitUntil([&] { return window.shows(QStringLiteral("footerBalance")); }));
   EXPECT_FALSE(window.find(QStringLiteral("placeholder:Loading...")));
   EXPECT_FALSE(keyring->askedOn(std::this_thread::get_id())) << "a keyring call on the GUI thread";
