@@ -237,7 +237,7 @@ TEST_F(ImportDrop, ADropOfTenMixedItemsImportsTheGoodFilesAndLogsEachFailure) {
   platform::LogCapture log;
   const fs::path good1 = copy("codec-h264.mp4", "good1.mp4");
   const fs::path good2 = copy("container-h264.mkv", "good2.mkv");
-  const fs::path good3 = copy("codec-vp9.mp4", "good3.mp4");
+  const fs::path good3 = copy("container-h264.avi", "good3.avi");
   const fs::path slide = copy("slide.png", "slide.png");        // not a video
   const fs::path corrupt = copy("garbage.mp4", "corrupt.mp4");  // not readable media
   const fs::path locked = copy("codec-h264.mp4", "locked.mp4");
