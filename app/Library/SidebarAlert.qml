@@ -45,7 +45,7 @@ C.Popup {
     contentItem: Column {
         spacing: 14
         Text {
-            objectName: "alertTitle"
+            objectName: "sidebarAlertTitle"
             width: alert.availableWidth
             text: alert.title
             font: DS.font(13, Font.DemiBold)
@@ -54,7 +54,7 @@ C.Popup {
             wrapMode: Text.Wrap
         }
         Text {
-            objectName: "alertMessage"
+            objectName: "sidebarAlertMessage"
             width: alert.availableWidth
             text: alert.message
             font: DS.font(11.5)
@@ -66,7 +66,7 @@ C.Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
             SecondaryButton {
-                objectName: "alertCancel"
+                objectName: "sidebarAlertCancel"
                 height: 28
                 text: alert.cancelText
                 font: DS.font(12, Font.Medium)
@@ -74,7 +74,7 @@ C.Popup {
             }
             C.AbstractButton {
                 id: destructiveButton
-                objectName: "alertDestructive"
+                objectName: "sidebarAlertDestructive"
                 visible: alert.destructiveText !== ""
                 height: 28
                 hoverEnabled: true

@@ -342,14 +342,14 @@ TEST_F(SidebarView, TheContextMenuReanalyzesRestylesAndDeletesThroughTheAlert) {
   ASSERT_TRUE(fs::exists(folder / "video_thumb.jpg"));
   choose(keynote, "menuDelete");
   QQuickItem* title = nullptr;
-  ASSERT_TRUE(view.waitFor([&] { return (title = visiblePopupItem("deleteAlert", "alertTitle")) != nullptr; }));
+  ASSERT_TRUE(view.waitFor([&] { return (title = visiblePopupItem("deleteAlert", "sidebarAlertTitle")) != nullptr; }));
   EXPECT_EQ(title->property("text").toString(), "Delete Video?");
-  EXPECT_EQ(visiblePopupItem("deleteAlert", "alertMessage")->property("text").toString(),
+  EXPECT_EQ(visiblePopupItem("deleteAlert", "sidebarAlertMessage")->property("text").toString(),
             QStringLiteral("This will permanently delete \"Keynote day one\" and all associated artifacts, candidates, "
                            "and processing data."));
   view.wait(300);
   view.saveScreenshot("delete-alert");
-  clickInAlert("deleteAlert", "alertDestructive");
+  clickInAlert("deleteAlert", "sidebarAlertDestructive");
   ASSERT_TRUE(view.waitFor([&] { return row(keynote) == nullptr; }));
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(lib.database->read([&](platform::Database& db) {
@@ -370,8 +370,8 @@ TEST_F(SidebarView, CancellingTheDeleteAlertKeepsTheVideoAndARefusalIsTold) {
   ASSERT_TRUE(controller);
   // The menu's Delete entry (its opening is the GL run's test).
   QMetaObject::invokeMethod(controller, "requestDelete", Q_ARG(QString, idText(panel)));
-  ASSERT_TRUE(view.waitFor([&] { return visiblePopupItem("deleteAlert", "alertCancel") != nullptr; }));
-  clickInAlert("deleteAlert", "alertCancel");
+  ASSERT_TRUE(view.waitFor([&] { return visiblePopupItem("deleteAlert", "sidebarAlertCancel") != nullptr; }));
+  clickInAlert("deleteAlert", "sidebarAlertCancel");
   ASSERT_TRUE(view.waitFor([&] { return !view.object("deleteAlert")->property("visible").toBool(); }));
   view.wait(200);
   EXPECT_TRUE(row(panel));
@@ -381,20 +381,20 @@ TEST_F(SidebarView, CancellingTheDeleteAlertKeepsTheVideoAndARefusalIsTold) {
   lib.addJob(panel, JobStatus::running);
   view.click(row(panel));
   QMetaObject::invokeMethod(controller, "requestDelete", Q_ARG(QString, idText(panel)));
-  ASSERT_TRUE(view.waitFor([&] { return visiblePopupItem("deleteAlert", "alertDestructive") != nullptr; }));
-  clickInAlert("deleteAlert", "alertDestructive");
+  ASSERT_TRUE(view.waitFor([&] { return visiblePopupItem("deleteAlert", "sidebarAlertDestructive") != nullptr; }));
+  clickInAlert("deleteAlert", "sidebarAlertDestructive");
   QQuickItem* message = nullptr;
-  ASSERT_TRUE(view.waitFor([&] { return (message = visiblePopupItem("deleteFailureAlert", "alertMessage")) != nullptr; }));
+  ASSERT_TRUE(view.waitFor([&] { return (message = visiblePopupItem("deleteFailureAlert", "sidebarAlertMessage")) != nullptr; }));
   EXPECT_EQ(message->property("text").toString(),
             QStringLiteral("Its analysis is running. Cancel the analysis before deleting the video."));
-  EXPECT_EQ(visiblePopupItem("deleteFailureAlert", "alertTitle")->property("text").toString(),
+  EXPECT_EQ(visiblePopupItem("deleteFailureAlert", "sidebarAlertTitle")->property("text").toString(),
             QStringLiteral("Couldn\u2019t delete this video"));
   view.wait(300);
   view.saveScreenshot("refused");
   EXPECT_TRUE(row(panel)) << "still listed";
   EXPECT_TRUE(fs::exists(ArtifactStore().directory(panel.id) / "video_thumb.jpg"));
   EXPECT_EQ(navigation.selectedVideoId(), idText(panel)) << "still there, still selected";
-  clickInAlert("deleteFailureAlert", "alertCancel");
+  clickInAlert("deleteFailureAlert", "sidebarAlertCancel");
   ASSERT_TRUE(view.waitFor([&] { return !view.object("deleteFailureAlert")->property("visible").toBool(); }));
 }
 
@@ -405,12 +405,12 @@ TEST_F(SidebarView, EachImportWithDuplicatesRaisesTheNoticeAgain) {
     SCOPED_TRACE(round);
     import({files.at(0)});
     QQuickItem* message = nullptr;
-    ASSERT_TRUE(view.waitFor([&] { return (message = visiblePopupItem("duplicateAlert", "alertMessage")) != nullptr; }));
+    ASSERT_TRUE(view.waitFor([&] { return (message = visiblePopupItem("duplicateAlert", "sidebarAlertMessage")) != nullptr; }));
     EXPECT_EQ(message->property("text").toString(), QStringLiteral("\u201cKeynote day one.mp4\u201d is already in your library."));
-    EXPECT_EQ(visiblePopupItem("duplicateAlert", "alertTitle")->property("text").toString(), "Already in library");
-    EXPECT_EQ(visiblePopupItem("duplicateAlert", "alertCancel")->property("text").toString(), "OK");
+    EXPECT_EQ(visiblePopupItem("duplicateAlert", "sidebarAlertTitle")->property("text").toString(), "Already in library");
+    EXPECT_EQ(visiblePopupItem("duplicateAlert", "sidebarAlertCancel")->property("text").toString(), "OK");
     if (round == 0) view.saveScreenshot("duplicate");
-    clickInAlert("duplicateAlert", "alertCancel");
+    clickInAlert("duplicateAlert", "sidebarAlertCancel");
     ASSERT_TRUE(view.waitFor([&] { return !view.object("duplicateAlert")->property("visible").toBool(); }));
     EXPECT_EQ(model.duplicateImportNotice(), std::nullopt) << "closing clears the notice";
   }
@@ -473,6 +473,82 @@ TEST_F(SidebarView, TheRailShowsTheSameRowsAndItsIconsAndCollapsesBack) {
   ASSERT_TRUE(view.waitFor([&] { return view.item("frame")->width() == 248 && view.item("sidebarColumn")->isVisible(); }));
   view.key(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_TRUE(navigation.sidebarCollapsed()) << "and back, from the rail's button";
+}
+
+
+TEST_F(SidebarView, WithoutALibraryModelTheColumnIsEmptyAndTheRailShowsOnlyItsIcons) {
+  ASSERT_TRUE(app.installIn(*view.window().engine()));
+  ASSERT_NE(view.loadSource(scene, {{"nav", QVariant::fromValue(static_cast<QObject*>(&navigation))}}), nullptr);
+  EXPECT_FALSE(view.item("sidebarSearch")->isVisible()) << "no filter field without the model";
+  EXPECT_EQ(textOf(view.root(), "libraryCount"), "0");
+  EXPECT_EQ(view.item("sidebarVideos")->property("count").toInt(), 0);
+  EXPECT_TRUE(view.item("sidebarToggle")->isVisible());
+  EXPECT_TRUE(view.item("sidebarImport")->isVisible());
+  auto* controller = view.item("sidebarView")->property("controller").value<QObject*>();
+  QMetaObject::invokeMethod(controller, "requestDelete", Q_ARG(QString, QStringLiteral("0F5C3A52-6C1E-4D47-9B3F-1A2B3C4D5E6F")));
+  EXPECT_FALSE(view.object("deleteAlert")->property("shown").toBool()) << "Delete does nothing";
+
+  navigation.toggleSidebar();
+  ASSERT_TRUE(view.waitFor([&] { return view.item("sidebarRail")->isVisible(); }));
+  EXPECT_EQ(view.item("railVideos")->property("count").toInt(), 0);
+  for (const char* icon : {"railToggle", "railImport", "railSignIn", "railSettings"}) EXPECT_TRUE(view.item(icon)->isVisible()) << icon;
+}
+
+// The small controls: a one-character key cap keeps 18 × 18; a navigation button shows the hover
+// fill under the pointer and the stronger pressed fill while pressed; the icon button brightens.
+TEST_F(SidebarView, TheControlsKeepTheirSizesAndFills) {
+  const QByteArray controls = R"(
+import QtQuick
+import QtQuick.Controls
+import Kelvara.Library
+Item {
+    width: 300
+    height: 200
+    KeyboardBadge { objectName: "badge"; x: 10; y: 10; text: "I" }
+    Button {
+        id: nav
+        objectName: "nav"
+        x: 10
+        y: 50
+        width: 200
+        height: 30
+        hoverEnabled: true
+        background: SidebarNavButtonStyle { control: nav }
+        contentItem: Item {}
+    }
+    FooterIconButton { objectName: "gear"; x: 10; y: 120; systemName: "gear"; help: "Settings" }
+}
+)";
+  ASSERT_NE(view.loadSource(controls), nullptr);
+  QQuickItem* badge = view.item("badge");
+  EXPECT_GE(badge->width(), 18);
+  EXPECT_GE(badge->height(), 18);
+  EXPECT_TRUE(colorNear(view.pixelAt(badge, {3, 9}), DSColor::bg3.toQColor(), 3)) << describe(view.pixelAt(badge, {3, 9}));
+
+  QQuickItem* nav = view.item("nav");
+  const QColor bg(18, 24, 33);
+  view.hoverAway();
+  view.wait(300);
+  EXPECT_TRUE(colorNear(view.pixelAt(nav, {100, 15}), bg, 2)) << "clear at rest";
+  view.hover(nav);
+  EXPECT_TRUE(view.waitFor([&] { return colorNear(view.pixelAt(nav, {100, 15}), compositeOver(QColor(255, 255, 255, 10), bg), 2); }, 2000))
+      << describe(view.pixelAt(nav, {100, 15}));
+  view.press(nav);
+  EXPECT_TRUE(colorNear(view.pixelAt(nav, {100, 15}), compositeOver(QColor(255, 255, 255, 20), bg), 2))
+      << "pressed, at once: " << describe(view.pixelAt(nav, {100, 15}));
+  view.release(nav);
+
+  QQuickItem* gear = view.item("gear");
+  EXPECT_EQ(gear->width(), 22);
+  EXPECT_EQ(gear->height(), 22);
+  view.hoverAway();
+  view.wait(300);
+  const QColor restTint = view.closestIn(gear, QRectF(0, 0, 22, 22), DSColor::textTertiary.toQColor());
+  EXPECT_TRUE(colorNear(restTint, DSColor::textTertiary.toQColor(), 12)) << describe(restTint);
+  view.hover(gear);
+  view.wait(400);
+  const QColor hoverTint = view.closestIn(gear, QRectF(0, 0, 22, 22), DSColor::textPrimary.toQColor());
+  EXPECT_TRUE(colorNear(hoverTint, DSColor::textPrimary.toQColor(), 12)) << describe(hoverTint);
 }
 
 }  // namespace
