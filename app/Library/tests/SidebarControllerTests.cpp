@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 #include <optional>
 
 #include "app/DesignSystem/PlaceholderPalettes.h"
+#include "app/DesignSystem/SymbolPainter.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Library/LibraryViewModel.h"
 #include "app/Library/SidebarController.h"
@@ -93,6 +96,31 @@ TEST(SidebarRules, ARowCarriesThePosterOnlyWhenRecordedAndTheIdsPlaceholderLook)
   row = sidebar::row(v);
   const fs::path expected = ArtifactStore::defaultBaseDirectory() / "00000000-0000-0000-0000-000000000000" / "video_thumb.jpg";
   EXPECT_EQ(row.value("poster").toUrl(), QUrl::fromLocalFile(QString::fromStdString(expected.string())));
+}
+
+// Every symbol the sidebar names is in the icon table and draws inside its square (a misspelt
+// name would draw nothing, silently).
+TEST(SidebarRules, EverySymbolTheSidebarNamesDrawsInsideItsSquare) {
+  for (const char* name : {"plus", "sidebar.leading", "magnifyingglass", "arrow.clockwise", "paintbrush", "trash",
+                           "person.crop.circle.badge.plus", "gear"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SymbolPainter::has(name));
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      SymbolPainter::paint(p, name, QRectF(10, 10, 20, 20), Qt::white, SymbolWeight::regular);
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (qAlpha(image.pixel(x, y)) < 32) continue;
+        (x >= 8 && x < 32 && y >= 8 && y < 32 ? inside : outside) += 1;
+      }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 // A sidebar over a real library of three videos, with the window's navigation.

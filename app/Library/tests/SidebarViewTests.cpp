@@ -440,6 +440,8 @@ TEST_F(SidebarView, TheRailShowsTheSameRowsAndItsIconsAndCollapsesBack) {
   // Signed out, settings closed: the sign-in icon; it posts "presentSignIn".
   QQuickItem* signIn = view.item("railSignIn");
   EXPECT_TRUE(signIn->isVisible());
+  EXPECT_EQ(signIn->property("tip").toString(), "Sign in");
+  EXPECT_EQ(view.item("railToggle")->property("text").toString(), "Toggle Sidebar");
   posted.clear();
   view.click(signIn);
   view.click(view.item("railImport"));
