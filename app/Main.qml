@@ -43,7 +43,7 @@ ApplicationWindow {
             LibraryViewModel {}
         }
         sidebar: Component {
-            PlaceholderSidebar {
+            SidebarView {
                 footer: Component {
                     AccountFooter {
                         entitlement: App.entitlement

@@ -277,6 +277,82 @@ void checkmarkSeal(QPainter& p, const QRectF& r, const QColor& c, double stroke)
   polyline(p, r, {{0.32, 0.5}, {0.45, 0.63}, {0.68, 0.38}});
 }
 
+// ---- Library sidebar ----
+
+void plus(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.5, 0.14), unit(r, 0.5, 0.86));
+  p.drawLine(unit(r, 0.14, 0.5), unit(r, 0.86, 0.5));
+}
+
+// A window outline with its leading column marked off.
+void sidebarLeading(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawRoundedRect(unitRect(r, 0.06, 0.16, 0.88, 0.68), r.width() * 0.14, r.width() * 0.14);
+  p.drawLine(unit(r, 0.38, 0.18), unit(r, 0.38, 0.82));
+  p.setPen(strokePen(c, stroke * 0.8));
+  for (double y : {0.34, 0.46, 0.58}) p.drawLine(unit(r, 0.16, y), unit(r, 0.27, y));
+}
+
+void magnifyingGlass(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawEllipse(unit(r, 0.42, 0.42), r.width() * 0.29, r.width() * 0.29);
+  p.setPen(strokePen(c, stroke * 1.3));
+  p.drawLine(unit(r, 0.64, 0.64), unit(r, 0.88, 0.88));
+}
+
+// An open ring turning clockwise, its head at the top.
+void arrowClockwise(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const QPointF centre = r.center();
+  const double radius = r.width() * 0.36;
+  auto at = [&](double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return centre + QPointF(std::cos(a), -std::sin(a)) * radius;
+  };
+  QPainterPath arc;
+  arc.moveTo(at(70));
+  for (int i = 1; i <= 40; ++i) arc.lineTo(at(70 + 290.0 * i / 40));
+  p.drawPath(arc);
+  const QPointF tip = at(70) + QPointF(r.width() * 0.1, r.width() * 0.02);
+  QPolygonF head{tip, tip + QPointF(-r.width() * 0.2, -r.width() * 0.12), tip + QPointF(-r.width() * 0.14, r.width() * 0.16)};
+  p.save();
+  p.setPen(strokePen(c, stroke * 0.5));
+  p.setBrush(c);
+  p.drawPolygon(head);
+  p.restore();
+}
+
+// A handle running down to the left into a filled brush tip.
+void paintbrush(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.86, 0.14), unit(r, 0.46, 0.54));
+  QPainterPath tip;
+  tip.moveTo(unit(r, 0.5, 0.62));
+  tip.cubicTo(unit(r, 0.46, 0.86), unit(r, 0.24, 0.9), unit(r, 0.12, 0.88));
+  tip.cubicTo(unit(r, 0.2, 0.8), unit(r, 0.2, 0.6), unit(r, 0.38, 0.5));
+  tip.closeSubpath();
+  p.setBrush(c);
+  p.drawPath(tip);
+}
+
+void trash(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.14, 0.24), unit(r, 0.86, 0.24));
+  polyline(p, r, {{0.38, 0.24}, {0.4, 0.12}, {0.6, 0.12}, {0.62, 0.24}});
+  polyline(p, r, {{0.22, 0.24}, {0.27, 0.88}, {0.73, 0.88}, {0.78, 0.24}});
+  p.setPen(strokePen(c, stroke * 0.8));
+  for (double x : {0.41, 0.59}) p.drawLine(unit(r, x, 0.38), unit(r, x, 0.74));
+}
+
+// The person in a circle with a plus badge at the bottom right.
+void personBadgePlus(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  personCropCircle(p, unitRect(r, 0, 0, 0.76, 0.76), c, stroke);
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.82, 0.62), unit(r, 0.82, 0.98));
+  p.drawLine(unit(r, 0.64, 0.8), unit(r, 1.0, 0.8));
+}
+
 struct Entry {
   std::string_view name;
   Glyph glyph;
@@ -306,6 +382,14 @@ constexpr Entry table[] = {
     {"square.and.arrow.down", squareAndArrowDown},
     {"wand.and.stars", wandAndStars},
     {"checkmark.seal", checkmarkSeal},
+    // The library sidebar.
+    {"plus", plus},
+    {"sidebar.leading", sidebarLeading},
+    {"magnifyingglass", magnifyingGlass},
+    {"arrow.clockwise", arrowClockwise},
+    {"paintbrush", paintbrush},
+    {"trash", trash},
+    {"person.crop.circle.badge.plus", personBadgePlus},
 };
 
 Glyph find(std::string_view name) {

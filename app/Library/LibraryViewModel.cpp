@@ -394,6 +394,22 @@ void LibraryViewModel::deleteProject(const QString& id) {
   }
 }
 
+void LibraryViewModel::setVideoToDelete(const std::optional<LibraryVideo>& video) {
+  if (video == videoToDelete_) return;
+  videoToDelete_ = video;
+  Q_EMIT deleteConfirmationChanged();
+}
+
+void LibraryViewModel::setShowDeleteConfirmation(bool show) {
+  if (show == showDeleteConfirmation_) return;
+  showDeleteConfirmation_ = show;
+  Q_EMIT deleteConfirmationChanged();
+}
+
+QVariant LibraryViewModel::videoToDeleteItem() const {
+  return videoToDelete_ ? QVariant::fromValue(LibraryVideoItem{*videoToDelete_}) : QVariant();
+}
+
 void LibraryViewModel::setDuplicateImportNotice(const std::optional<std::string>& notice) {
   if (notice == duplicateImportNotice_) return;
   duplicateImportNotice_ = notice;

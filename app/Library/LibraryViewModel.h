@@ -41,6 +41,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantList>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -85,6 +86,9 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
   /// The "Already in library" alert's text, "" for none; the sidebar sets it back to "".
   Q_PROPERTY(QString duplicateImportNotice READ duplicateImportNoticeText WRITE setDuplicateImportNoticeText NOTIFY duplicateImportNoticeChanged)
+  /// The "Delete Video?" alert is up for videoToDelete (a LibraryVideoItem, or undefined).
+  Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY deleteConfirmationChanged)
+  Q_PROPERTY(QVariant videoToDelete READ videoToDeleteItem NOTIFY deleteConfirmationChanged)
 
  public:
   explicit LibraryViewModel(QObject* parent = nullptr);
@@ -108,6 +112,11 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   bool isImporting() const { return pendingImports_ > 0; }
   const std::optional<std::string>& duplicateImportNotice() const { return duplicateImportNotice_; }
   void setDuplicateImportNotice(const std::optional<std::string>& notice);
+  /// The video the delete alert asks about; kept after the alert closes until replaced.
+  const std::optional<LibraryVideo>& videoToDelete() const { return videoToDelete_; }
+  void setVideoToDelete(const std::optional<LibraryVideo>& video);
+  bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
+  void setShowDeleteConfirmation(bool show);
 
   /// Imports the files (local paths, in order); `done` runs once the call's results are applied.
   void importVideos(std::vector<std::filesystem::path> files, std::function<void()> done = {});
@@ -142,6 +151,7 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   QString activeProcessingVideoIdText() const;
   QString duplicateImportNoticeText() const;
   void setDuplicateImportNoticeText(const QString& text);
+  QVariant videoToDeleteItem() const;
 
  Q_SIGNALS:
   void servicesChanged();
@@ -152,6 +162,7 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   void activeProcessingVideoIdChanged();
   void isImportingChanged();
   void duplicateImportNoticeChanged();
+  void deleteConfirmationChanged();
 
  private:
   void clearAnalysis(const LibraryVideo& video, const char* logLine, Completion done);
@@ -174,6 +185,8 @@ class LibraryViewModel : public QObject, public QQmlParserStatus, public Library
   std::optional<VideoID> lastImportedVideoId_;
   std::optional<VideoID> activeProcessingVideoId_;
   std::optional<std::string> duplicateImportNotice_;
+  std::optional<LibraryVideo> videoToDelete_;
+  bool showDeleteConfirmation_ = false;
   int pendingImports_ = 0;
   std::uint64_t importsStarted_ = 0;
   std::uint64_t importsEnded_ = 0;

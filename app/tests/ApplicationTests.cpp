@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/DesignSystem/DSColor.h"
+#include "app/DesignSystem/VisualEffectView.h"
 #include "app/Shell/UserDefaults.h"
 #include "app/AppWiring.h"
 #include "app/Shell/AppContainer.h"
@@ -38,14 +39,15 @@ std::filesystem::path shotPath(const char* name) {
 }
 
 // The window with the onboarding done: the menu bar along the top, the sidebar (248 points) on
-// the sidebar background, the divider, and the detail area on the pane background.
+// the sidebar material over the pane background, the divider, and the detail area on the pane
+// background.
 void expectNavigationWindow(const QImage& frame, int menuBarHeight) {
   ASSERT_EQ(frame.size(), QSize(1280, 800));
-  const QColor bg0 = DSColor::bg0.toQColor();
   const QColor bg1 = DSColor::bg1.toQColor();
+  const QColor sidebar = compositeOver(VisualEffectView::tintFor(QStringLiteral("sidebar")), bg1);
   EXPECT_TRUE(colorNear(frame.pixelColor(1270, 790), bg1, 2)) << describe(frame.pixelColor(1270, 790));
-  EXPECT_TRUE(colorNear(frame.pixelColor(120, 400), bg0, 2)) << describe(frame.pixelColor(120, 400));
-  EXPECT_TRUE(colorNear(frame.pixelColor(247, 400), bg0, 2));
+  EXPECT_TRUE(colorNear(frame.pixelColor(120, 400), sidebar, 2)) << describe(frame.pixelColor(120, 400));
+  EXPECT_TRUE(colorNear(frame.pixelColor(247, 400), sidebar, 2));
   EXPECT_GT(frame.pixelColor(248, menuBarHeight + 2).green(), bg1.green() + 10) << "the divider's bright top";
   EXPECT_TRUE(colorNear(frame.pixelColor(249, 400), bg1, 2));
   // The menu titles are drawn in light text on the menu bar.

@@ -83,6 +83,10 @@ TEST_F(JapaneseWindow, TheMenuBarKeepsItsHeightAndTheSidebarSpeaksJapanese) {
   const QString label = signIn->property("text").toString();
   EXPECT_NE(label, QStringLiteral("Sign in"));
   EXPECT_FALSE(label.isEmpty());
+  QQuickItem* import = find(window, "sidebarImportLabel");
+  ASSERT_TRUE(import);
+  EXPECT_EQ(import->property("text").toString(), QStringLiteral("新規インポート"));
+  EXPECT_EQ(find(window, "searchPlaceholder")->property("text").toString(), QStringLiteral("ライブラリを絞り込む"));
   QTest::qWait(200);
   window->grabWindow().save(QString::fromStdString(shotPath("MainWindow").string()));
 }

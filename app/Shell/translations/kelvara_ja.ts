@@ -179,4 +179,76 @@
         <translation>最初に無料の %1 クレジットが付きます。</translation>
     </message>
 </context>
+<context>
+    <name>SidebarView</name>
+    <message>
+        <source>New Import</source>
+        <translation>新規インポート</translation>
+    </message>
+    <message>
+        <source>LIBRARY</source>
+        <translation>ライブラリ</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>サインイン</translation>
+    </message>
+    <message>
+        <source>Delete Video?</source>
+        <translation>ビデオを削除しますか？</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Couldn’t delete this video</source>
+        <translation>このビデオを削除できませんでした</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Already in library</source>
+        <translation>すでにライブラリにあります</translation>
+    </message>
+    <message>
+        <source>This will permanently delete "%1" and all associated artifacts, candidates, and processing data.</source>
+        <translation>"%1" と、関連するすべての生成物、候補、処理データが完全に削除されます。</translation>
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Filter library</source>
+        <translation>ライブラリを絞り込む</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarToggleButton</name>
+    <message>
+        <source>Toggle Sidebar</source>
+        <translation>サイドバーの表示を切り替え</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarMenu</name>
+    <message>
+        <source>Re-analyze…</source>
+        <translation>再分析…</translation>
+    </message>
+    <message>
+        <source>Restyle…</source>
+        <translation>スタイルを変更…</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+</context>
 </TS>

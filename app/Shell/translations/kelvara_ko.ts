@@ -179,4 +179,76 @@
         <translation>무료 크레딧 %1개로 시작합니다.</translation>
     </message>
 </context>
+<context>
+    <name>SidebarView</name>
+    <message>
+        <source>New Import</source>
+        <translation>새로 가져오기</translation>
+    </message>
+    <message>
+        <source>LIBRARY</source>
+        <translation>라이브러리</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>로그인</translation>
+    </message>
+    <message>
+        <source>Delete Video?</source>
+        <translation>동영상을 삭제할까요?</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>삭제</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Couldn’t delete this video</source>
+        <translation>이 동영상을 삭제할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>Already in library</source>
+        <translation>이미 라이브러리에 있음</translation>
+    </message>
+    <message>
+        <source>This will permanently delete "%1" and all associated artifacts, candidates, and processing data.</source>
+        <translation>"%1" 및 관련된 모든 생성물, 후보, 처리 데이터가 영구적으로 삭제됩니다.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Filter library</source>
+        <translation>라이브러리 필터</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarToggleButton</name>
+    <message>
+        <source>Toggle Sidebar</source>
+        <translation>사이드바 전환</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarMenu</name>
+    <message>
+        <source>Re-analyze…</source>
+        <translation>다시 분석…</translation>
+    </message>
+    <message>
+        <source>Restyle…</source>
+        <translation>스타일 변경…</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>삭제</translation>
+    </message>
+</context>
 </TS>

@@ -179,4 +179,76 @@
         <translation>你将获得 %1 个免费点数。</translation>
     </message>
 </context>
+<context>
+    <name>SidebarView</name>
+    <message>
+        <source>New Import</source>
+        <translation>新建导入</translation>
+    </message>
+    <message>
+        <source>LIBRARY</source>
+        <translation>资料库</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Delete Video?</source>
+        <translation>删除视频？</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Couldn’t delete this video</source>
+        <translation>无法删除此视频</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <source>Already in library</source>
+        <translation>已在资料库中</translation>
+    </message>
+    <message>
+        <source>This will permanently delete "%1" and all associated artifacts, candidates, and processing data.</source>
+        <translation>这将永久删除"%1"及其所有相关产物、候选片段和处理数据。</translation>
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Filter library</source>
+        <translation>筛选资料库</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarToggleButton</name>
+    <message>
+        <source>Toggle Sidebar</source>
+        <translation>切换边栏</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarMenu</name>
+    <message>
+        <source>Re-analyze…</source>
+        <translation>重新分析…</translation>
+    </message>
+    <message>
+        <source>Restyle…</source>
+        <translation>更改样式…</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+</context>
 </TS>

@@ -179,4 +179,76 @@
         <translation>你將獲得 %1 點免費點數。</translation>
     </message>
 </context>
+<context>
+    <name>SidebarView</name>
+    <message>
+        <source>New Import</source>
+        <translation>新增匯入</translation>
+    </message>
+    <message>
+        <source>LIBRARY</source>
+        <translation>資料庫</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Delete Video?</source>
+        <translation>刪除影片？</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Couldn’t delete this video</source>
+        <translation>無法刪除此影片</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <source>Already in library</source>
+        <translation>已在資料庫中</translation>
+    </message>
+    <message>
+        <source>This will permanently delete "%1" and all associated artifacts, candidates, and processing data.</source>
+        <translation>這將永久刪除"%1"及其所有相關產物、候選片段和處理資料。</translation>
+    </message>
+</context>
+<context>
+    <name>SearchField</name>
+    <message>
+        <source>Filter library</source>
+        <translation>篩選資料庫</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarToggleButton</name>
+    <message>
+        <source>Toggle Sidebar</source>
+        <translation>切換側邊欄</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarMenu</name>
+    <message>
+        <source>Re-analyze…</source>
+        <translation>重新分析…</translation>
+    </message>
+    <message>
+        <source>Restyle…</source>
+        <translation>變更樣式…</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>刪除</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,106 @@
+import QtQuick
+import Kelvara.DesignSystem
+
+// One row of the sidebar's list, 44 high: the 32 × 32 poster (or its placeholder), the title and
+// the duration. Selected: the accent-soft shape with its glow and the accent bar just left of
+// it; hovered: the hover fill. The whole row takes clicks; a secondary click asks for the menu.
+//   video   a row map of SidebarController (id, title, duration, poster, palette, seed)
+Item {
+    id: row
+
+    property var video: ({})
+    property bool isSelected: false
+    readonly property bool isHovered: hover.hovered
+    signal clicked()
+    signal contextMenuRequested(point position)
+
+    implicitHeight: 44
+    Accessible.role: Accessible.ListItem
+    Accessible.name: video.title || ""
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+
+    // The selection's shape and glow, then the hover fill under the pointer.
+    ContinuousRect {
+        objectName: "rowSelectedFill"
+        anchors.fill: parent
+        radius: 7
+        fillColor: DS.accentSoft
+        shadowColor: Qt.rgba(DS.accentGlow.r, DS.accentGlow.g, DS.accentGlow.b, DS.accentGlow.a * 0.45)
+        shadowRadius: 8
+        opacity: row.isSelected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
+    }
+    ContinuousRect {
+        objectName: "rowHoverFill"
+        anchors.fill: parent
+        radius: 7
+        fillColor: DS.white04
+        opacity: row.isHovered && !row.isSelected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: DS.hoverDuration; easing: DS.hoverEasing } }
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 9
+
+        ThumbFrame {
+            objectName: "rowPoster"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            imagePath: row.video.poster || ""
+            palette: row.video.palette || []
+            seed: row.video.seed || 0
+            ratio: 1
+            cornerRadius: 6
+            outerClipRadius: 5
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 32 - parent.spacing
+            spacing: 2
+            Text {
+                objectName: "rowTitle"
+                width: parent.width
+                text: row.video.title || ""
+                font: DS.font(12.5, Font.DemiBold)
+                color: DS.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "rowDuration"
+                visible: text !== ""
+                text: row.video.duration || ""
+                font: DS.monoFont(10.5)
+                color: DS.white28
+            }
+        }
+    }
+
+    // The bar stands in the list's side inset, just left of the selection's shape.
+    Rectangle {
+        objectName: "rowSelectionBar"
+        x: -6
+        y: 8
+        width: 3
+        height: row.height - 16
+        radius: 2
+        color: DS.accent
+        opacity: row.isSelected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
+    }
+
+    HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: row.clicked()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (point) => row.contextMenuRequested(point.position)
+    }
+}

@@ -1,0 +1,239 @@
+// The sidebar's rules: duration texts, the delete message, the rail's sign-in icon, keyboard
+// steps through the rows, the row a video becomes, and what a delete leaves selected, over a
+// real library model on a scratch SQLite file.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "app/DesignSystem/PlaceholderPalettes.h"
+#include "app/DesignSystem/SymbolPainter.h"
+#include "app/Foundation/AppNotifications.h"
+#include "app/Library/LibraryViewModel.h"
+#include "app/Library/SidebarController.h"
+#include "app/Library/tests/LibraryServices.h"
+#include "app/Shell/MainNavigationModel.h"
+#include "tests/support/ScratchLibrary.h"
+#include "tests/support/qt/EventLoopWait.h"
+
+namespace kelvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SidebarRules, DurationTextTruncatesAndNeverPadsTheMinutes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::optional<double> seconds;
+    const char* text;
+  } cases[] = {
+      {0, "0:00"},     {59.9, "0:59"},  {60, "1:00"},   {125, "2:05"},  {3725, "62:05"},
+      {-0.5, "0:00"},  {-65, ""},       {std::nullopt, ""}, {nan, ""},  {inf, ""},
+      {-inf, ""},      {1e300, ""},     {9.3e18, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds ? std::to_string(*c.seconds) : "none");
+    EXPECT_EQ(sidebar::durationText(c.seconds), QString::fromUtf8(c.text));
+  }
+}
+
+TEST(SidebarRules, TheDeleteMessageNamesTheTitleInStraightQuotes) {
+  EXPECT_EQ(sidebar::deleteMessage(QStringLiteral("Talk \u201cone\u201d %1")),
+            QStringLiteral("This will permanently delete \"Talk \u201cone\u201d %1\" and all associated artifacts, "
+                           "candidates, and processing data."));
+}
+
+TEST(SidebarRules, TheRailOffersSignInOnlyWhenSignedOutWithTheSettingsClosed) {
+  EXPECT_TRUE(sidebar::railShowsSignIn(false, false));
+  EXPECT_FALSE(sidebar::railShowsSignIn(true, false));
+  EXPECT_FALSE(sidebar::railShowsSignIn(false, true));
+  EXPECT_FALSE(sidebar::railShowsSignIn(true, true));
+}
+
+TEST(SidebarRules, KeyboardStepsStopAtTheEndsAndStartFromTheEdgeWithoutASelection) {
+  const QStringList ids{"A", "B", "C"};
+  const struct {
+    QString current;
+    int step;
+    QString next;
+  } cases[] = {
+      {"B", 1, "C"}, {"B", -1, "A"}, {"C", 1, "C"}, {"A", -1, "A"}, {"", 1, "A"}, {"", -1, "C"}, {"gone", 1, "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.current + " " + QString::number(c.step)).toStdString());
+    EXPECT_EQ(sidebar::neighbour(ids, c.current, c.step), c.next);
+  }
+  EXPECT_EQ(sidebar::neighbour({}, "A", 1), "");
+}
+
+TEST(SidebarRules, ARowCarriesThePosterOnlyWhenRecordedAndTheIdsPlaceholderLook) {
+  LibraryVideo v;
+  v.id = VideoID(*Uuid::parse("00000000-0000-0000-0000-000000000000"));
+  v.title = "Keynote";
+  v.durationSeconds = 3725;
+  QVariantMap row = sidebar::row(v);
+  EXPECT_EQ(row.value("id").toString(), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(row.value("title").toString(), "Keynote");
+  EXPECT_EQ(row.value("duration").toString(), "62:05");
+  EXPECT_TRUE(row.value("poster").toUrl().isEmpty()) << "no poster recorded";
+  // The nil id hashes to 0x88201fb960ff6465: palette 5, and the seed's low 32 bits.
+  EXPECT_EQ(row.value("seed").toDouble(), double(0x60ff6465));
+  const QVariantList palette = row.value("palette").toList();
+  ASSERT_EQ(palette.size(), 3);
+  EXPECT_EQ(palette.at(0).value<QColor>(), placeholderPalettes().at(5).at(0).toQColor());
+  EXPECT_EQ(palette.at(2).value<QColor>(), placeholderPalettes().at(5).at(2).toQColor());
+
+  v.thumbnailPath = "../../elsewhere.jpg";  // the stored text is never a path
+  row = sidebar::row(v);
+  const fs::path expected = ArtifactStore::defaultBaseDirectory() / "00000000-0000-0000-0000-000000000000" / "video_thumb.jpg";
+  EXPECT_EQ(row.value("poster").toUrl(), QUrl::fromLocalFile(QString::fromStdString(expected.string())));
+}
+
+// Every symbol the sidebar names is in the icon table and draws inside its square (a misspelt
+// name would draw nothing, silently).
+TEST(SidebarRules, EverySymbolTheSidebarNamesDrawsInsideItsSquare) {
+  for (const char* name : {"plus", "sidebar.leading", "magnifyingglass", "arrow.clockwise", "paintbrush", "trash",
+                           "person.crop.circle.badge.plus", "gear"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SymbolPainter::has(name));
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      SymbolPainter::paint(p, name, QRectF(10, 10, 20, 20), Qt::white, SymbolWeight::regular);
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (qAlpha(image.pixel(x, y)) < 32) continue;
+        (x >= 8 && x < 32 && y >= 8 && y < 32 ? inside : outside) += 1;
+      }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// A sidebar over a real library of three videos, with the window's navigation.
+class SidebarDeletes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.setServices(libraryServices(lib));
+    ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 3; }));
+    controller.setLibraryViewModelObject(&model);
+    controller.setNavigationObject(&navigation);
+  }
+  QString text(const LibraryVideo& v) const { return QString::fromStdString(v.id.uuidString()); }
+  bool listed(const LibraryVideo& v) const {
+    for (const auto& p : model.projects()) {
+      if (p.id == v.id) return true;
+    }
+    return false;
+  }
+  // Confirms the alert for `v` and waits until the delete has been handled.
+  void deleteThroughTheAlert(const LibraryVideo& v, bool expectGone) {
+    controller.requestDelete(text(v));
+    ASSERT_TRUE(controller.deleteConfirmationShown());
+    ASSERT_TRUE(model.videoToDelete());
+    EXPECT_EQ(model.videoToDelete()->id, v.id);
+    QSignalSpy finished(&controller, &SidebarController::deleteFinished);
+    controller.confirmDelete();
+    EXPECT_FALSE(controller.deleteConfirmationShown()) << "the alert closes at once";
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(listed(v), !expectGone);
+    EXPECT_EQ(controller.deleteFailure().isEmpty(), expectGone);
+  }
+
+  ScratchLibrary lib;
+  LibraryVideo a = lib.addVideo("Alpha", 700000003);
+  LibraryVideo b = lib.addVideo("Beta", 700000002);
+  LibraryVideo c = lib.addVideo("Gamma", 700000001);
+  LibraryViewModel model;
+  AppNotificationCenter center;
+  MainNavigationModel navigation{center};
+  SidebarController controller{center};
+};
+
+TEST_F(SidebarDeletes, DeletingTheSelectedVideoClearsTheSelectionAndAnotherKeepsIt) {
+  navigation.selectVideo(text(a));
+  deleteThroughTheAlert(b, true);
+  EXPECT_EQ(navigation.selectedVideoId(), text(a)) << "another video's delete leaves the selection";
+  EXPECT_EQ(controller.count(), 2);
+
+  deleteThroughTheAlert(a, true);
+  EXPECT_EQ(navigation.selectedVideoId(), "");
+  EXPECT_TRUE(controller.deleteFailure().isEmpty());
+}
+
+TEST_F(SidebarDeletes, ASelectionMadeWhileTheDeleteRunsIsLeftAlone) {
+  navigation.selectVideo(text(a));
+  controller.requestDelete(text(a));
+  QSignalSpy finished(&controller, &SidebarController::deleteFinished);
+  controller.confirmDelete();
+  navigation.selectVideo(text(c));
+  ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+  EXPECT_FALSE(listed(a));
+  EXPECT_EQ(navigation.selectedVideoId(), text(c));
+}
+
+TEST_F(SidebarDeletes, CancellingDeletesNothingAndKeepsTheVideoNamed) {
+  navigation.selectVideo(text(a));
+  controller.requestDelete(text(a));
+  controller.cancelDelete();
+  EXPECT_FALSE(controller.deleteConfirmationShown());
+  EXPECT_EQ(model.videoToDelete()->id, a.id) << "the next Delete replaces it";
+  QTest::qWait(100);
+  EXPECT_TRUE(listed(a));
+  EXPECT_EQ(navigation.selectedVideoId(), text(a));
+}
+
+TEST_F(SidebarDeletes, ADeleteRefusedDuringTheAnalysisIsToldAndKeepsTheVideoSelected) {
+  lib.addJob(a, JobStatus::running);
+  const fs::path poster = lib.addArtifact(a, "video_thumb.jpg");
+  navigation.selectVideo(text(a));
+  deleteThroughTheAlert(a, false);
+  EXPECT_EQ(controller.deleteFailure(),
+            QStringLiteral("Its analysis is running. Cancel the analysis before deleting the video."));
+  EXPECT_TRUE(listed(a));
+  EXPECT_TRUE(fs::exists(poster));
+  EXPECT_EQ(navigation.selectedVideoId(), text(a));
+  controller.dismissDeleteFailure();
+  EXPECT_TRUE(controller.deleteFailure().isEmpty());
+}
+
+TEST_F(SidebarDeletes, ReanalyzeAndRestyleSelectFirstThenPostTheVideoId) {
+  struct Seen {
+    QString name;
+    QString selectedThen;
+    std::optional<VideoID> id;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(&center, &AppNotificationCenter::posted, [&](const QString& name, const QVariant&, const QVariantMap& info) {
+    seen.push_back({name, navigation.selectedVideoId(), app_notification::videoId(info)});
+  });
+  center.post(app_notification::openSettings);
+  ASSERT_TRUE(navigation.showSettings());
+  seen.clear();
+  controller.reanalyze(text(b));
+  controller.restyle(text(c));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].name, "reanalyzeVideo");
+  EXPECT_EQ(seen[0].selectedThen, text(b));
+  EXPECT_EQ(seen[0].id, b.id);
+  EXPECT_EQ(seen[1].name, "restyleVideo");
+  EXPECT_EQ(seen[1].selectedThen, text(c));
+  EXPECT_EQ(seen[1].id, c.id);
+  EXPECT_FALSE(navigation.showSettings()) << "selecting closed the settings panel";
+}
+
+}  // namespace
+}  // namespace kelvara::testing
