@@ -72,13 +72,14 @@ void SidebarController::setLibraryViewModelObject(QObject* model) {
   if (library_) disconnect(library_.data(), nullptr, this, nullptr);
   library_ = library;
   if (library_) {
-    connect(library_.data(), &LibraryViewModel::projectsChanged, this, &SidebarController::rowsChanged);
+    connect(library_.data(), &LibraryViewModel::projectsChanged, this, &SidebarController::rebuildRows);
     connect(library_.data(), &LibraryViewModel::deleteConfirmationChanged, this,
             &SidebarController::deleteConfirmationChanged);
     connect(library_.data(), &LibraryViewModel::duplicateImportNoticeChanged, this,
             &SidebarController::duplicateNoticeChanged);
     // Gone with the model: everything it showed goes too.
     connect(library_.data(), &QObject::destroyed, this, [this] {
+      rows_.clear();
       Q_EMIT rowsChanged();
       Q_EMIT deleteConfirmationChanged();
       Q_EMIT duplicateNoticeChanged();
@@ -86,9 +87,20 @@ void SidebarController::setLibraryViewModelObject(QObject* model) {
     });
   }
   Q_EMIT libraryViewModelChanged();
-  Q_EMIT rowsChanged();
+  rebuildRows();
   Q_EMIT deleteConfirmationChanged();
   Q_EMIT duplicateNoticeChanged();
+}
+
+// Once per change of the shown videos: both lists and the count read the same rows.
+void SidebarController::rebuildRows() {
+  rows_.clear();
+  if (library_) {
+    const auto shown = library_->filteredProjects();
+    rows_.reserve(static_cast<qsizetype>(shown.size()));
+    for (const LibraryVideo& v : shown) rows_.append(sidebar::row(v));
+  }
+  Q_EMIT rowsChanged();
 }
 
 QObject* SidebarController::navigationObject() const { return navigation_.data(); }
@@ -100,14 +112,9 @@ void SidebarController::setNavigationObject(QObject* navigation) {
   Q_EMIT navigationChanged();
 }
 
-QVariantList SidebarController::rows() const {
-  QVariantList out;
-  if (!library_) return out;
-  for (const LibraryVideo& v : library_->filteredProjects()) out.append(sidebar::row(v));
-  return out;
-}
+QVariantList SidebarController::rows() const { return rows_; }
 
-int SidebarController::count() const { return library_ ? static_cast<int>(library_->filteredProjects().size()) : 0; }
+int SidebarController::count() const { return static_cast<int>(rows_.size()); }
 
 bool SidebarController::deleteConfirmationShown() const { return library_ && library_->showDeleteConfirmation(); }
 

@@ -120,11 +120,13 @@ class SidebarController : public QObject {
   std::optional<LibraryVideo> listed(const QString& id) const;
   void selectThenPost(const QString& id, const QString& notification);
   void setDeleteFailure(const QString& text);
+  void rebuildRows();
 
   AppNotificationCenter* center_;
   QPointer<LibraryViewModel> library_;
   QPointer<MainNavigationModel> navigation_;
   QString deleteFailure_;
+  QVariantList rows_;  // the library's filtered videos as the lists show them
 };
 
 }  // namespace kelvara

@@ -159,7 +159,8 @@ Item {
             spacing: 1
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            model: controller.rows
+            // Only the list on screen makes rows: the other would rebuild its own on each keystroke.
+            model: root.collapsed ? [] : controller.rows
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
@@ -251,7 +252,7 @@ Item {
             spacing: 6
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            model: controller.rows
+            model: root.collapsed ? controller.rows : []
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: railList.contentHeight > railList.height }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)

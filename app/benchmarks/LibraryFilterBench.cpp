@@ -125,14 +125,14 @@ int main(int argc, char** argv) {
     }
 
     // Filtering: each keystroke, from the key to the next frame shown.
-    QQuickItem* field = main.find(QStringLiteral("librarySearchField"));
+    QQuickItem* field = main.find(QStringLiteral("searchInput"));
     int frames = 0;
     QObject::connect(main.window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     std::vector<double> keystrokes;
     const QString typed = QStringLiteral("episode 1");
     for (int round = 0; round < 3; ++round) {
       if (field) {
-        main.click(QStringLiteral("librarySearchField"));
+        main.click(QStringLiteral("searchInput"));
       }
       for (int i = 0; i <= typed.size(); ++i) {
         const QString text = i < typed.size() ? typed.left(i + 1) : QString();
@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
         }
         keystrokes.push_back(ms(Clock::now() - started));
       }
+    }
+    if (std::getenv("KELVARA_BENCH_VERBOSE")) {
+      for (const double k : keystrokes) std::printf("%.1f ", k);
+      std::printf("\n");
     }
     std::sort(keystrokes.begin(), keystrokes.end());
     const double median = keystrokes[keystrokes.size() / 2];
