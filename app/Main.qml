@@ -4,6 +4,7 @@ import Kelvara.DesignSystem
 import Kelvara.Shell
 import Kelvara.Library
 import Kelvara.Account
+import Kelvara.Processing
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view, with each screen module plugged into its
@@ -55,6 +56,8 @@ ApplicationWindow {
         detailRouter: Component {
             ContentRouter {
                 onImportPageShown: App.reconcileEntitlement()
+                processingPage: Component { ProcessingView {} }
+                restylePage: Component { RestyleOptionsPanel {} }
             }
         }
         settingsPanel: Component {
