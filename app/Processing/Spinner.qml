@@ -1,29 +1,36 @@
 import QtQuick
 import Kelvara.DesignSystem
 
-// A small indeterminate activity mark: an open ring turning for as long as it is shown.
+// A small indeterminate activity mark: a faint ring with a bright bead running round it for as
+// long as it is shown.
 Item {
     id: spinner
 
     property color color: DS.accent
     readonly property bool running: visible
+    readonly property real line: Math.max(1.5, width * 0.16)
 
     implicitWidth: 14
     implicitHeight: 14
 
-    Canvas {
-        id: ring
+    ContinuousRect {
+        objectName: "spinnerRing"
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const line = Math.max(1.5, width * 0.14)
-            ctx.lineWidth = line
-            ctx.lineCap = "round"
-            ctx.strokeStyle = spinner.color
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2 - line, 0, Math.PI * 1.5)
-            ctx.stroke()
+        capsule: true
+        fillColor: "transparent"
+        borderColor: Qt.rgba(spinner.color.r, spinner.color.g, spinner.color.b, 0.3)
+        borderWidth: spinner.line
+    }
+    Item {
+        anchors.fill: parent
+        ContinuousRect {
+            objectName: "spinnerBead"
+            x: (spinner.width - width) / 2
+            width: spinner.line * 1.6
+            height: width
+            y: spinner.line / 2 - height / 2 + spinner.line / 2
+            capsule: true
+            fillColor: spinner.color
         }
         RotationAnimator on rotation {
             from: 0
@@ -33,5 +40,4 @@ Item {
             running: spinner.running
         }
     }
-    onColorChanged: ring.requestPaint()
 }
