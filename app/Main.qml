@@ -4,6 +4,7 @@ import Kelvara.DesignSystem
 import Kelvara.Shell
 import Kelvara.Library
 import Kelvara.Account
+import Kelvara.Processing
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view, with each screen module plugged into its
@@ -56,6 +57,8 @@ ApplicationWindow {
             ContentRouter {
                 onImportPageShown: App.reconcileEntitlement()
                 importDetailPage: Component { ImportDetailView {} }
+                processingPage: Component { ProcessingView {} }
+                restylePage: Component { RestyleOptionsPanel {} }
             }
         }
         settingsPanel: Component {

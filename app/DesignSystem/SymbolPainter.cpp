@@ -351,6 +351,91 @@ void personBadgePlus(QPainter& p, const QRectF& r, const QColor& c, double strok
   strokeOnly(p, c, stroke);
   p.drawLine(unit(r, 0.82, 0.62), unit(r, 0.82, 0.98));
   p.drawLine(unit(r, 0.64, 0.8), unit(r, 1.0, 0.8));
+
+// ---- Processing and restyle ----
+
+// A filled shape with `cut` (a stroked line set) knocked out of it, so the mark shows the
+// background through the shape as the filled symbols do.
+void fillWithCut(QPainter& p, const QPainterPath& shape, const QPainterPath& cut, const QColor& c, double stroke) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(stroke);
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawPath(shape.subtracted(stroker.createStroke(cut)));
+}
+
+void pauseFill(QPainter& p, const QRectF& r, const QColor& c, double) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  const double radius = r.width() * 0.06;
+  p.drawRoundedRect(unitRect(r, 0.2, 0.12, 0.2, 0.76), radius, radius);
+  p.drawRoundedRect(unitRect(r, 0.6, 0.12, 0.2, 0.76), radius, radius);
+}
+
+void playFill(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke * 0.6));
+  p.setBrush(c);
+  p.drawPolygon(QPolygonF{unit(r, 0.24, 0.12), unit(r, 0.86, 0.5), unit(r, 0.24, 0.88)});
+}
+
+void warningTriangleFill(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  QPainterPath shape;
+  shape.addPolygon(QPolygonF{unit(r, 0.5, 0.06), unit(r, 0.97, 0.9), unit(r, 0.03, 0.9), unit(r, 0.5, 0.06)});
+  QPainterPath cut;
+  cut.moveTo(unit(r, 0.5, 0.38));
+  cut.lineTo(unit(r, 0.5, 0.6));
+  cut.moveTo(unit(r, 0.5, 0.76));
+  cut.lineTo(unit(r, 0.5, 0.761));
+  fillWithCut(p, shape, cut, c, stroke * 1.1);
+}
+
+void cloudWarningFill(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  QPainterPath shape;
+  shape.setFillRule(Qt::WindingFill);
+  shape.addEllipse(unitRect(r, 0.08, 0.42, 0.36, 0.36));
+  shape.addEllipse(unitRect(r, 0.24, 0.18, 0.46, 0.46));
+  shape.addEllipse(unitRect(r, 0.56, 0.36, 0.38, 0.42));
+  shape.addRect(unitRect(r, 0.26, 0.5, 0.5, 0.28));
+  shape = shape.simplified();
+  QPainterPath cut;
+  cut.moveTo(unit(r, 0.5, 0.34));
+  cut.lineTo(unit(r, 0.5, 0.52));
+  cut.moveTo(unit(r, 0.5, 0.64));
+  cut.lineTo(unit(r, 0.5, 0.641));
+  fillWithCut(p, shape, cut, c, stroke);
+}
+
+QPainterPath disc(const QRectF& r) {
+  QPainterPath path;
+  path.addEllipse(r);
+  return path;
+}
+
+void checkmarkCircleFill(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  QPainterPath cut;
+  cut.moveTo(unit(r, 0.3, 0.52));
+  cut.lineTo(unit(r, 0.45, 0.66));
+  cut.lineTo(unit(r, 0.71, 0.36));
+  fillWithCut(p, disc(r), cut, c, stroke);
+}
+
+void xmarkCircleFill(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  QPainterPath cut;
+  cut.moveTo(unit(r, 0.34, 0.34));
+  cut.lineTo(unit(r, 0.66, 0.66));
+  cut.moveTo(unit(r, 0.66, 0.34));
+  cut.lineTo(unit(r, 0.34, 0.66));
+  fillWithCut(p, disc(r), cut, c, stroke);
+}
+
+void hourglass(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  p.drawLine(unit(r, 0.22, 0.1), unit(r, 0.78, 0.1));
+  p.drawLine(unit(r, 0.22, 0.9), unit(r, 0.78, 0.9));
+  polyline(p, r, {{0.3, 0.1}, {0.3, 0.26}, {0.5, 0.5}, {0.7, 0.74}, {0.7, 0.9}});
+  polyline(p, r, {{0.7, 0.1}, {0.7, 0.26}, {0.5, 0.5}, {0.3, 0.74}, {0.3, 0.9}});
 }
 
 struct Entry {
@@ -390,6 +475,14 @@ constexpr Entry table[] = {
     {"paintbrush", paintbrush},
     {"trash", trash},
     {"person.crop.circle.badge.plus", personBadgePlus},
+    // Processing and restyle.
+    {"pause.fill", pauseFill},
+    {"play.fill", playFill},
+    {"exclamationmark.triangle.fill", warningTriangleFill},
+    {"exclamationmark.cloud.fill", cloudWarningFill},
+    {"checkmark.circle.fill", checkmarkCircleFill},
+    {"xmark.circle.fill", xmarkCircleFill},
+    {"hourglass", hourglass},
 };
 
 Glyph find(std::string_view name) {

@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_ProcessingPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvara_SettingsPlugin)
 
 namespace kelvara::testing {

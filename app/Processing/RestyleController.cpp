@@ -1,0 +1,159 @@
+#include "app/Processing/RestyleController.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "SharedModels/Style/RenderSettings.h"
+#include "app/Foundation/AppServices.h"
+#include "app/Processing/ProcessingFormat.h"
+#include "app/Processing/StyleNames.h"
+#include "app/Shell/LibraryVideoItem.h"
+
+namespace kelvara {
+namespace {
+
+QString rawText(auto value) {
+  const auto raw = toRaw(value);
+  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+// A slider's value within its range; a value that is not a number leaves the old one.
+std::optional<double> scaleFrom(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return std::clamp(value, RestyleController::minScale, RestyleController::maxScale);
+}
+
+}  // namespace
+
+RestyleController::RestyleController(QObject* parent) : QObject(parent) {}
+
+void RestyleController::componentComplete() {
+  if (services_.artifactStore) return;
+  AppServices::whenReady(this, [this](const AppServices& registry) {
+    if (const auto handles = registry.get<ServiceHandles>(); handles && !services_.artifactStore) setServices(*handles);
+  });
+}
+
+void RestyleController::setServices(const ServiceHandles& services) {
+  if (services == services_) return;
+  services_ = services;
+  Q_EMIT servicesChanged();
+  fillWhenReady();
+}
+
+QVariant RestyleController::videoValue() const {
+  return video_ ? QVariant::fromValue(LibraryVideoItem{*video_}) : QVariant();
+}
+
+void RestyleController::setVideoValue(const QVariant& value) {
+  std::optional<LibraryVideo> video;
+  if (value.canConvert<LibraryVideoItem>()) video = value.value<LibraryVideoItem>().video;
+  if (video == video_) return;
+  video_ = std::move(video);
+  Q_EMIT videoChanged();
+  fillWhenReady();
+}
+
+void RestyleController::setBlockedBy(const QString& title) {
+  if (title == blockedBy_) return;
+  blockedBy_ = title;
+  Q_EMIT blockedByChanged();
+}
+
+void RestyleController::appear() {
+  appeared_ = true;
+  fillWhenReady();
+}
+
+void RestyleController::fillWhenReady() {
+  if (prefilled_ || !appeared_ || !video_ || !services_.artifactStore) return;
+  prefilled_ = true;
+  std::optional<RenderSettings> look;
+  try {
+    look = services_.artifactStore->read<RenderSettings>(ArtifactStore::FileName::renderSettings, video_->id);
+  } catch (...) {
+    // No look recorded (or not one this version reads): the panel's defaults stand.
+  }
+  if (look) {
+    captionStyle_ = look->captionStyle;
+    captionFontScale_ = look->captionFontScale;
+    taglineFontScale_ = look->taglineCardFontScale;
+    taglineCardEnabled_ = look->taglineCardStyle != TaglineCardStylePreset::none;
+    taglineCardStyle_ = taglineCardEnabled_ ? look->taglineCardStyle : TaglineCardStylePreset::titleCardWhite;
+    hookEnabled_ = look->coldOpenEnabled;
+  }
+  Q_EMIT optionsChanged();
+}
+
+QVariantMap RestyleController::restyleOptions() const {
+  return {
+      {QStringLiteral("captionStyle"), rawText(captionStyle_)},
+      {QStringLiteral("taglineCardStyle"), rawText(taglineCardEnabled_ ? taglineCardStyle_ : TaglineCardStylePreset::none)},
+      {QStringLiteral("coldOpenEnabled"), hookEnabled_},
+      {QStringLiteral("watermarkText"), QString()},
+      {QStringLiteral("captionFontScale"), captionFontScale_},
+      {QStringLiteral("taglineFontScale"), taglineFontScale_},
+  };
+}
+
+// ---- Options -----------------------------------------------------------------------------------
+
+QString RestyleController::captionStyleText() const { return rawText(captionStyle_); }
+
+void RestyleController::setCaptionStyleText(const QString& raw) {
+  const auto preset = fromRaw<CaptionStylePreset>(raw.toStdString());
+  if (!preset || *preset == captionStyle_) return;
+  captionStyle_ = *preset;
+  Q_EMIT optionsChanged();
+}
+
+void RestyleController::setCaptionFontScale(double scale) {
+  const auto value = scaleFrom(scale);
+  if (!value || *value == captionFontScale_) return;
+  captionFontScale_ = *value;
+  Q_EMIT optionsChanged();
+}
+
+void RestyleController::setTaglineCardEnabled(bool on) {
+  if (on == taglineCardEnabled_) return;
+  taglineCardEnabled_ = on;
+  Q_EMIT optionsChanged();
+}
+
+QString RestyleController::taglineCardStyleText() const { return rawText(taglineCardStyle_); }
+
+void RestyleController::setTaglineCardStyleText(const QString& raw) {
+  const auto preset = fromRaw<TaglineCardStylePreset>(raw.toStdString());
+  if (!preset || *preset == TaglineCardStylePreset::none || *preset == taglineCardStyle_) return;
+  taglineCardStyle_ = *preset;
+  Q_EMIT optionsChanged();
+}
+
+void RestyleController::setTaglineFontScale(double scale) {
+  const auto value = scaleFrom(scale);
+  if (!value || *value == taglineFontScale_) return;
+  taglineFontScale_ = *value;
+  Q_EMIT optionsChanged();
+}
+
+void RestyleController::setHookEnabled(bool on) {
+  if (on == hookEnabled_) return;
+  hookEnabled_ = on;
+  Q_EMIT optionsChanged();
+}
+
+QString RestyleController::captionStyleName() const { return style_names::captionStyleDisplayName(captionStyle_); }
+QString RestyleController::taglineCardStyleName() const { return style_names::taglineCardStyleDisplayName(taglineCardStyle_); }
+QString RestyleController::captionScaleText() const { return processing_format::scaleText(captionFontScale_); }
+QString RestyleController::taglineScaleText() const { return processing_format::scaleText(taglineFontScale_); }
+QVariantList RestyleController::captionStyles() const { return style_names::captionStyleItems(); }
+QVariantList RestyleController::taglineCardStyles() const { return style_names::taglineCardStyleItems(); }
+
+QString RestyleController::reRenderHelp() const {
+  if (reRenderEnabled()) return {};
+  return QCoreApplication::translate("RestyleOptionsPanel", "Another video is being analyzed — wait for it to finish");
+}
+
+}  // namespace kelvara

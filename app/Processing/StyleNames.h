@@ -1,0 +1,23 @@
+#pragma once
+// The names under which the caption and tagline card presets are offered, in the order the
+// menus list them. Looked up in the interface's translations each time; any thread that has a
+// QCoreApplication.
+
+#include <QString>
+#include <QVariantList>
+
+#include "SharedModels/Style/CaptionStylePreset.h"
+#include "SharedModels/Style/TaglineCardStylePreset.h"
+
+namespace kelvara::style_names {
+
+QString captionStyleDisplayName(CaptionStylePreset preset);
+QString taglineCardStyleDisplayName(TaglineCardStylePreset preset);
+
+/// Every caption preset as {raw, name}, in declaration order.
+QVariantList captionStyleItems();
+/// The tagline card presets a menu offers as {raw, name}: titleCardWhite, coverCardTopSafe,
+/// stickerBouncy, titleBarSlim, glassOutlined (never none: a switch stands for it).
+QVariantList taglineCardStyleItems();
+
+}  // namespace kelvara::style_names
