@@ -351,6 +351,7 @@ void personBadgePlus(QPainter& p, const QRectF& r, const QColor& c, double strok
   strokeOnly(p, c, stroke);
   p.drawLine(unit(r, 0.82, 0.62), unit(r, 0.82, 0.98));
   p.drawLine(unit(r, 0.64, 0.8), unit(r, 1.0, 0.8));
+}
 
 // ---- Processing and restyle ----
 
