@@ -160,7 +160,13 @@ class Holds {
     }
   }
 
-  /// Waits (at most a minute) until a run stands at the hold.
+  /// Whether a run stands (or stood) at the hold. A GUI thread waits on this while turning its
+  /// event loop, since starting the run may need it.
+  bool isReached(const std::shared_ptr<Hold>& hold) {
+    std::lock_guard lock(mutex_);
+    return hold->reached;
+  }
+  /// Waits (at most a minute) until a run stands at the hold; blocks the calling thread.
   void waitReached(const std::shared_ptr<Hold>& hold) {
     std::unique_lock lock(mutex_);
     ASSERT_TRUE(cv_.wait_for(lock, std::chrono::minutes(1), [&] { return hold->reached; })) << "hold never reached";

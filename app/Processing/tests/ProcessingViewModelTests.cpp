@@ -161,7 +161,7 @@ TEST(ProcessingRun, ARunRefusedBecauseAnotherVideoIsBusyFailsWithTheRefusal) {
   const LibraryVideo busy = screen.rig.addVideo();
   const auto hold = screen.rig.holds.at(startedAt(PassType::transcribe));
   auto other = screen.rig.process(busy);
-  screen.rig.holds.waitReached(hold);
+  ASSERT_TRUE(waitUntil([&] { return screen.rig.holds.isReached(hold); }, 60000)) << "hold never reached";
 
   const LibraryVideo v = screen.rig.addVideo();
   screen.vm->startProcessing(v, threeClips());
@@ -180,7 +180,7 @@ TEST(ProcessingRun, PauseStopsAtTheNextCheckpointAndResumeFinishesFromThere) {
   const LibraryVideo v = screen.rig.addVideo();
   const auto hold = screen.rig.holds.at(startedAt(PassType::discover), /*releaseOnCancel*/ false);
   screen.vm->startProcessing(v, threeClips());
-  screen.rig.holds.waitReached(hold);
+  ASSERT_TRUE(waitUntil([&] { return screen.rig.holds.isReached(hold); }, 60000)) << "hold never reached";
 
   screen.vm->pause();
   EXPECT_EQ(screen.vm->status(), JobStatus::pausing);
@@ -217,7 +217,7 @@ TEST(ProcessingRun, AResumeRendersWithTheLookTheRunRecordedNotTheScreensDefaults
   // the chosen look recorded.
   const auto hold = screen.rig.holds.at(clipStarting(1));
   screen.vm->startProcessing(v, chosen);
-  screen.rig.holds.waitReached(hold);
+  ASSERT_TRUE(waitUntil([&] { return screen.rig.holds.isReached(hold); }, 60000)) << "hold never reached";
   screen.vm->stop();
   screen.rig.orchestrator->cancel(v.id);
   ASSERT_EQ(screen.rig.onlyJob(v).status, JobStatus::paused);
@@ -272,7 +272,7 @@ TEST(ProcessingRestyle, ARefusedRestyleKeepsTheOldClipsAndEdits) {
   const LibraryVideo busy = screen.rig.addVideo();
   const auto hold = screen.rig.holds.at(startedAt(PassType::transcribe));
   auto other = screen.rig.process(busy);
-  screen.rig.holds.waitReached(hold);
+  ASSERT_TRUE(waitUntil([&] { return screen.rig.holds.isReached(hold); }, 60000)) << "hold never reached";
 
   screen.vm->restyle(v, threeClips());
   ASSERT_TRUE(screen.waitEnded());
@@ -418,7 +418,7 @@ TEST(ProcessingAttach, StopLeavesTheRunGoingAndANewScreenAttachesToIt) {
   const LibraryVideo v = screen.rig.addVideo();
   const auto hold = screen.rig.holds.at(startedAt(PassType::discover), /*releaseOnCancel*/ false);
   screen.vm->startProcessing(v, threeClips());
-  screen.rig.holds.waitReached(hold);
+  ASSERT_TRUE(waitUntil([&] { return screen.rig.holds.isReached(hold); }, 60000)) << "hold never reached";
   ASSERT_TRUE(waitUntil([&] { return screen.vm->currentPass() == PassType::transcribe; }));
 
   screen.vm->stop();

@@ -143,7 +143,7 @@ TEST_F(ProcessingScreen, PauseShowsThePausingNoticeThenResumeAndCancelWhilePause
   const LibraryVideo v = rig.addVideo();
   const auto hold = holdAt(startedAt(PassType::discover), /*releaseOnCancel*/ false);
   load(v, analysis());
-  rig.holds.waitReached(hold);
+  ASSERT_TRUE(view.waitFor([&] { return rig.holds.isReached(hold); }, 60000)) << "hold never reached";
   ASSERT_TRUE(view.waitFor([&] { return visibleControls() == std::vector<std::string>{"pauseButton"}; }));
   EXPECT_FALSE(shows("pausingNotice"));
   ASSERT_TRUE(view.waitFor([&] { return vm()->currentPass() == PassType::transcribe && vm()->candidateCount() == 0; }));
@@ -210,7 +210,7 @@ TEST_F(ProcessingScreen, LeavingDuringARunAndComingBackFollowsTheSameJob) {
   const LibraryVideo v = rig.addVideo();
   const auto hold = holdAt(startedAt(PassType::evaluate));
   load(v, analysis());
-  rig.holds.waitReached(hold);
+  ASSERT_TRUE(view.waitFor([&] { return rig.holds.isReached(hold); }, 60000)) << "hold never reached";
   ASSERT_EQ(rig.jobsOf(v).size(), 1u);
 
   root->setProperty("shown", false);
@@ -259,7 +259,7 @@ TEST_F(ProcessingScreen, ThePassChainAdvancesWithTheRunAndTheBarNeverGoesDown) {
   };
   QObject::connect(done, &QQuickItem::widthChanged, done, record);
   QObject::connect(bar, &QQuickItem::widthChanged, bar, record);
-  rig.holds.waitReached(hold);
+  ASSERT_TRUE(view.waitFor([&] { return rig.holds.isReached(hold); }, 60000)) << "hold never reached";
 
   const auto rowText = [&](const char* pass, const char* part) {
     return findItem(find(QStringLiteral("passRow:") + pass), part)->property("text").toString();
@@ -354,7 +354,7 @@ TEST_F(ProcessingScreen, RetryAfterAFailureStartsANewRunAtOnce) {
   const LibraryVideo busy = rig.addVideo();
   const auto hold = holdAt(startedAt(PassType::transcribe));
   auto other = rig.process(busy);
-  rig.holds.waitReached(hold);
+  ASSERT_TRUE(view.waitFor([&] { return rig.holds.isReached(hold); }, 60000)) << "hold never reached";
 
   const LibraryVideo v = rig.addVideo();
   load(v, analysis());
