@@ -1,0 +1,284 @@
+// A person's way through the real window over the real container: import a video, analyse it
+// from its page through all six passes to its clips, pause, resume and cancel from the
+// processing screen, quit with a run paused and find it there again, and runs that fail showing
+// why and how to recover. The real pipeline (FFmpeg, PocketSphinx, OpenCV, SQLite), the cloud
+// stand-in on 127.0.0.1, the test session's keyring and a notification server of the test's own
+// on a private session bus.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTest>
+#include <QtGui/qpa/qplatformdrag.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Account/tests/CloudTestAccount.h"
+#include "app/Foundation/AppNotifications.h"
+#include "app/Library/LibraryViewModel.h"
+#include "app/Processing/ProcessingViewModel.h"
+#include "app/Shell/BatchCompletionNotifier.h"
+#include "app/Shell/UserDefaults.h"
+#include "app/Shell/tests/FakeNotificationServer.h"
+#include "app/tests/MainWindow.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/qt/EventLoopWait.h"
+#include "tests/support/qt/PrivateSessionBus.h"
+
+namespace kelvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What a person clicks, by the names the screens give them.
+const QString analyzeButton = QStringLiteral("analyzeButton");
+const QString pauseButton = QStringLiteral("pauseButton");
+const QString resumeButton = QStringLiteral("resumeButton");
+const QString cancelButton = QStringLiteral("cancelRunButton");
+const QString recoveryConfirm = QStringLiteral("reanalyzeButton");  // the language recovery sheet's
+
+constexpr int runTimeoutMs = 600000;
+
+class WindowJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KELVARA_REQUIRE_STANDIN();
+    source = fixturesDir() / "talking-head.mp4";
+    if (!fs::exists(source)) GTEST_SKIP() << "fixture missing: " << source;
+    cloud = std::make_unique<CloudTestAccount>();
+    baseURL = std::make_unique<ScopedEnv>("KELVARA_CLOUD_BASE_URL", cloud->server.baseURL());
+    cloud->signIn();
+    cloud->server.setBalance(CloudTestAccount::kEmail, 500);
+    defaults.set(QStringLiteral("onboardingComplete"), true);
+  }
+  void TearDown() override { main.reset(); }
+
+  MainWindow& start() {
+    main.reset();
+    AppContainer::Options o;
+    o.core.deviceRegistration = cloud->registration;
+    o.defaults = &defaults;
+    main = std::make_unique<MainWindow>(std::move(o));
+    EXPECT_TRUE(main->window && QTest::qWaitForWindowExposed(main->window));
+    EXPECT_TRUE(main->waitUntilStarted(60000));
+    EXPECT_TRUE(main->startup.container()) << main->startup.error().toStdString();
+    return *main;
+  }
+  void quit() {
+    main.reset();
+    QCoreApplication::processEvents();
+  }
+
+  QObject* navigation() const {
+    QObject* view = main->window->findChild<QObject*>(QStringLiteral("mainNavigation"));
+    return view ? view->property("navigation").value<QObject*>() : nullptr;
+  }
+  LibraryViewModel* library() const {
+    QObject* nav = navigation();
+    return nav ? qobject_cast<LibraryViewModel*>(nav->property("libraryViewModel").value<QObject*>()) : nullptr;
+  }
+  QObject* router() const { return main->window->findChild<QObject*>(QStringLiteral("contentRouterModel")); }
+  QString page() const {
+    QObject* r = router();
+    return r ? r->property("pageName").toString() : QString();
+  }
+  ProcessingViewModel* processing() const {
+    QQuickItem* screen = main->find(QStringLiteral("processingView"));
+    return screen ? screen->findChild<ProcessingViewModel*>(QStringLiteral("processingViewModel")) : nullptr;
+  }
+
+  // Imports a copy of `file` under its own name, dropped on the import page's drop zone as a
+  // file manager drops it or through the library, and selects it.
+  LibraryVideo importAndSelect(const fs::path& file, const std::string& name, bool dropped = false) {
+    const fs::path copy = media / name;
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(waitUntil([&] { return library() != nullptr; }));
+    const std::size_t before = library()->projects().size();
+    if (dropped) {
+      EXPECT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("dropZone")); }));
+      QQuickItem* zone = main->find(QStringLiteral("dropZone"));
+      const QPoint at = zone->mapToScene(QPointF(zone->width() / 2, zone->height() / 2)).toPoint();
+      QMimeData data;
+      data.setData("text/uri-list", QUrl::fromLocalFile(QString::fromStdString(copy.string())).toEncoded() + "\r\n");
+      QWindowSystemInterface::handleDrag(main->window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+      QTest::qWait(50);
+      QWindowSystemInterface::handleDrop(main->window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+      EXPECT_TRUE(waitUntil([&] { return library()->projects().size() == before + 1 && !library()->isImporting(); }, 120000));
+    } else {
+      bool done = false;
+      library()->importVideos({copy}, [&] { done = true; });
+      EXPECT_TRUE(waitUntil([&] { return done; }, 120000));
+    }
+    const auto& rows = library()->projects();
+    const std::string stored = fs::weakly_canonical(copy).string();
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const LibraryVideo& v) { return v.filePath == stored; });
+    if (it == rows.end()) {
+      ADD_FAILURE() << "no row for " << copy;
+      return {};
+    }
+    const LibraryVideo video = *it;
+    QMetaObject::invokeMethod(navigation(), "selectVideo", Q_ARG(QString, QString::fromStdString(video.id.uuidString())));
+    EXPECT_TRUE(waitUntil([&] { return page() == "ImportDetailView" && main->shows(analyzeButton); }, 30000)) << page().toStdString();
+    return video;
+  }
+  void shot(const std::string& name) {
+    const auto dir = viewShotsDir() / viewBackendName();
+    fs::create_directories(dir);
+    main->window->grabWindow().save(QString::fromStdString((dir / ("WindowJourney." + name + ".png")).string()));
+  }
+  std::string status() const { return processing() ? processing()->statusText().toStdString() : std::string(); }
+
+  fs::path source;
+  fs::path dataHome = makeTempDir("journey-data");
+  fs::path media = makeTempDir("journey-media");
+  ScopedEnv xdgData{"XDG_DATA_HOME", dataHome.string()};
+  QTemporaryDir config;
+  UserDefaults defaults{fs::path(config.path().toStdString()) / "settings.json"};
+  std::unique_ptr<CloudTestAccount> cloud;
+  std::unique_ptr<ScopedEnv> baseURL;
+  std::unique_ptr<MainWindow> main;
+};
+
+// Analyze on the video's page runs every pass while the chain advances and the bar only rises,
+// lands on the clip list, and the finished batch reaches the desktop's notification server.
+TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
+  PrivateSessionBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("journey-bus"));
+  FakeNotificationServer server;
+  ASSERT_TRUE(server.start(connection));
+  BatchCompletionNotifier notifier(defaults, connection, [] {});
+
+  MainWindow& window = start();
+  const LibraryVideo video = importAndSelect(source, "Talking head.mp4", true);
+  ASSERT_EQ(library()->projects().size(), 1u) << "one dropped file, one row";
+  const QImage poster(QString::fromStdString(
+      (main->startup.container()->core().artifactStore()->directory(video.id) / "video_thumb.jpg").string()));
+  EXPECT_EQ(poster.width() == 480 || poster.height() == 270, true) << poster.width() << "x" << poster.height();
+  EXPECT_LE(poster.width(), 480);
+  EXPECT_LE(poster.height(), 270);
+  QTest::qWait(1500);  // the card's facts and poster arrive from the workers
+  shot("ImportPage");
+  window.click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && processing() != nullptr; }, 30000)) << page().toStdString();
+
+  ProcessingViewModel* run = processing();
+  std::vector<double> bar{run->overallDisplayProgress()};
+  std::vector<std::string> passes;
+  QObject::connect(run, &ProcessingViewModel::overallDisplayProgressChanged, run,
+                   [&] { bar.push_back(run->overallDisplayProgress()); });
+  QObject::connect(run, &ProcessingViewModel::currentPassChanged, run, [&] {
+    const std::string pass = run->currentPassText().toStdString();
+    if (!pass.empty() && (passes.empty() || passes.back() != pass)) passes.push_back(pass);
+  });
+  bool midRunShot = false;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        if (!midRunShot && processing() && processing()->currentPassText() == "discover") {
+          shot("ProcessingMidRun");
+          midRunShot = true;
+        }
+        return page() == "CandidatesView";
+      },
+      runTimeoutMs))
+      << status();
+  EXPECT_EQ(passes, (std::vector<std::string>{"ingest", "transcribe", "discover", "evaluate", "cloudEnhance", "render"}));
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << "the bar went down";
+  EXPECT_EQ(bar.back(), 1.0);
+  EXPECT_GT(main->startup.container()->core().jobStore()->renderedCandidateCount(video.id), 0);
+  ASSERT_TRUE(waitUntil([&] { return !server.calls.isEmpty(); }, 10000)) << "no desktop notification";
+  EXPECT_EQ(server.calls.front().summary, BatchCompletionNotifier::summary());
+}
+
+// Pause, Resume and Cancel are the screen's: a run paused there is still there, paused, after
+// the program is quit and started again; Resume goes on from where it stopped; Cancel resets the
+// video for a new analysis.
+TEST_F(WindowJourney, PauseResumeAndCancelFromTheScreenAcrossARestart) {
+  start();
+  const LibraryVideo video = importAndSelect(source, "Interview.mp4");
+  main->click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && main->shows(pauseButton); }, 30000)) << page().toStdString();
+  main->click(pauseButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "paused"; }, runTimeoutMs)) << status();
+  ASSERT_TRUE(waitUntil([&] { return main->shows(resumeButton) && main->shows(cancelButton); }));
+  EXPECT_FALSE(main->shows(pauseButton));
+  shot("Paused");
+
+  quit();
+  start();
+  ASSERT_TRUE(waitUntil([&] { return library() && library()->projects().size() == 1; }));
+  QMetaObject::invokeMethod(navigation(), "selectVideo", Q_ARG(QString, QString::fromStdString(video.id.uuidString())));
+  ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && main->shows(resumeButton); }, 30000))
+      << "the paused run reopens on its screen: " << page().toStdString();
+  EXPECT_EQ(status(), "paused");
+
+  main->click(resumeButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "running" || status() == "completed"; }, 30000)) << status();
+  if (status() == "running") {
+    ASSERT_TRUE(waitUntil([&] { return main->shows(pauseButton); }));
+    main->click(pauseButton);
+    ASSERT_TRUE(waitUntil([&] { return status() == "paused" || page() == "CandidatesView"; }, runTimeoutMs)) << status();
+  }
+  if (page() == "ProcessingView") {
+    main->click(cancelButton);
+    ASSERT_TRUE(waitUntil([&] { return page() == "ImportDetailView"; }, 30000)) << page().toStdString();
+    EXPECT_EQ(main->startup.container()->core().jobStore()->jobs(video.id).size(), 0u) << "cancel resets the video";
+  }
+}
+
+// A video without speech fails with the recogniser's text and Retry starts it again; an
+// unreachable language model ends the run with its own message (or the clips are made without
+// it). The videos are left in the library, ready for another try.
+TEST_F(WindowJourney, FailedRunsSayWhyAndOfferTheirWayBack) {
+  // The test video's picture with silence for its sound.
+  const fs::path silent = media / "silent-source.mp4";
+  const auto made = runProcess({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", source.string(), "-f", "lavfi", "-i",
+                                "anullsrc=r=48000:cl=stereo", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                "-shortest", silent.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+
+  start();
+  const LibraryVideo quiet = importAndSelect(silent, "Silent.mp4");
+  main->click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "failed"; }, runTimeoutMs)) << status();
+  // A short video is heard in one go: the recogniser's own words, and Retry rather than another
+  // language (silence is no language's).
+  EXPECT_EQ(processing()->statusDetailText().toStdString(), "No speech was detected in the audio.");
+  ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("retryButton")); })) << "the failure card";
+  EXPECT_FALSE(main->shows(recoveryConfirm));
+  shot("NoSpeech");
+  const auto jobsBefore = main->startup.container()->core().jobStore()->jobs(quiet.id);
+  ASSERT_EQ(jobsBefore.size(), 1u);
+  EXPECT_EQ(jobsBefore.front().status, JobStatus::failed) << "the job is kept, ready for another try";
+  main->click(QStringLiteral("retryButton"));
+  ASSERT_TRUE(waitUntil([&] { return status() == "running"; }, 30000)) << status();
+  ASSERT_TRUE(waitUntil([&] { return status() == "failed"; }, runTimeoutMs)) << "the retry ends the same way";
+
+  // The language model is down: the scan's failure is the run's, in words.
+  platform::Json down = platform::Json::array();
+  for (int i = 0; i < 8; ++i) down.push_back(platform::Json{{"status", 503}});
+  cloud->server.script("v1/scan", down);
+  importAndSelect(source, "Talk.mp4");
+  main->click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "failed" || page() == "CandidatesView"; }, runTimeoutMs)) << status();
+  if (status() == "failed") {
+    EXPECT_FALSE(processing()->statusDetailText().isEmpty());
+    EXPECT_FALSE(processing()->statusDetailText().contains("PipelineError")) << "a message for people";
+    shot("CloudFailure");
+  }
+  EXPECT_EQ(library()->projects().size(), 2u) << "both videos stay in the library";
+}
+
+}  // namespace
+}  // namespace kelvara::testing
