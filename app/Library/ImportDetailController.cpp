@@ -17,6 +17,7 @@
 #include "SharedModels/KelvaraLog.h"
 #include "VideoEngine/AudioExtractor.h"
 #include "app/Foundation/AppServices.h"
+#include "app/Foundation/StyleNames.h"
 #include "app/Library/ImportDetailRules.h"
 #include "app/Library/LibraryViewModel.h"
 #include "app/Shell/LibraryVideoItem.h"
@@ -53,16 +54,6 @@ fs::path extractLanguageSample(const ArtifactStore& store, const LibraryVideo& v
 }
 
 }  // namespace
-
-QString captionStyleDisplayName(CaptionStylePreset preset) {
-  switch (preset) {
-    case CaptionStylePreset::boldWord: return QCoreApplication::translate("CaptionStyle", "Bold · Word highlight");
-    case CaptionStylePreset::karaokePerWord: return QCoreApplication::translate("CaptionStyle", "Karaoke · Per-word");
-    case CaptionStylePreset::minimalBottom: return QCoreApplication::translate("CaptionStyle", "Minimal · Clean");
-    case CaptionStylePreset::phraseBlock: return QCoreApplication::translate("CaptionStyle", "Phrase · Block");
-  }
-  return {};
-}
 
 // The running probe's cancellation, reachable from the GUI thread while a worker waits for it.
 struct ImportDetailController::ProbeCancel {
@@ -253,7 +244,7 @@ QVariantList ImportDetailController::captionStyleChoices() const {
   QVariantList out;
   for (const auto& [preset, raw] : platform::RawEnumTraits<CaptionStylePreset>::cases) {
     out.append(QVariantMap{{QStringLiteral("value"), QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
-                           {QStringLiteral("text"), captionStyleDisplayName(preset)}});
+                           {QStringLiteral("text"), style_names::captionStyleDisplayName(preset)}});
   }
   return out;
 }
@@ -263,7 +254,7 @@ QString ImportDetailController::selectedLanguageName() const {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-QString ImportDetailController::selectedCaptionStyleName() const { return captionStyleDisplayName(captionStyle_); }
+QString ImportDetailController::selectedCaptionStyleName() const { return style_names::captionStyleDisplayName(captionStyle_); }
 
 QString ImportDetailController::videoIdText() const { return video_ ? QString::fromStdString(video_->id.uuidString()) : QString(); }
 QString ImportDetailController::videoTitle() const { return video_ ? QString::fromStdString(video_->title) : QString(); }

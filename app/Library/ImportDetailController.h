@@ -59,9 +59,6 @@ namespace kelvara {
 
 class LibraryViewModel;
 
-/// The display name of a caption preset ("Bold · Word highlight", …), translated.
-QString captionStyleDisplayName(CaptionStylePreset preset);
-
 class ImportDetailController : public QObject, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT

@@ -8,7 +8,7 @@
 #include "SharedModels/Style/RenderSettings.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Processing/ProcessingFormat.h"
-#include "app/Processing/StyleNames.h"
+#include "app/Foundation/StyleNames.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {

@@ -34,22 +34,14 @@
 #include "app/Library/LibraryViewModel.h"
 #include "app/Shell/UserDefaults.h"
 #include "app/tests/MainWindow.h"
-#include "tests/support/qt/XvfbServer.h"
+#include "app/benchmarks/BenchWindow.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kelvara;
-
-bool waitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    QTest::qWait(2);
-  }
-  return true;
-}
+using bench::waitFor;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -63,18 +55,10 @@ const char* const titleWords[] = {"interview", "podcast", "keynote", "stream", "
 }  // namespace
 
 int main(int argc, char** argv) {
-  kelvara::testing::XvfbServer xvfb;
-  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QSG_RHI_BACKEND", "opengl", 1);
-  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
+  bench::WindowBenchEnvironment environment("filter");
+  const fs::path& scratch = environment.scratch();
   // The cloud is never reached here; an address nobody listens on keeps it that way.
   ::setenv("KELVARA_CLOUD_BASE_URL", "http://127.0.0.1:9/", 1);
-  char scratchTemplate[] = "/tmp/kelvara-filter-XXXXXX";
-  const fs::path scratch = ::mkdtemp(scratchTemplate);
-  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
 
   // 500 videos, named the way a podcaster's library is.
   {
@@ -162,7 +146,5 @@ int main(int argc, char** argv) {
     std::printf("keystroke to frame (%zu keystrokes%s): median %.1f ms, max %.1f ms (target: under 20 ms)\n",
                 keystrokes.size(), field ? "" : ", through the model: no search field found", median, keystrokes.back());
   }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
   return result;
 }

@@ -42,13 +42,14 @@
 #include "app/Shell/UserDefaults.h"
 #include "app/tests/MainWindow.h"
 #include "tests/support/StandinProcess.h"
-#include "tests/support/qt/XvfbServer.h"
+#include "app/benchmarks/BenchWindow.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kelvara;
+using bench::waitFor;
 
 // The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
 class Heartbeat {
@@ -80,15 +81,6 @@ class Heartbeat {
   long beats_ = 0;
 };
 
-bool waitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
 QObject* findObject(QObject* root, const QString& name) {
   if (!root) return nullptr;
   if (root->objectName() == name) return root;
@@ -117,17 +109,8 @@ int main(int argc, char** argv) {
   const fs::path video = fs::path(fixtures ? fixtures : KELVARA_BENCH_FIXTURES_DIR) / "talking-head.mp4";
   if (!fs::exists(video)) return fail("test video missing: " + video.string() + " (scripts/make-fixtures)");
 
-  kelvara::testing::XvfbServer xvfb;
-  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QSG_RHI_BACKEND", "opengl", 1);
-  ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
-  char scratchTemplate[] = "/tmp/kelvara-responsiveness-XXXXXX";
-  const fs::path scratch = ::mkdtemp(scratchTemplate);
-  ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-  fs::create_directories(scratch / "data");
+  bench::WindowBenchEnvironment environment("responsiveness");
+  const fs::path& scratch = environment.scratch();
   fs::create_directories(scratch / "media");
 
   kelvara::standin::StandinProcess server;
@@ -254,7 +237,5 @@ int main(int argc, char** argv) {
     result = phases.size() == 3 ? 0 : 1;
     store.deleteToken(store.service);
   }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
   return result;
 }

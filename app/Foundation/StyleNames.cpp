@@ -1,4 +1,4 @@
-#include "app/Processing/StyleNames.h"
+#include "app/Foundation/StyleNames.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>
