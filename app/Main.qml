@@ -58,7 +58,11 @@ ApplicationWindow {
                 onImportPageShown: App.reconcileEntitlement()
                 importDetailPage: Component { ImportDetailView {} }
                 processingPage: Component { ProcessingView {} }
-                restylePage: Component { RestyleOptionsPanel {} }
+                restylePage: Component {
+                    RestyleOptionsPanel {
+                        metadataCard: Component { MetadataPanel {} }
+                    }
+                }
             }
         }
         settingsPanel: Component {

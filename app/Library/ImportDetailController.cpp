@@ -87,21 +87,14 @@ void ImportDetailController::setServices(const ServiceHandles& services) {
   Q_EMIT servicesChanged();
   Q_EMIT videoChanged();  // the poster's place is the store's
   if (probePending_) startProbe();
-  loadFacts();
 }
 
 // ---- Inputs -----------------------------------------------------------------------------------
 
 void ImportDetailController::setVideo(const std::optional<LibraryVideo>& video) {
   if (video == video_) return;
-  const bool sameId = video && video_ && video->id == video_->id;
   video_ = video;
   Q_EMIT videoChanged();
-  if (!sameId) {
-    facts_ = {};
-    Q_EMIT factsChanged();
-    loadFacts();
-  }
   schedulePrepare();
 }
 
@@ -255,42 +248,6 @@ QString ImportDetailController::selectedLanguageName() const {
 }
 
 QString ImportDetailController::selectedCaptionStyleName() const { return style_names::captionStyleDisplayName(captionStyle_); }
-
-QString ImportDetailController::videoIdText() const { return video_ ? QString::fromStdString(video_->id.uuidString()) : QString(); }
-QString ImportDetailController::videoTitle() const { return video_ ? QString::fromStdString(video_->title) : QString(); }
-
-QString ImportDetailController::durationText() const {
-  return metadata_format::formatVideoDuration(video_ ? video_->durationSeconds : std::nullopt);
-}
-
-QString ImportDetailController::resolutionText() const {
-  return metadata_format::resolutionLabel(video_ ? video_->resolution : std::nullopt);
-}
-
-QString ImportDetailController::sizeText() const {
-  if (!video_ || !video_->sourceIdentity) return metadata_format::fileSizeLabel(std::nullopt);
-  return metadata_format::fileSizeLabel(video_->sourceIdentity->fileSize);
-}
-
-QString ImportDetailController::codecText() const {
-  if (!video_ || !video_->sourceIdentity || !video_->sourceIdentity->videoTrackFormat) return QStringLiteral("--");
-  return QString::fromStdString(*video_->sourceIdentity->videoTrackFormat);
-}
-
-QUrl ImportDetailController::posterUrl() const {
-  if (!video_ || !video_->thumbnailPath) return {};
-  // The poster sits in the video's folder of the application's store (the default one).
-  const fs::path poster = services_.artifactStore
-                              ? services_.artifactStore->url(ArtifactStore::FileName::videoThumb, video_->id)
-                              : *posterURL(*video_);
-  return QUrl::fromLocalFile(QString::fromStdString(poster.string()));
-}
-
-QString ImportDetailController::audioText() const { return metadata_format::audioLabel(facts_.audio); }
-
-QString ImportDetailController::importedText() const {
-  return metadata_format::importedLabel(facts_.importedAt, QDateTime::currentDateTimeUtc());
-}
 
 // ---- Actions ----------------------------------------------------------------------------------
 
@@ -455,42 +412,6 @@ void ImportDetailController::cancelProbe() {
   if (probeCancel_) probeCancel_->cancel();
   probeCancel_.reset();
   if (isDetectingLanguage_) setDetecting(false);
-}
-
-// ---- The metadata card's facts ----------------------------------------------------------------
-
-void ImportDetailController::loadFacts() {
-  if (!video_ || !services_.database) return;
-  factLoads_.replace(
-      [database = services_.database, video = *video_]() -> Facts {
-        Facts facts;
-        try {
-          const auto asset = platform::probeAsset(fs::path(video.filePath));
-          if (asset.audioTracks.empty()) {
-            facts.audio.emplace(std::nullopt);
-          } else {
-            const auto& track = asset.audioTracks.front();
-            facts.audio.emplace(metadata_format::AudioFacts{track.channels, track.sampleRate,
-                                                            QString::fromStdString(track.codecName)});
-          }
-        } catch (...) {
-          // A file that cannot be read now shows no facts rather than made-up ones.
-        }
-        try {
-          const auto record = database->read(
-              [&](platform::Database& db) { return LibraryVideoRecord::fetchOne(db, video.id.uuidString()); });
-          if (record) {
-            const QDateTime at = QDateTime::fromString(QString::fromStdString(record->importedAt), Qt::ISODate);
-            if (at.isValid()) facts.importedAt = at;
-          }
-        } catch (...) {
-        }
-        return facts;
-      },
-      [this](Facts facts) {
-        facts_ = std::move(facts);
-        Q_EMIT factsChanged();
-      });
 }
 
 }  // namespace kelvara

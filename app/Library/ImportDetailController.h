@@ -1,8 +1,8 @@
 #pragma once
 // The state and actions of the import detail page: the analysis options the user sets (caption
 // style and size, tagline card, hook teaser, captions, clip count and length, spoken language),
-// whether Analyze can be pressed, the credit line, the metadata card's facts, the hand-off of
-// the chosen options, and the spoken-language preselection.
+// whether Analyze can be pressed, the credit line, the hand-off of the chosen options, and the
+// spoken-language preselection. The metadata card reads its facts from VideoFacts.
 //
 // Contract
 // - Made by the page's QML (it takes its services from the engine's AppServices) or by C++
@@ -25,8 +25,6 @@
 //   older probe and drops its answer; so does the page going away. The answer replaces only an
 //   English or Chinese selection, and never a language the user picked meanwhile. A failure is
 //   logged ("Language detection failed: %s", category "ImportDetail") and leaves the selection.
-// - The metadata card's audio facts are read from the file and its import time from the
-//   library row, on a worker; until they arrive the texts show "--" and nothing.
 // - importFiles hands the URLs to the library model (which queues the imports); without one it
 //   does nothing. cancelOrDiscard: cancelRequested() when a Cancel action was given, else the
 //   library's selection is cleared (the video stays in the library).
@@ -106,15 +104,6 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString selectedCaptionStyleName READ selectedCaptionStyleName NOTIFY optionsChanged)
 
   // The metadata card.
-  Q_PROPERTY(QString videoId READ videoIdText NOTIFY videoChanged)
-  Q_PROPERTY(QString videoTitle READ videoTitle NOTIFY videoChanged)
-  Q_PROPERTY(QString durationText READ durationText NOTIFY videoChanged)
-  Q_PROPERTY(QString resolutionText READ resolutionText NOTIFY videoChanged)
-  Q_PROPERTY(QString sizeText READ sizeText NOTIFY videoChanged)
-  Q_PROPERTY(QString codecText READ codecText NOTIFY videoChanged)
-  Q_PROPERTY(QUrl posterUrl READ posterUrl NOTIFY videoChanged)
-  Q_PROPERTY(QString audioText READ audioText NOTIFY factsChanged)
-  Q_PROPERTY(QString importedText READ importedText NOTIFY factsChanged)
 
  public:
   explicit ImportDetailController(QObject* parent = nullptr);
@@ -181,15 +170,6 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   QString selectedLanguageName() const;
   QString selectedCaptionStyleName() const;
 
-  QString videoIdText() const;
-  QString videoTitle() const;
-  QString durationText() const;
-  QString resolutionText() const;
-  QString sizeText() const;
-  QString codecText() const;
-  QUrl posterUrl() const;
-  QString audioText() const;
-  QString importedText() const;
 
   /// The user's choice in the language menu.
   Q_INVOKABLE void pickLanguage(const QString& raw);
@@ -225,7 +205,6 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   void isFileDialogPresentedChanged();
   void showAnalyzeGateChanged();
   void analyzeStateChanged();
-  void factsChanged();
   /// The run options to hand to the router (startProcessingCallback).
   void startProcessingRequested(const QVariantMap& options);
   /// The Cancel action of the re-analysis page.
@@ -233,17 +212,12 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
 
  private:
   struct ProbeCancel;
-  struct Facts {
-    std::optional<std::optional<metadata_format::AudioFacts>> audio;
-    std::optional<QDateTime> importedAt;
-  };
 
   void schedulePrepare();
   void prepareLanguage();
   void startProbe();
   void finishProbe(std::optional<ContentLanguage> detected, const std::string& error, bool cancelled);
   void cancelProbe();
-  void loadFacts();
   void setDetecting(bool value);
 
   ServiceHandles services_;
@@ -275,11 +249,9 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   bool prepareScheduled_ = false;
   bool probePending_ = false;  // waiting for the artifact store
   std::shared_ptr<ProbeCancel> probeCancel_;
-  Facts facts_;
 
   // Last: a delivery never meets a member that is gone.
   BackgroundWork probes_;
-  BackgroundWork factLoads_;
 };
 
 }  // namespace kelvara

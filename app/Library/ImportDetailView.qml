@@ -156,7 +156,7 @@ Item {
                     objectName: "metadataPanel"
                     visible: controller.hasVideo
                     Layout.fillWidth: true
-                    facts: controller
+                    video: page.video
                 }
 
                 Loader {

@@ -8,7 +8,14 @@ import Kelvara.Library
 ElevatedCard {
     id: root
 
-    required property ImportDetailController facts
+    /// The video shown (a LibraryVideoItem).
+    property var video: null
+    readonly property VideoFacts facts: videoFacts
+
+    VideoFacts {
+        id: videoFacts
+        video: root.video
+    }
 
     radius: 14
     shadow: DS.shadowMedium

@@ -15,6 +15,9 @@ Rectangle {
     property string blockedBy: ""
     property var cancelCallback: null
     property var restyleCallback: null
+    /// The video's metadata card, given by the window (the library module draws it); it gets
+    /// `video`. None: no card.
+    property Component metadataCard: null
 
     readonly property alias controller: restyle
 
@@ -66,6 +69,14 @@ Rectangle {
                     font: DS.font(13)
                     color: DS.textTertiary
                 }
+            }
+
+            Loader {
+                objectName: "restyleMetadataCard"
+                Layout.fillWidth: true
+                active: root.metadataCard !== null
+                sourceComponent: root.metadataCard
+                onLoaded: item.video = Qt.binding(() => root.video)
             }
 
             // Made once the options hold the project's look, so the switches open in place

@@ -199,6 +199,16 @@ TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
   EXPECT_GT(main->startup.container()->core().jobStore()->renderedCandidateCount(video.id), 0);
   ASSERT_TRUE(waitUntil([&] { return !server.calls.isEmpty(); }, 10000)) << "no desktop notification";
   EXPECT_EQ(server.calls.front().summary, BatchCompletionNotifier::summary());
+
+  // "Restyle…" from the sidebar's menu: the panel over the video's card, with the run's look.
+  AppNotificationCenter::defaultCenter().post(app_notification::restyleVideo, QVariant(),
+                                              app_notification::videoIdUserInfo(video.id));
+  ASSERT_TRUE(waitUntil([&] { return page() == "RestyleOptionsPanel" && main->shows(QStringLiteral("restyleMetadataCard")); }))
+      << page().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return main->text(QStringLiteral("metadataTitle")) == QStringLiteral("Talking head"); }))
+      << "the video's card";
+  QTest::qWait(1000);
+  shot("RestylePanel");
 }
 
 // Pause, Resume and Cancel are the screen's: a run paused there is still there, paused, after
@@ -207,10 +217,13 @@ TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
 TEST_F(WindowJourney, PauseResumeAndCancelFromTheScreenAcrossARestart) {
   start();
   const LibraryVideo video = importAndSelect(source, "Interview.mp4");
+  // A slow scan keeps the run in its third pass long enough to pause it there.
+  cloud->server.setLatency("v1/scan", 5000ms);
   main->click(analyzeButton);
   ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && main->shows(pauseButton); }, 30000)) << page().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return processing() && processing()->currentPassText() == "discover"; }, 120000)) << status();
   main->click(pauseButton);
-  ASSERT_TRUE(waitUntil([&] { return status() == "paused"; }, runTimeoutMs)) << status();
+  ASSERT_TRUE(waitUntil([&] { return status() == "paused"; }, 120000)) << status();
   ASSERT_TRUE(waitUntil([&] { return main->shows(resumeButton) && main->shows(cancelButton); }));
   EXPECT_FALSE(main->shows(pauseButton));
   shot("Paused");
@@ -224,17 +237,20 @@ TEST_F(WindowJourney, PauseResumeAndCancelFromTheScreenAcrossARestart) {
   EXPECT_EQ(status(), "paused");
 
   main->click(resumeButton);
-  ASSERT_TRUE(waitUntil([&] { return status() == "running" || status() == "completed"; }, 30000)) << status();
-  if (status() == "running") {
-    ASSERT_TRUE(waitUntil([&] { return main->shows(pauseButton); }));
-    main->click(pauseButton);
-    ASSERT_TRUE(waitUntil([&] { return status() == "paused" || page() == "CandidatesView"; }, runTimeoutMs)) << status();
-  }
-  if (page() == "ProcessingView") {
-    main->click(cancelButton);
-    ASSERT_TRUE(waitUntil([&] { return page() == "ImportDetailView"; }, 30000)) << page().toStdString();
-    EXPECT_EQ(main->startup.container()->core().jobStore()->jobs(video.id).size(), 0u) << "cancel resets the video";
-  }
+  ASSERT_TRUE(waitUntil([&] { return page() == "CandidatesView"; }, runTimeoutMs)) << status();
+  const auto jobs = main->startup.container()->core().jobStore()->jobs(video.id);
+  ASSERT_EQ(jobs.size(), 1u) << "the same job went on";
+  EXPECT_EQ(jobs.front().status, JobStatus::completed);
+
+  // Another video paused, then cancelled: reset for a new analysis.
+  const LibraryVideo other = importAndSelect(source, "Panel.mp4");
+  main->click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return processing() && processing()->currentPassText() == "discover"; }, 120000)) << status();
+  main->click(pauseButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "paused" && main->shows(cancelButton); }, 120000)) << status();
+  main->click(cancelButton);
+  ASSERT_TRUE(waitUntil([&] { return page() == "ImportDetailView"; }, 30000)) << page().toStdString();
+  EXPECT_EQ(main->startup.container()->core().jobStore()->jobs(other.id).size(), 0u) << "cancel resets the video";
 }
 
 // A video without speech fails with the recogniser's text and Retry starts it again; an

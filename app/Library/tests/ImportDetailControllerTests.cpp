@@ -13,6 +13,7 @@
 #include "Platform/Log/Log.h"
 #include "app/Library/ImportDetailController.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Library/VideoFacts.h"
 #include "app/Library/tests/LibraryServices.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/TestEnvironment.h"
@@ -207,18 +208,29 @@ TEST_F(ImportDetail, AVideoWithoutSoundLeavesTheSelectionAndLogsWhy) {
   ASSERT_TRUE(probeEnded());
   EXPECT_EQ(controller.selectedLanguage(), ContentLanguage::chinese);
   EXPECT_TRUE(log.contains("Language detection failed: ")) << "the failure is logged";
-  ASSERT_TRUE(waitUntil([&] { return controller.audioText() != QStringLiteral("--"); }));
-  EXPECT_EQ(controller.audioText(), QStringLiteral("No audio"));
+  VideoFacts facts;
+  facts.setServices(libraryServices(lib));
+  facts.setVideo(silent);
+  ASSERT_TRUE(waitUntil([&] { return facts.audioText() != QStringLiteral("--"); }));
+  EXPECT_EQ(facts.audioText(), QStringLiteral("No audio"));
 }
 
+// The card's facts come from the file and the row, not fixed texts; another video starts over.
 TEST_F(ImportDetail, TheMetadataCardReadsTheFileAndTheRow) {
   REQUIRE_VIDEO(talk, "talking-head.mp4", std::nullopt);
-  controller.setVideo(talk);
-  ASSERT_TRUE(waitUntil([&] { return controller.audioText() != QStringLiteral("--"); }));
-  EXPECT_EQ(controller.audioText(), QStringLiteral("Mono · 44.1kHz · AAC"));
-  EXPECT_EQ(controller.importedText(), QStringLiteral("Imported just now"));
-  EXPECT_EQ(controller.resolutionText(), QStringLiteral("1080p"));
-  EXPECT_TRUE(controller.posterUrl().isLocalFile());
+  VideoFacts facts;
+  facts.setServices(libraryServices(lib));
+  facts.setVideo(talk);
+  EXPECT_EQ(facts.audioText(), QStringLiteral("--")) << "nothing made up before the file is read";
+  ASSERT_TRUE(waitUntil([&] { return facts.audioText() != QStringLiteral("--"); }));
+  EXPECT_EQ(facts.audioText(), QStringLiteral("Mono · 44.1kHz · AAC"));
+  EXPECT_EQ(facts.importedText(), QStringLiteral("Imported just now"));
+  EXPECT_EQ(facts.resolutionText(), QStringLiteral("1080p"));
+  EXPECT_EQ(facts.videoTitle(), QStringLiteral("talking-head"));
+  EXPECT_TRUE(facts.posterUrl().isLocalFile());
+  facts.setVideo(std::nullopt);
+  EXPECT_EQ(facts.audioText(), QStringLiteral("--"));
+  EXPECT_TRUE(facts.posterUrl().isEmpty());
 }
 
 }  // namespace

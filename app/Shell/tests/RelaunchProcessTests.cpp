@@ -119,10 +119,15 @@ TEST(RelaunchProcess, NewCopyReplacesTheOldOneInTheChosenLanguage) {
   EXPECT_FALSE(QFile::exists(work + QStringLiteral("/pwned")));
   EXPECT_FALSE(QFile::exists(work + QStringLiteral("/pwned2")));
 
+  // Not our child: once it is gone its number may soon be another process's, so it is signalled
+  // only while the number still runs this program.
+  const auto stillTheCopy = [&] {
+    return alive(secondPid) && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(secondPid)) == program;
+  };
   ::kill(secondPid, SIGTERM);
   QDeadlineTimer gone(20000);
-  while (alive(secondPid) && !gone.hasExpired()) QTest::qWait(50);
-  if (alive(secondPid)) ::kill(secondPid, SIGKILL);
+  while (stillTheCopy() && !gone.hasExpired()) QTest::qWait(50);
+  if (stillTheCopy()) ::kill(secondPid, SIGKILL);
 }
 
 }  // namespace
