@@ -103,8 +103,6 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString selectedLanguageName READ selectedLanguageName NOTIFY languageChanged)
   Q_PROPERTY(QString selectedCaptionStyleName READ selectedCaptionStyleName NOTIFY optionsChanged)
 
-  // The metadata card.
-
  public:
   explicit ImportDetailController(QObject* parent = nullptr);
   ~ImportDetailController() override;

@@ -4,8 +4,10 @@
 // frame on screen (the filter, the list's new rows and their drawing). Target: under 20 ms per
 // keystroke. One measured run; not a Google Benchmark loop.
 //
-// Recorded 2026-12-27 (dev build, llvmpipe on 15 hardware threads):
-//   (not yet recorded)
+// Recorded 2026-12-27, llvmpipe on 15 hardware threads:
+//   release build: reload 6.3 ms; keystroke to frame median 14.4 ms, max 49.4 ms (the keystrokes
+//                  that replace most of the visible rows take 35–49 ms, the rest 14–15 ms);
+//   debug build (ASan): reload 124 ms; keystroke median 23.7 ms, max 374 ms.
 
 #include <QGuiApplication>
 #include <QQuickItem>

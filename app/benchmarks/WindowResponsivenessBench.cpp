@@ -8,9 +8,10 @@
 // The database, the disk, the keyring and the network are never touched on the GUI thread, so
 // the longest gap should stay under 50 ms. One run of each phase; not a Google Benchmark loop.
 //
-// Recorded 2026-12-27 (dev build, llvmpipe on 15 hardware threads): see the figures printed by
-// the run; the last one is kept here.
-//   (not yet recorded)
+// Recorded 2026-12-27, llvmpipe on 15 hardware threads, longest gap per phase:
+//   release build: import 35.5 ms, analyze 91.2 ms, scroll 32.7 ms — the analysis is over the
+//                  target (the gap falls where a screen is made); import and scroll are under it;
+//   debug build (ASan): import 156.5 ms, analyze 207.6 ms, scroll 181.6 ms.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
