@@ -99,15 +99,11 @@ void ImportDetailController::setVideo(const std::optional<LibraryVideo>& video) 
 }
 
 QVariant ImportDetailController::videoValue() const {
-  return video_ ? QVariant::fromValue(LibraryVideoItem{*video_}) : QVariant();
+  return LibraryVideoItem::toVariant(video_);
 }
 
 void ImportDetailController::setVideoValue(const QVariant& value) {
-  if (value.canConvert<LibraryVideoItem>() && value.metaType() == QMetaType::fromType<LibraryVideoItem>()) {
-    setVideo(value.value<LibraryVideoItem>().video);
-  } else {
-    setVideo(std::nullopt);
-  }
+  setVideo(LibraryVideoItem::fromVariant(value));
 }
 
 QObject* ImportDetailController::libraryViewModelObject() const { return library_.data(); }

@@ -407,7 +407,7 @@ void LibraryViewModel::setShowDeleteConfirmation(bool show) {
 }
 
 QVariant LibraryViewModel::videoToDeleteItem() const {
-  return videoToDelete_ ? QVariant::fromValue(LibraryVideoItem{*videoToDelete_}) : QVariant();
+  return LibraryVideoItem::toVariant(videoToDelete_);
 }
 
 void LibraryViewModel::setDuplicateImportNotice(const std::optional<std::string>& notice) {

@@ -43,14 +43,10 @@ void VideoFacts::setVideo(const std::optional<LibraryVideo>& video) {
   }
 }
 
-QVariant VideoFacts::videoValue() const { return video_ ? QVariant::fromValue(LibraryVideoItem{*video_}) : QVariant(); }
+QVariant VideoFacts::videoValue() const { return LibraryVideoItem::toVariant(video_); }
 
 void VideoFacts::setVideoValue(const QVariant& value) {
-  if (value.metaType() == QMetaType::fromType<LibraryVideoItem>()) {
-    setVideo(value.value<LibraryVideoItem>().video);
-  } else {
-    setVideo(std::nullopt);
-  }
+  setVideo(LibraryVideoItem::fromVariant(value));
 }
 
 QString VideoFacts::videoIdText() const { return video_ ? QString::fromStdString(video_->id.uuidString()) : QString(); }

@@ -44,12 +44,11 @@ void RestyleController::setServices(const ServiceHandles& services) {
 }
 
 QVariant RestyleController::videoValue() const {
-  return video_ ? QVariant::fromValue(LibraryVideoItem{*video_}) : QVariant();
+  return LibraryVideoItem::toVariant(video_);
 }
 
 void RestyleController::setVideoValue(const QVariant& value) {
-  std::optional<LibraryVideo> video;
-  if (value.canConvert<LibraryVideoItem>()) video = value.value<LibraryVideoItem>().video;
+  std::optional<LibraryVideo> video = LibraryVideoItem::fromVariant(value);
   if (video == video_) return;
   video_ = std::move(video);
   Q_EMIT videoChanged();

@@ -17,6 +17,15 @@ QVariantList LibraryVideoItem::toList(const std::vector<LibraryVideo>& videos) {
   return list;
 }
 
+QVariant LibraryVideoItem::toVariant(const std::optional<LibraryVideo>& video) {
+  return video ? QVariant::fromValue(LibraryVideoItem{*video}) : QVariant();
+}
+
+std::optional<LibraryVideo> LibraryVideoItem::fromVariant(const QVariant& value) {
+  if (value.metaType() != QMetaType::fromType<LibraryVideoItem>()) return std::nullopt;
+  return value.value<LibraryVideoItem>().video;
+}
+
 std::vector<LibraryVideo> LibraryVideoItem::fromList(const QVariantList& list) {
   std::vector<LibraryVideo> videos;
   for (const QVariant& element : list) {

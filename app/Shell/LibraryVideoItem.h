@@ -42,6 +42,10 @@ struct LibraryVideoItem {
   static QVariantList toList(const std::vector<LibraryVideo>& videos);
   /// The videos of such a list; elements of another type are skipped.
   static std::vector<LibraryVideo> fromList(const QVariantList& list);
+  /// One video as QML gets it (a LibraryVideoItem), or an empty QVariant for none.
+  static QVariant toVariant(const std::optional<LibraryVideo>& video);
+  /// The video of such a value; none for an empty value or one of another type.
+  static std::optional<LibraryVideo> fromVariant(const QVariant& value);
 };
 
 /// Upper-case UUID text of an optional id, "" for none.

@@ -539,7 +539,7 @@ void ContentRouterModel::setVideosList(const QVariantList& list) { setVideos(Lib
 QVariant ContentRouterModel::currentVideo() const {
   if (route() == DetailRoute::importWithoutVideo) return {};
   const auto video = currentLibraryVideo();
-  return video ? QVariant::fromValue(LibraryVideoItem{*video}) : QVariant();
+  return LibraryVideoItem::toVariant(video);
 }
 
 QVariantMap ContentRouterModel::processingOptionsMap() const {
