@@ -88,7 +88,7 @@ class AccountSessionTest : public ::testing::Test {
     store = KeychainSessionStore{service, service + ".legacy", "device_token", false, platform::keychain::defaultKeychain()};
     registration = std::make_shared<DeviceRegistration>(DeviceIDStore(testing::makeTempDir("device") / "device.json"), store);
     AccountServiceClient::Timing timing;
-    timing.other = 3s;
+    timing.other = 15s;
     client = std::make_shared<AccountServiceClient>(server->baseURL(), registration, timing);
   }
   void TearDown() override {
@@ -181,7 +181,8 @@ TEST_F(AccountSessionTest, A401EndsTheSessionOnlyWhileTheRefusedTokenIsStillStor
     AccountSession session(client, registration, options);
     Heard heard;
     auto subscription = session.subscribe(heard.listener());
-    server->script("v1/account", Json::array({{{"status", 401}, {"delay_ms", 400}}}));
+    // The refusal waits until the test let it go, so a new sign-in surely lands while it is out.
+    server->script("v1/account", Json::array({{{"status", 401}, {"hold", "refusal"}}}));
     platform::LogCapture log;
 
     std::thread request([&] {
@@ -192,6 +193,7 @@ TEST_F(AccountSessionTest, A401EndsTheSessionOnlyWhileTheRefusedTokenIsStillStor
       ASSERT_TRUE(eventually([&] { return accountRequests() >= 1; }));
       fresh = signIn();
     }
+    server->release("refusal");
     request.join();
 
     if (!replacedMeanwhile) {
@@ -214,6 +216,7 @@ TEST_F(AccountSessionTest, A401EndsTheSessionOnlyWhileTheRefusedTokenIsStillStor
     }
     for (const auto& e : log.entries()) EXPECT_EQ(e.message.find(refused), std::string::npos) << e.message;
     registration->clearSessionToken();
+    server->reset();
   }
 }
 

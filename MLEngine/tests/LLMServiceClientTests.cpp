@@ -307,12 +307,13 @@ TEST_F(LLMServiceClientTest, AUnauthorizedAnswerForAnOldTokenKeepsTheSessionThat
     std::lock_guard lock(mutex);
     rejected.push_back(t);
   });
-  server->script("v1/quote", Json::array({{{"status", 401}, {"delay_ms", 600}}}));
+  server->script("v1/quote", Json::array({{{"status", 401}, {"hold", "refusal"}}}));
   std::thread call([&] { EXPECT_EQ(errorOf([&] { client->quote(600); }).kind(), Kind::sessionInvalid); });
   // The user signs in again while the old request is still out.
   while (server->requests("v1/quote").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string fresh = server->issueToken(kEmail, deviceId);
   ASSERT_TRUE(registration->storeSessionToken(fresh));
+  server->release("refusal");
   call.join();
 
   EXPECT_EQ(registration->sessionToken(), fresh);

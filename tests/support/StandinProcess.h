@@ -117,6 +117,8 @@ class StandinProcess {
   void script(const std::string& path, const platform::Json& responses) const {
     control("POST", "script", platform::Json{{"path", path}, {"responses", responses}});
   }
+  /// Lets the scripted responses that hold on this name answer (now, or as soon as they come).
+  void release(const std::string& name) const { control("POST", "release", platform::Json{{"name", name}}); }
   /// The logged requests (all, or those of one path), oldest first.
   std::vector<platform::Json> requests(const std::string& path = "") const {
     const auto j = control("GET", path.empty() ? "requests" : "requests?path=" + path);

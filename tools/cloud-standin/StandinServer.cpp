@@ -18,7 +18,9 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "Platform/Json/Base64.h"
@@ -138,6 +140,7 @@ struct Fault {
   std::string contentType = "application/json";
   std::int64_t delayMs = 0;
   bool hang = false;
+  std::optional<std::string> hold;  // answered once "_control/release" names it
   bool drop = false;
   std::int64_t dripMs = 0;                // > 0: send the body one byte at a time, this far apart
   std::optional<std::int64_t> truncateAt;  // announce the full length, send this many bytes, close
@@ -162,6 +165,7 @@ Fault parseFault(const Json& j) {
   if (auto ct = json::optional<std::string>(j, "content_type")) f.contentType = *ct;
   f.delayMs = json::optional<std::int64_t>(j, "delay_ms").value_or(0);
   f.hang = json::optional<bool>(j, "hang").value_or(false);
+  f.hold = json::optional<std::string>(j, "hold");
   f.drop = json::optional<bool>(j, "drop").value_or(false);
   f.dripMs = json::optional<std::int64_t>(j, "drip_ms").value_or(0);
   f.truncateAt = json::optional<std::int64_t>(j, "truncate_at");
@@ -219,6 +223,7 @@ struct StandinServer::Impl {
   std::int64_t inFlight = 0;
   std::int64_t peakInFlight = 0;
   std::map<std::string, std::deque<Fault>> scripts;
+  std::set<std::string> released;  // holds named by "_control/release"
   std::map<std::string, std::chrono::milliseconds> latency;
   std::string mode;
   std::vector<std::function<void()>> resetHooks;
@@ -257,6 +262,7 @@ struct StandinServer::Impl {
     log.clear();
     stats.clear();
     scripts.clear();
+    released.clear();
     latency.clear();
     mode = defaultMode();
     peakInFlight = inFlight;
@@ -266,14 +272,16 @@ struct StandinServer::Impl {
 
   // Waits until the deadline, a reset/stop, or (when fd >= 0) the peer closing the connection.
   // `since` is the generation the wait belongs to (a reset after it ends the wait at once).
-  bool waitUntil(std::chrono::steady_clock::time_point deadline, int fd, std::optional<std::uint64_t> since = std::nullopt) {
+  // `reached` (checked with the mutex held) ends the wait early, as a success.
+  bool waitUntil(std::chrono::steady_clock::time_point deadline, int fd, std::optional<std::uint64_t> since = std::nullopt,
+                 const std::function<bool()>& reached = {}) {
     std::unique_lock lock(mutex);
     const auto gen = since.value_or(generation);
     for (;;) {
       if (stopping || generation != gen) return false;
       if (fd >= 0 && peerClosed(fd)) return false;
       const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return true;
+      if (now >= deadline || (reached && reached())) return true;
       wake.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20)));
     }
   }
@@ -669,6 +677,13 @@ void StandinServer::Impl::applyFault(const Fault& fault, std::uint64_t since, co
       return;
     }
   }
+  if (fault.hold) {
+    const auto& name = *fault.hold;
+    if (!waitUntil(std::chrono::steady_clock::time_point::max(), fd, since, [&] { return released.contains(name); })) {
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
   if (fault.hang) {
     waitUntil(std::chrono::steady_clock::time_point::max(), fd, since);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
@@ -743,6 +758,13 @@ void StandinServer::Impl::installControlRoutes(StandinServer& server) {
     for (const auto& f : json::require<Json>(j, "responses")) faults.push_back(parseFault(f));
     std::lock_guard lock(mutex);
     for (auto& f : faults) scripts[path].push_back(std::move(f));
+    return ok();
+  });
+  server.addRoute("POST", "_control/release", [this, ok, bodyOf](const StandinRequest& r) {
+    const auto name = json::require<std::string>(bodyOf(r), "name");
+    std::lock_guard lock(mutex);
+    released.insert(name);
+    wake.notify_all();
     return ok();
   });
   server.addRoute("GET", "_control/requests", [this, queryValue](const StandinRequest& r) {

@@ -17,7 +17,9 @@
 //   4. when a fault is scripted for the path (POST /_control/script), the first one replaces the
 //      handler's answer: {"status", "headers":{…}, "body" | "body_b64", "content_type",
 //      "pad_bytes" (blanks appended), "delay_ms", "hang":true (until the client goes away, a
-//      reset or shutdown), "drop":true (close unanswered), "drip_ms" (the body one byte at a time),
+//      reset or shutdown), "hold":"name" (answered once POST /_control/release {"name"} came,
+//      before or after; a reset, shutdown or the client leaving ends it unanswered),
+//      "drop":true (close unanswered), "drip_ms" (the body one byte at a time),
 //      "truncate_at" (close after that many body bytes), "raw" (these bytes, not HTTP, then close),
 //      "when_body_contains" (this fault waits for a request whose body holds that text; the
 //      first fault in the queue that applies is taken, so requests sent side by side can be

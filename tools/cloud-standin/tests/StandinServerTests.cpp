@@ -72,5 +72,30 @@ TEST(StandinFaults, AFaultWithABodyConditionIsTakenOnlyByARequestThatMatches) {
   EXPECT_EQ(send(R"({"id":"clip-b"})"), 400);
 }
 
+// A held answer goes out only once the test released its name, whichever comes first; so a
+// test can act while a request is surely still out, without guessing a delay.
+TEST(StandinFaults, AHeldAnswerWaitsForItsReleaseAndAReleaseBeforeTheRequestLetsItThrough) {
+  if (!StandinProcess::available()) GTEST_SKIP() << "kelvara-cloud-standin is not built";
+  StandinProcess server;
+  server.script("t/held", Json::array({Json{{"status", 409}, {"hold", "first"}}, Json{{"status", 410}, {"hold", "second"}}}));
+  auto send = [&] {
+    platform::http::Request r;
+    r.url = server.baseURL() + "t/held";
+    r.requestTimeout = 10s;
+    return platform::http::send(r).status;
+  };
+  int status = 0;
+  std::thread held([&] { status = send(); });
+  ASSERT_TRUE(eventually([&] { return server.stats().at("in_flight").get<int>() == 1; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.stats().at("in_flight").get<int>(), 1) << "still held";
+  server.release("first");
+  held.join();
+  EXPECT_EQ(status, 409);
+
+  server.release("second");
+  EXPECT_EQ(send(), 410) << "released before it came";
+}
+
 }  // namespace
 }  // namespace kelvara::standin

@@ -239,7 +239,7 @@ TEST_F(AppContainerTest, ALanguageModelRequestAnswered401SignsOutLocally) {
 TEST_F(AppContainerTest, A401ForAnOldTokenAfterANewSignInKeepsTheNewSession) {
   signIn();
   AppContainer& app = make(options());
-  server->script("v1/quote", Json::array({{{"status", 401}, {"delay_ms", 600}}}));
+  server->script("v1/quote", Json::array({{{"status", 401}, {"hold", "refusal"}}}));
   platform::LogCapture log;
   QSignalSpy signedOut(&app, &AppContainer::signedOut);
 
@@ -247,6 +247,7 @@ TEST_F(AppContainerTest, A401ForAnOldTokenAfterANewSignInKeepsTheNewSession) {
   ASSERT_TRUE(waitUntil([&] { return !server->requests("v1/quote").empty(); }));
   const std::string fresh = signIn();  // signed in again while the old request is out
   app.setSignedIn(true);
+  server->release("refusal");
   request.join();
   EXPECT_TRUE(waitUntil([&] { return log.contains("A 401 for a replaced session; the current session stays"); }));
 
