@@ -272,6 +272,8 @@ Item {
         objectName: "importFileDialog"
         title: qsTr("Choose videos")
         fileMode: FileDialog.OpenFiles
+        // Found when the dialog opens, not when it is made: the page may get its window later.
+        parentWindow: page.Window.window
         nameFilters: [qsTr("Video files (*.mp4 *.m4v *.mov *.qt *.avi *.mkv)"), qsTr("All files (*)")]
         visible: controller.isFileDialogPresented
         onAccepted: {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJSValue>
 #include <QMimeData>
 #include <QQmlEngine>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +221,54 @@ TEST_F(ImportDrop, ThreeDroppedFilesArriveInOrderAsOneImport) {
                                   [](const LibraryVideo& v) { return v.title == "a"; });
   ASSERT_NE(first, library.projects().end());
   EXPECT_EQ(library.lastImportedVideoId(), first->id);
+}
+
+// The button opens the dialog; a file chosen there and confirmed with the dialog's own Open
+// button becomes one library row with its poster.
+TEST_F(ImportDrop, AFileChosenInTheDialogBecomesOneRowWithItsPoster) {
+  if (!fs::exists(fixturesDir() / "codec-h264.mp4")) GTEST_SKIP() << "fixtures missing";
+  ASSERT_TRUE(load(std::nullopt));
+  const fs::path chosen = copy("codec-h264.mp4", "chosen.mp4");
+  QObject* dialog = view.object("importFileDialog");
+  view.click(view.item("browseButton"));
+  ASSERT_TRUE(view.waitFor([&] { return controller->isFileDialogPresented(); }));
+  ASSERT_TRUE(view.waitFor([&] { return dialog->property("visible").toBool(); }));
+
+  dialog->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(chosen.parent_path().string())));
+  // The dialog's own list entry (named by its file) and Open button, in the popup it shows over
+  // the window.
+  auto visibleButton = [&](const QString& text) {
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->isVisible() && item->inherits("QQuickAbstractButton") &&
+          (item->property("text").toString() == text || item->property("fileName").toString() == text))
+        return item;
+      for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = find(child)) return found;
+      }
+      return nullptr;
+    };
+    return find(view.window().contentItem());
+  };
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(view.waitFor([&] { return (entry = visibleButton("chosen.mp4")) != nullptr; }));
+  view.click(entry);
+  QQuickItem* open = nullptr;
+  ASSERT_TRUE(view.waitFor([&] { return (open = visibleButton("Open")) != nullptr && open->isEnabled(); }));
+  view.click(open);
+
+  ASSERT_TRUE(view.waitFor([&] { return library.projects().size() == 1 && !library.isImporting(); }, 60000));
+  EXPECT_FALSE(dialog->property("visible").toBool());
+  EXPECT_FALSE(controller->isFileDialogPresented());
+  const auto stored = rows();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(fs::path(stored.front().filePath).filename(), "chosen.mp4");
+  const LibraryVideo v = library.projects().front();
+  ASSERT_EQ(v.thumbnailPath, std::optional<std::string>("video_thumb.jpg"));
+  const QImage poster(QString::fromStdString((lib.artifacts->baseDirectory() / v.id.uuidString() / "video_thumb.jpg").string()));
+  ASSERT_FALSE(poster.isNull());
+  // Fitted into 480 × 270, never enlarged (the fixture is smaller).
+  EXPECT_LE(poster.width(), 480);
+  EXPECT_LE(poster.height(), 270);
 }
 
 TEST_F(ImportDrop, AWebLinkIsRefusedWithItsQueryLeftOutOfTheLog) {
