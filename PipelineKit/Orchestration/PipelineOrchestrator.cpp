@@ -230,7 +230,12 @@ platform::AsyncStream<PipelineProgress> PipelineOrchestrator::admit(std::shared_
 
     auto handle = std::make_shared<RunHandle>();
     handle->token = run->token;
-    handle->task = platform::spawnDetached([this, run] { execute(*run); });
+    // A run is bulk work: its thread, and the encoder and detector threads started under it,
+    // leave the processor to the window first.
+    handle->task = platform::spawnDetached([this, run] {
+      platform::lowerCurrentThreadPriority();
+      execute(*run);
+    });
     currentRun_ = handle;
     runs_.push_back(std::move(handle));
   }

@@ -1,8 +1,11 @@
 #include "Platform/Concurrency/Concurrency.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace kelvara::platform {
@@ -52,6 +55,15 @@ unsigned usableProcessorCount() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void lowerCurrentThreadPriority() {
+  constexpr int kBackgroundNice = 10;
+  const auto tid = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, tid);
+  if (errno != 0 || current >= kBackgroundNice) return;
+  (void)::setpriority(PRIO_PROCESS, tid, kBackgroundNice);
 }
 
 namespace detail {

@@ -86,6 +86,12 @@ void sleepFor(std::chrono::nanoseconds duration);
 /// `taskset` narrow), at least 1. For sizing worker pools.
 unsigned usableProcessorCount();
 
+/// Puts the calling thread below interactive work (nice +10; on Linux the value is per thread):
+/// the threads it starts from then on inherit it, so a pipeline run's encoder and detector
+/// threads leave the window's GUI and render threads the processor first. It cannot be undone
+/// without privileges; a failure is ignored.
+void lowerCurrentThreadPriority();
+
 namespace detail {
 // Shared cancellation state of one task: its own stop source plus a link to its parent's.
 struct TaskContext {

@@ -8,7 +8,8 @@
 
 namespace kelvara::platform {
 
-WorkerPool::WorkerPool(std::size_t maxThreads) : maxThreads_(std::max<std::size_t>(1, maxThreads)) {}
+WorkerPool::WorkerPool(std::size_t maxThreads, Priority priority)
+    : maxThreads_(std::max<std::size_t>(1, maxThreads)), priority_(priority) {}
 
 WorkerPool::~WorkerPool() {
   std::vector<std::thread> threads;
@@ -30,7 +31,7 @@ WorkerPool::~WorkerPool() {
 WorkerPool& WorkerPool::shared() {
   // Never destroyed: jobs may be queued by static destructors, and threads blocked in an idle
   // wait at exit cost nothing.
-  static WorkerPool* const pool = new WorkerPool(std::max(2u, usableProcessorCount()));
+  static WorkerPool* const pool = new WorkerPool(std::max(2u, usableProcessorCount()), Priority::background);
   return *pool;
 }
 
@@ -63,6 +64,7 @@ bool WorkerPool::isPoolThread() const {
 
 void WorkerPool::work() {
   pthread_setname_np(pthread_self(), "kelvara-pool");
+  if (priority_ == Priority::background) lowerCurrentThreadPriority();
   std::unique_lock lock(mutex_);
   for (;;) {
     while (jobs_.empty() && !stopping_) {

@@ -11,7 +11,9 @@
 //   for short deliveries. A job that blocks for long (a network request, waiting for another
 //   job of the same pool) holds a thread the others need; such work belongs in a Task.
 // - WorkerPool::shared() is the process's pool, usableProcessorCount() threads (at least 2). It
-//   is never destroyed; its threads are idle when no work is queued.
+//   is never destroyed; its threads are idle when no work is queued. Its threads run below
+//   interactive work (lowerCurrentThreadPriority): they do the pipeline's bulk work, and the
+//   window's threads come first.
 // - Destruction runs every job already queued (also ones those jobs submit), then joins the
 //   threads. It must not happen on one of the pool's own threads. submit() from another thread
 //   once destruction has begun is a programming error.
@@ -31,8 +33,10 @@ namespace kelvara::platform {
 
 class WorkerPool {
  public:
+  enum class Priority { normal, background };
+
   /// A pool of at most maxThreads threads (0 counts as 1).
-  explicit WorkerPool(std::size_t maxThreads);
+  explicit WorkerPool(std::size_t maxThreads, Priority priority = Priority::normal);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -54,6 +58,7 @@ class WorkerPool {
   void work();
 
   const std::size_t maxThreads_;
+  const Priority priority_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Job> jobs_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Platform/Concurrency/Concurrency.h"
@@ -92,6 +95,35 @@ TEST(WorkerPool, TheSharedPoolIsSizedByTheUsableProcessors) {
   done.wait();
   EXPECT_TRUE(onPool);
   EXPECT_FALSE(pool.isPoolThread());
+}
+
+// The shared pool does bulk work below interactive threads, and what its threads start inherits
+// that; a pool made for quick deliveries keeps its creator's priority.
+TEST(WorkerPool, TheSharedPoolsThreadsAndWhatTheyStartRunBelowInteractiveWork) {
+  auto niceOfThisThread = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int mine = niceOfThisThread();
+  struct Seen {
+    int worker = -100;
+    int started = -100;
+  };
+  auto observe = [&](WorkerPool& pool) {
+    Seen seen;
+    std::latch done(1);
+    pool.submit([&] {
+      seen.worker = niceOfThisThread();
+      std::thread child([&] { seen.started = niceOfThisThread(); });
+      child.join();
+      done.count_down();
+    });
+    done.wait();
+    return seen;
+  };
+  const Seen shared = observe(WorkerPool::shared());
+  EXPECT_EQ(shared.worker, std::max(mine, 10));
+  EXPECT_EQ(shared.started, shared.worker);
+  WorkerPool quick(1);
+  EXPECT_EQ(observe(quick).worker, mine);
+  EXPECT_EQ(niceOfThisThread(), mine) << "the caller's own thread is left as it was";
 }
 
 }  // namespace
