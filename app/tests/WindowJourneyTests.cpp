@@ -281,6 +281,18 @@ TEST_F(WindowJourney, FailedRunsSayWhyAndOfferTheirWayBack) {
   ASSERT_TRUE(waitUntil([&] { return status() == "running"; }, 30000)) << status();
   ASSERT_TRUE(waitUntil([&] { return status() == "failed"; }, runTimeoutMs)) << "the retry ends the same way";
 
+  // The service refuses the run for want of credits although the window still showed some: the
+  // run fails with the service's words, and the job is kept for another try.
+  cloud->server.script("v1/scan", platform::Json::array({platform::Json{{"status", 402}}}));
+  const LibraryVideo broke = importAndSelect(source, "Broke.mp4");
+  main->click(analyzeButton);
+  ASSERT_TRUE(waitUntil([&] { return status() == "failed"; }, runTimeoutMs)) << status();
+  EXPECT_EQ(processing()->statusDetailText().toStdString(), "You're out of credits. Top up to keep generating clips.");
+  shot("OutOfCredits");
+  const auto brokeJobs = main->startup.container()->core().jobStore()->jobs(broke.id);
+  ASSERT_EQ(brokeJobs.size(), 1u);
+  EXPECT_EQ(brokeJobs.front().status, JobStatus::failed);
+
   // The language model is down: the scan's failure is the run's, in words.
   platform::Json down = platform::Json::array();
   for (int i = 0; i < 8; ++i) down.push_back(platform::Json{{"status", 503}});
@@ -293,7 +305,7 @@ TEST_F(WindowJourney, FailedRunsSayWhyAndOfferTheirWayBack) {
     EXPECT_FALSE(processing()->statusDetailText().contains("PipelineError")) << "a message for people";
     shot("CloudFailure");
   }
-  EXPECT_EQ(library()->projects().size(), 2u) << "both videos stay in the library";
+  EXPECT_EQ(library()->projects().size(), 3u) << "every video stays in the library";
 }
 
 }  // namespace
