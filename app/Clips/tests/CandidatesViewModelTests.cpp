@@ -7,6 +7,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -19,9 +23,12 @@
 #include "Platform/Log/Log.h"
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Foundation/AppNotifications.h"
+#include "app/Foundation/AppServices.h"
 #include "app/Shell/LibraryVideoItem.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
+
+Q_IMPORT_QML_PLUGIN(Kelvara_ClipsPlugin)
 
 namespace kelvara::testing {
 namespace {
@@ -365,6 +372,47 @@ TEST(CandidatesRequests, PostsRestyleReanalyzeAndExportForTheShell) {
   EXPECT_TRUE(app_notification::clipIds(posted[2].second).isEmpty());
   const QStringList ids = app_notification::clipIds(posted[3].second);
   EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), (QSet<QString>{Screen::text(a), Screen::text(b)}));
+}
+
+// As the screen declares it: services from the engine once they are ready, the video bound in
+// QML, and the list reachable through `displayed` with its role names.
+TEST(CandidatesFromQml, TakesItsServicesFromTheEngineAndLoadsTheBoundVideo) {
+  Screen s;
+  const ClipID clip = s.addClip(1, 1);
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine.rootContext()->setContextProperty(QStringLiteral("theVideo"), LibraryVideoItem::toVariant(s.video));
+  QQmlComponent component(&engine);
+  component.setData("import Kelvara.Clips\nCandidatesViewModel { video: theVideo\n"
+                    "  property string shown: candidateCount > 0 ? sortOrder + '/' + filter + '/' + viewMode : '' }",
+                    QUrl());
+  std::unique_ptr<QObject> made(component.create());
+  ASSERT_TRUE(made) << component.errorString().toStdString();
+  auto* vm = qobject_cast<CandidatesViewModel*>(made.get());
+  ASSERT_NE(vm, nullptr);
+  EXPECT_EQ(made->property("videoId").toString(), QString::fromStdString(s.video.id.uuidString()));
+  EXPECT_TRUE(made->property("hasLibraryVideo").toBool());
+  vm->load();  // no services yet: nothing happens
+  EXPECT_FALSE(vm->loaded());
+
+  AppServices& registry = AppServices::of(engine);
+  registry.provide(s.vm->services());
+  registry.markReady();
+  EXPECT_EQ(vm->services(), s.vm->services());
+  QMetaObject::invokeMethod(vm, "load");
+  ASSERT_TRUE(waitUntil([&] { return vm->loaded(); }));
+  EXPECT_EQ(made->property("candidateCount").toInt(), 1);
+  auto* list = made->property("displayed").value<QAbstractItemModel*>();
+  ASSERT_NE(list, nullptr);
+  const auto names = list->roleNames();
+  for (const char* role : {"clipId", "candidateIndex", "startSeconds", "endSeconds", "thumbnailUrl", "paletteSeed",
+                           "paletteIndex", "stage", "framingIssue", "renderAvailable", "selected", "edited", "focused",
+                           "qualityScore", "hasColdOpen", "coldOpenSeconds", "shownTagline", "rankPosition", "rankCount",
+                           "defectTexts"}) {
+    EXPECT_TRUE(names.values().contains(QByteArray(role))) << role;
+  }
+  EXPECT_EQ(list->data(list->index(0, 0), names.key("clipId")).toString(), QString::fromStdString(clip.uuidString()));
+  EXPECT_EQ(made->property("shown").toString(), QStringLiteral("bestFirst/all/grid"));
 }
 
 }  // namespace

@@ -388,5 +388,48 @@ TEST_F(ClipListOverARealRun, DeleteRemovesExactlyThatClipsRowFilesAndEdit) {
   EXPECT_EQ(lib.vm->displayed()->rowCount(), 1);
 }
 
+// Two clips applied at once both render and both edits are saved; while a clip renders, a
+// second apply of it and its deletion do nothing.
+TEST_F(ClipListOverARealRun, TwoClipsApplyAtOnceAndARenderingClipIsLeftAlone) {
+  Library lib;
+  lib.load();
+  const QString first = lib.id(0);
+  const QString second = lib.id(1);
+  lib.vm->setCaptionsEnabled(first, false);
+  lib.vm->setTaglineEnabled(second, false);
+  QSignalSpy states(lib.vm.get(), &CandidatesViewModel::renderStateChanged);
+  lib.vm->applyAndRerender(first);
+  lib.vm->applyAndRerender(second);
+  lib.vm->applyAndRerender(first);
+  lib.vm->deleteClip(first);
+  EXPECT_TRUE(lib.vm->isRendering(first));
+  EXPECT_TRUE(lib.vm->isRendering(second));
+  EXPECT_EQ(states.count(), 2);
+  ASSERT_TRUE(waitUntil([&] { return !lib.vm->isRendering(first) && !lib.vm->isRendering(second); }, 240000));
+  EXPECT_EQ(lib.vm->renderError(first), QString());
+  EXPECT_EQ(lib.vm->renderError(second), QString());
+  EXPECT_EQ(lib.vm->candidateCount(), 2);
+  EXPECT_EQ(lib.rows(), 2);
+  const auto edits = lib.editsDocument().at("edits");
+  EXPECT_EQ(edits.at(first.toStdString()).at("captionsEnabled"), false);
+  EXPECT_EQ(edits.at(second.toStdString()).at("taglineEnabled"), false);
+  EXPECT_EQ(lib.vm->editedCount(), 2);
+}
+
+// A still being made for a clip that is deleted meanwhile leaves no file behind.
+TEST_F(ClipListOverARealRun, AStillForAClipDeletedMeanwhileLeavesNoFile) {
+  Library lib;
+  const auto ids = lib.rowIds();
+  ASSERT_EQ(ids.size(), 2u);
+  for (const auto& clip : ids) fs::remove(lib.file(FileName::vstill(clip)));
+  lib.vm->load();  // makes both stills, the first one first
+  ASSERT_TRUE(waitUntil([&] { return lib.vm->candidateCount() == 2; }, 30000));
+  lib.vm->deleteClip(QString::fromStdString(ids[0].uuidString()));
+  // The stills are made in order, so once the second is there the first has been dealt with.
+  ASSERT_TRUE(waitUntil([&] { return lib.vm->candidateCount() == 1 && fs::exists(lib.file(FileName::vstill(ids[1]))); },
+                        60000));
+  EXPECT_FALSE(fs::exists(lib.file(FileName::vstill(ids[0]))));
+}
+
 }  // namespace
 }  // namespace kelvara::testing
