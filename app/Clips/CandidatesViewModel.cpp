@@ -59,9 +59,12 @@ QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(qs(path)); }
 
 std::string describe(const std::exception_ptr& error) { return platform::localizedDescription(error); }
 
-// The re-render's message for the editor: the older-version text for an outdated artifact,
-// else the error's own description.
-std::string rerenderMessage(const std::exception_ptr& error) {
+// The re-render's message for the editor: the older-version text for an outdated artifact, else
+// the error's own description. A render that failed comes back as corruptedData carrying the
+// render's own user text ("Kelvara could not write a file it needs…"); that text says what
+// went wrong where the generic description would blame the saved data. The service's own
+// fallback texts name the clip id and are not for people.
+std::string rerenderMessage(const std::exception_ptr& error, const ClipID& clip) {
   try {
     std::rethrow_exception(error);
   } catch (const PipelineError& e) {
@@ -70,6 +73,10 @@ std::string rerenderMessage(const std::exception_ptr& error) {
                  "CandidatesViewModel",
                  "This clip was made by an older version of Kelvara. Re-process the video to edit it.")
           .toStdString();
+    }
+    if (e.kind() == PipelineError::Kind::corruptedData && !e.text().empty() &&
+        e.text().find(clip.uuidString()) == std::string::npos) {
+      return e.text();
     }
     return e.localizedDescription();
   } catch (...) {
@@ -874,7 +881,7 @@ void CandidatesViewModel::applyAndRerender(const QString& id) {
       [this, clip = *clip, edit, generation](Outcome outcome) {
         if (generation != generation_) return;
         if (outcome.error) {
-          const std::string message = rerenderMessage(outcome.error);
+          const std::string message = rerenderMessage(outcome.error, clip);
           setRenderState(clip, RenderState{RenderState::Kind::failed, message});
           log().error("Re-render failed for clip %s: %s", clip.uuidString(), describe(outcome.error));
           return;

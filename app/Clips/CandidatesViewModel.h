@@ -21,7 +21,8 @@
 // - Re-renders of different clips run at once; a clip renders once at a time.
 // - Every file name comes from the parsed clip id; ids that are not UUID texts are ignored.
 // - Failures are logged in the category "App" (clip ids upper case); the user sees only the
-//   re-render message (renderError) and a failed delete (deleteError).
+//   re-render message (renderError) and a failed delete (deleteError). A delete closes the
+//   clip's editor only once its row is gone, so a refused delete leaves the editor open to say so.
 // - "clip_edits.json" is read member by member: a member that cannot be read is logged, left out
 //   of the edits and written back unchanged by every save, so no save loses it.
 

@@ -9,8 +9,14 @@
 // Both read the same library (the XDG data folder of the run). One measured run of each; not a
 // Google Benchmark loop. The x264 preset is the application's unless KELVARA_X264_PRESET says.
 //
-// Recorded 2026-12-27, 15 hardware threads shared with other builds, x264 medium (the default):
-//   debug build (ASan): apply → new still 0 ms ... see the figures below, filled from the run.
+// Recorded 2026-12-27, 15 hardware threads shared with other builds (load 4–10), the default x264
+// preset (medium), a 60.0 s clip rendered 1080 × 1920 at 30 fps:
+//   release build, two runs: apply → new still 15.45 s / 15.30 s, apply → idle 15.45 s / 15.31 s
+//                            (the verdict write and the save take milliseconds after the still);
+//                            kelvara-tool rerender 16.52 s / 15.81 s (its extra ~0.5–1 s is the
+//                            process start and the container);
+//   debug build (ASan):      apply → new still 17.65 s, idle 17.65 s; kelvara-tool 19.52 s.
+// The render dominates both; the clip list adds nothing measurable on top of the service.
 
 #include <QGuiApplication>
 #include <QTest>

@@ -325,9 +325,9 @@ TEST_F(ClipListOverARealRun, AFailedRerenderLeavesEverythingAsItWas) {
     if (how == Break::transcriptGone) {
       EXPECT_EQ(message, QStringLiteral("This clip was made by an older version of Kelvara. Re-process the video to edit it."));
     } else {
-      EXPECT_FALSE(message.isEmpty());
+      // What went wrong, not a blame on the video's saved data, and no debug text.
+      EXPECT_TRUE(message.contains(QStringLiteral("could not write"))) << message.toStdString();
       EXPECT_FALSE(message.contains(QStringLiteral("PipelineError"))) << message.toStdString();
-      EXPECT_FALSE(message.contains(QStringLiteral("older version"))) << message.toStdString();
     }
     EXPECT_TRUE(platform::files::readFile(lib.file(FileName::render(clip))) == render);
     EXPECT_EQ(lib.files(), files);
