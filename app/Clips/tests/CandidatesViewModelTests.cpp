@@ -21,6 +21,7 @@
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Log/Log.h"
+#include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Foundation/AppServices.h"
@@ -413,6 +414,114 @@ TEST(CandidatesFromQml, TakesItsServicesFromTheEngineAndLoadsTheBoundVideo) {
   }
   EXPECT_EQ(list->data(list->index(0, 0), names.key("clipId")).toString(), QString::fromStdString(clip.uuidString()));
   EXPECT_EQ(made->property("shown").toString(), QStringLiteral("bestFirst/all/grid"));
+}
+
+// The caption lines of a clip: read once from its caption file, edited line by line, compared
+// with the AI's wording; a file that cannot be read leaves nothing to edit and is not read again.
+TEST(CandidatesCaptions, LinesComeFromTheCaptionFileAndEditsAreComparedWithIt) {
+  Screen s;
+  const ClipID clip = s.addClip(1, 1);
+  const ClipID unreadable = s.addClip(2, 2);
+  std::vector<TranscriptSegment> cues(3);
+  const char* texts[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    cues[i].id = Uuid::random();
+    cues[i].text = texts[i];
+    cues[i].tokens = {TranscriptToken{std::string(" ") + texts[i], 0, 1}};
+  }
+  s.lib.artifacts->write(ClipCaptionArtifact(clip.uuidString(), ContentLanguage::english, cues, CaptionTiming::anchored,
+                                             std::nullopt, std::nullopt),
+                         FileName::captions(clip), s.video.id);
+  s.lib.addArtifact(s.video, FileName::captions(unreadable), R"({"schemaVersion": 6, "cues": []})");
+  loadAndWait(*s.vm);
+  const QString id = Screen::text(clip);
+
+  EXPECT_FALSE(s.vm->isCaptionLineEdited(id, 0));  // cues not loaded yet
+  EXPECT_TRUE(s.vm->captionLines(id).isEmpty());
+  s.vm->loadCaptionCues(id);
+  EXPECT_EQ(s.vm->captionLines(id), (QStringList{"one", "two", "three"}));
+  EXPECT_EQ(s.vm->previewHighlightWord(id), QStringLiteral("one"));
+  s.vm->setCaptionLine(id, 3, QStringLiteral("past the end"));
+  s.vm->setCaptionLine(id, -1, QStringLiteral("before the start"));
+  EXPECT_EQ(s.vm->changeCount(id), 0);
+  s.vm->setCaptionLine(id, 0, QStringLiteral(" new "));
+  EXPECT_EQ(s.vm->captionLines(id), (QStringList{" new ", "two", "three"}));
+  EXPECT_TRUE(s.vm->isCaptionLineEdited(id, 0));
+  EXPECT_FALSE(s.vm->isCaptionLineEdited(id, 1));
+  EXPECT_EQ(s.vm->changeCount(id), 1);
+  EXPECT_EQ(s.vm->previewHighlightWord(id), QString());
+  s.vm->setCaptionLine(id, 0, QStringLiteral("one"));  // back to the AI wording: no change
+  EXPECT_FALSE(s.vm->isCaptionLineEdited(id, 0));
+  EXPECT_FALSE(s.vm->hasUnappliedChanges(id));
+  s.vm->resetCaptionText(id);
+  EXPECT_EQ(s.vm->firstCaptionLine(id), QStringLiteral("one"));
+
+  s.vm->loadCaptionCues(Screen::text(unreadable));
+  EXPECT_FALSE(s.vm->hasCaptionCues(Screen::text(unreadable)));
+  EXPECT_TRUE(s.vm->captionLines(Screen::text(unreadable)).isEmpty());
+  s.lib.artifacts->write(ClipCaptionArtifact(unreadable.uuidString(), ContentLanguage::english, cues,
+                                             CaptionTiming::anchored, std::nullopt, std::nullopt),
+                         FileName::captions(unreadable), s.video.id);
+  s.vm->loadCaptionCues(Screen::text(unreadable));  // cached as empty until an apply drops it
+  EXPECT_FALSE(s.vm->hasCaptionCues(Screen::text(unreadable)));
+}
+
+// Which render the editor may play and whether it has a hook to preview.
+TEST(CandidatesRenders, TheRenderUrlAndTheHookFollowTheFileAndTheAppliedEdit) {
+  Screen s;
+  const auto renderOf = [&](const ClipID& c) { return s.lib.artifacts->url(FileName::render(c), s.video.id).string(); };
+  const struct {
+    const char* name;
+    double hookStartAfterClip;
+    bool fileThere;
+    std::optional<bool> appliedIntro;
+    bool hasHook;
+  } cases[] = {
+      {"0.5 s in counts", 0.5, true, std::nullopt, true},
+      {"0.4 s in is too early", 0.4, true, std::nullopt, false},
+      {"no rendered file", 2, false, std::nullopt, false},
+      {"applied with the intro off", 2, true, false, false},
+      {"applied with the intro on", 2, true, true, true},
+  };
+  std::vector<Candidate> clips;
+  std::set<ClipID> rendered;
+  for (const auto& c : cases) {
+    Candidate clip;
+    clip.id = ClipID::random();
+    clip.videoId = s.video.id;
+    clip.startSeconds = 10;
+    clip.endSeconds = 40;
+    clip.coldOpen = ColdOpen{"quote", 10 + c.hookStartAfterClip, 14};
+    clip.renderPath = renderOf(clip.id);
+    if (c.fileThere) rendered.insert(clip.id);
+    clips.push_back(clip);
+  }
+  s.vm->setCandidates(clips);
+  s.vm->setAvailableRenderIds(rendered);
+  Json edits = Json::object();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].appliedIntro) continue;
+    Json e = edit(0);
+    e["introEnabled"] = *cases[i].appliedIntro;
+    edits[clips[i].id.uuidString()] = e;
+  }
+  s.writeEdits({{"schemaVersion", 1}, {"edits", edits}});
+  s.vm->loadEditState();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString id = Screen::text(clips[i].id);
+    // The live switch does not change what the rendered file holds.
+    s.vm->setIntroEnabled(id, !cases[i].appliedIntro.value_or(true));
+    EXPECT_EQ(s.vm->renderedClipHasHook(id), cases[i].hasHook);
+    EXPECT_EQ(s.vm->renderUrl(id).isEmpty(), !cases[i].fileThere);
+  }
+  // openPreview takes the stored path whatever the file; a clip without one opens nothing.
+  clips[0].renderPath.reset();
+  s.vm->setCandidates(clips);
+  s.vm->openPreview(Screen::text(clips[0].id));
+  EXPECT_EQ(s.vm->previewId(), QString());
+  s.vm->openPreview(Screen::text(clips[2].id));
+  EXPECT_EQ(s.vm->previewUrl().toLocalFile().toStdString(), renderOf(clips[2].id));
 }
 
 }  // namespace

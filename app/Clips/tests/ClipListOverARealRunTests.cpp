@@ -291,6 +291,16 @@ TEST_F(ClipListOverARealRun, ApplyAfterACaptionEditRerendersTheClipWithTheNewWor
   lib.vm->openPendingPreview();
   EXPECT_EQ(lib.vm->previewUrl().toLocalFile().toStdString(), render.string());
   EXPECT_FALSE(lib.vm->clipCaptionCues().contains(clip));  // read again when the editor next needs them
+
+  // Back to the AI default and applied: rendered again, and the clip is no longer edited.
+  lib.vm->resetEdits(id);
+  EXPECT_TRUE(lib.vm->hasUnappliedChanges(id));
+  lib.vm->applyAndRerender(id);
+  ASSERT_TRUE(waitUntil([&] { return !lib.vm->isRendering(id); }, 240000));
+  ASSERT_EQ(lib.vm->renderError(id), QString());
+  EXPECT_FALSE(lib.vm->isEdited(id));
+  EXPECT_EQ(lib.vm->editedCount(), 0);
+  EXPECT_TRUE(lib.editsDocument().at("edits").empty());
 }
 
 // A re-render that fails keeps everything as it was: the render, the edits file, the editor
