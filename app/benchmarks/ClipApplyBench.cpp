@@ -58,6 +58,8 @@ fs::file_time_type stamp(const fs::path& p) {
 
 int main(int argc, char** argv) {
   bench::WindowBenchEnvironment environment("apply");
+  // The rig makes its folders below the working folder when no test runner gave it one.
+  fs::current_path(environment.scratch());
   ::setenv("KELVARA_CLOUD_BASE_URL", "http://127.0.0.1:9/", 1);
   ::setenv("KELVARA_FIXTURES_DIR", KELVARA_BENCH_FIXTURES_DIR, 0);
   const fs::path source = fs::path(std::getenv("KELVARA_FIXTURES_DIR")) / "bench-talking-head-60s.mp4";
