@@ -20,6 +20,7 @@
 #include "app/Foundation/StyleNames.h"
 #include "app/Library/ImportDetailRules.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {
@@ -271,17 +272,18 @@ void ImportDetailController::cancelAnalyzeGate() {
 }
 
 QVariantMap ImportDetailController::startProcessingOptions() const {
-  return {
-      {QStringLiteral("captionStyle"), rawText(captionStyle_)},
-      {QStringLiteral("taglineCardStyle"), rawText(taglineCardEnabled_ ? taglineCardStyle_ : TaglineCardStylePreset::none)},
-      {QStringLiteral("coldOpenEnabled"), hookEnabled_},
-      {QStringLiteral("watermarkText"), QString()},
-      {QStringLiteral("captionFontScale"), captionFontScale_},
-      {QStringLiteral("clipCount"), clipCount_},
-      {QStringLiteral("maxClipDurationSeconds"), maxClipDurationSeconds_},
-      {QStringLiteral("language"), rawText(selectedLanguage_)},
-      {QStringLiteral("captionsEnabled"), captionsEnabled_},
-  };
+  RenderOptions look = RenderOptions::forNewRun();
+  look.captionStyle = captionStyle_;
+  look.taglineCardStyle = taglineCardEnabled_ ? taglineCardStyle_ : TaglineCardStylePreset::none;
+  look.coldOpenEnabled = hookEnabled_;
+  look.captionsEnabled = captionsEnabled_;
+  look.watermarkText.reset();
+  look.captionFontScale = captionFontScale_;
+  QVariantMap map = run_options_map::writeLook(look);
+  map.insert(QStringLiteral("clipCount"), clipCount_);
+  map.insert(QStringLiteral("maxClipDurationSeconds"), maxClipDurationSeconds_);
+  map.insert(QStringLiteral("language"), rawText(selectedLanguage_));
+  return map;
 }
 
 void ImportDetailController::startProcessing() {

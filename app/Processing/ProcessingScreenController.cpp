@@ -9,6 +9,7 @@
 #include "SharedModels/KelvaraLog.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Processing/ProcessingScreenTexts.h"
+#include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {
@@ -20,31 +21,6 @@ const platform::Logger& log() {
 }
 
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-template <class E>
-void readEnum(const QVariantMap& map, const char* key, E& out) {
-  const QVariant value = map.value(QString::fromUtf8(key));
-  if (!value.isValid()) return;
-  if (const auto parsed = fromRaw<E>(value.toString().toStdString())) out = *parsed;
-}
-
-template <class T>
-void readNumber(const QVariantMap& map, const char* key, T& out) {
-  const QVariant value = map.value(QString::fromUtf8(key));
-  bool ok = false;
-  const double number = value.toDouble(&ok);
-  if (!value.isValid() || !ok || !std::isfinite(number)) return;
-  if constexpr (std::is_integral_v<T>) {
-    out = static_cast<T>(std::clamp(std::trunc(number), -1e15, 1e15));
-  } else {
-    out = number;
-  }
-}
-
-void readBool(const QVariantMap& map, const char* key, bool& out) {
-  const QVariant value = map.value(QString::fromUtf8(key));
-  if (value.isValid()) out = value.toBool();
-}
 
 // A job the screen follows rather than starting another run.
 bool unfinished(JobStatus status) {
@@ -136,21 +112,19 @@ void ProcessingScreenController::setEntitlement(EntitlementState* state) {
 }
 
 ProcessingViewModel::RunSettings ProcessingScreenController::settingsFrom(const QVariantMap& options) {
+  const RunOptions o = run_options_map::read(options);
   ProcessingViewModel::RunSettings s;
-  s.language = content_language::fromSystemLocale();
-  readEnum(options, "captionStyle", s.captionStyle);
-  readEnum(options, "taglineCardStyle", s.taglineCardStyle);
-  readBool(options, "coldOpenEnabled", s.coldOpenEnabled);
-  const QVariant watermark = options.value(QStringLiteral("watermarkText"));
-  if (watermark.isValid() && !watermark.toString().isEmpty()) s.watermarkText = watermark.toString().toStdString();
-  readNumber(options, "captionFontScale", s.captionFontScale);
-  readNumber(options, "taglineFontScale", s.taglineFontScale);
-  readNumber(options, "clipCount", s.clipCount);
-  readNumber(options, "maxClipDurationSeconds", s.maxClipDurationSeconds);
-  readEnum(options, "language", s.language);
-  readBool(options, "languageConfirmed", s.languageConfirmed);
-  s.clipCount = std::max<std::int64_t>(s.clipCount, 1);
-  s.maxClipDurationSeconds = std::clamp<std::int64_t>(s.maxClipDurationSeconds, 30, 600);
+  s.captionStyle = o.look.captionStyle;
+  s.taglineCardStyle = o.look.taglineCardStyle;
+  s.coldOpenEnabled = o.look.coldOpenEnabled;
+  s.captionsEnabled = o.look.captionsEnabled;
+  s.watermarkText = o.look.watermarkText;
+  s.captionFontScale = o.look.captionFontScale;
+  s.taglineFontScale = o.look.taglineFontScale;
+  s.clipCount = std::max<std::int64_t>(o.clipCount, 1);
+  s.maxClipDurationSeconds = std::clamp<std::int64_t>(o.maxClipDurationSeconds, 30, 600);
+  s.language = o.language;
+  s.languageConfirmed = o.languageConfirmed;
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "app/Foundation/AppServices.h"
 #include "app/Processing/ProcessingFormat.h"
 #include "app/Foundation/StyleNames.h"
+#include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {
@@ -87,14 +88,14 @@ void RestyleController::fillWhenReady() {
 }
 
 QVariantMap RestyleController::restyleOptions() const {
-  return {
-      {QStringLiteral("captionStyle"), rawText(captionStyle_)},
-      {QStringLiteral("taglineCardStyle"), rawText(taglineCardEnabled_ ? taglineCardStyle_ : TaglineCardStylePreset::none)},
-      {QStringLiteral("coldOpenEnabled"), hookEnabled_},
-      {QStringLiteral("watermarkText"), QString()},
-      {QStringLiteral("captionFontScale"), captionFontScale_},
-      {QStringLiteral("taglineFontScale"), taglineFontScale_},
-  };
+  RenderOptions look = RenderOptions::forNewRun();
+  look.captionStyle = captionStyle_;
+  look.taglineCardStyle = taglineCardEnabled_ ? taglineCardStyle_ : TaglineCardStylePreset::none;
+  look.coldOpenEnabled = hookEnabled_;
+  look.watermarkText.reset();
+  look.captionFontScale = captionFontScale_;
+  look.taglineFontScale = taglineFontScale_;
+  return run_options_map::writeLook(look);
 }
 
 // ---- Options -----------------------------------------------------------------------------------

@@ -173,6 +173,8 @@ ServiceHandles AppContainer::services() const {
   handles.jobStore = core_->jobStore();
   handles.pipelineOrchestrator = core_->pipelineOrchestrator();
   handles.artifactStore = core_->artifactStore();
+  handles.renderer = core_->renderer();
+  handles.llmService = core_->llmService();
   return handles;
 }
 

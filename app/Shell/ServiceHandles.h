@@ -13,7 +13,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+#include "MLEngine/LLMServiceProviding.h"
 #include "PipelineKit/PipelineOrchestrating.h"
+#include "PipelineKit/RenderProviding.h"
 #include "PipelineKit/Storage/ArtifactStore.h"
 #include "PipelineKit/Storage/JobStore.h"
 #include "Platform/Database/DatabaseQueue.h"
@@ -30,6 +32,10 @@ struct ServiceHandles {
   std::shared_ptr<JobStore> jobStore;
   std::shared_ptr<PipelineOrchestrating> pipelineOrchestrator;
   std::shared_ptr<const ArtifactStore> artifactStore;
+  /// The render engine, for single-clip re-renders.
+  std::shared_ptr<RenderProviding> renderer;
+  /// The language-model client the re-render hands to the caption service; may be null.
+  std::shared_ptr<LLMServiceProviding> llmService;
 
   bool available() const { return database && jobStore && pipelineOrchestrator && artifactStore; }
   bool operator==(const ServiceHandles&) const = default;

@@ -77,7 +77,7 @@ TEST_F(ImportDetail, TheHandOffCarriesTheNineValuesAndTheCaptionsSwitch) {
       {"captionStyle", "boldWord"},        {"taglineCardStyle", "titleCardWhite"}, {"coldOpenEnabled", true},
       {"watermarkText", ""},               {"captionFontScale", 1.0},             {"clipCount", 10},
       {"maxClipDurationSeconds", 90},      {"language", controller.selectedLanguageText()},
-      {"captionsEnabled", true}};
+      {"captionsEnabled", true},           {"taglineFontScale", 1.0}};
   auto with = [&](QVariantMap changes) {
     QVariantMap m = defaults;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) m[it.key()] = it.value();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/Processing/ProcessingScreenController.h"
+#include "app/Shell/ContentRouter/RunOptionsMap.h"
 
 namespace kelvara::testing {
 namespace {
@@ -18,11 +19,12 @@ TEST(ProcessingScreenOptions, ReadsTheRoutersMapAndKeepsTheRunWithinThePipelines
                          {"captionFontScale", 1.25},        {"taglineFontScale", 0.8},
                          {"clipCount", 4},                  {"maxClipDurationSeconds", 120},
                          {"language", "korean"},            {"languageConfirmed", true},
-                         {"startMode", "restyle"}};
+                         {"captionsEnabled", false},        {"startMode", "restyle"}};
   const Settings s = ProcessingScreenController::settingsFrom(full);
   EXPECT_EQ(s.captionStyle, CaptionStylePreset::phraseBlock);
   EXPECT_EQ(s.taglineCardStyle, TaglineCardStylePreset::none);
   EXPECT_FALSE(s.coldOpenEnabled);
+  EXPECT_FALSE(s.captionsEnabled);
   EXPECT_EQ(s.watermarkText, "@keynote");
   EXPECT_EQ(s.captionFontScale, 1.25);
   EXPECT_EQ(s.taglineFontScale, 0.8);
@@ -63,6 +65,36 @@ TEST(ProcessingScreenOptions, ReadsTheRoutersMapAndKeepsTheRunWithinThePipelines
   EXPECT_EQ(d.language, content_language::fromSystemLocale());
   EXPECT_FALSE(ProcessingScreenController::restyleMode(odd));
   EXPECT_FALSE(ProcessingScreenController::restyleMode({}));
+}
+
+// What the router writes is what the screen reads: every option away from its default survives
+// the trip through the map.
+TEST(ProcessingScreenOptions, EveryOptionTheRouterWritesReachesTheRun) {
+  RunOptions o;
+  o.look.captionStyle = CaptionStylePreset::karaokePerWord;
+  o.look.taglineCardStyle = TaglineCardStylePreset::glassOutlined;
+  o.look.coldOpenEnabled = false;
+  o.look.captionsEnabled = false;
+  o.look.watermarkText = "@show";
+  o.look.captionFontScale = 1.3;
+  o.look.taglineFontScale = 0.75;
+  o.clipCount = 7;
+  o.maxClipDurationSeconds = 45;
+  o.language = ContentLanguage::japanese;
+  o.languageConfirmed = true;
+  const Settings s = ProcessingScreenController::settingsFrom(run_options_map::write(o));
+  EXPECT_EQ(s.captionStyle, o.look.captionStyle);
+  EXPECT_EQ(s.taglineCardStyle, o.look.taglineCardStyle);
+  EXPECT_EQ(s.coldOpenEnabled, o.look.coldOpenEnabled);
+  EXPECT_EQ(s.captionsEnabled, o.look.captionsEnabled);
+  EXPECT_EQ(s.watermarkText, o.look.watermarkText);
+  EXPECT_EQ(s.captionFontScale, o.look.captionFontScale);
+  EXPECT_EQ(s.taglineFontScale, o.look.taglineFontScale);
+  EXPECT_EQ(s.clipCount, o.clipCount);
+  EXPECT_EQ(s.maxClipDurationSeconds, o.maxClipDurationSeconds);
+  EXPECT_EQ(s.language, o.language);
+  EXPECT_EQ(s.languageConfirmed, o.languageConfirmed);
+  EXPECT_EQ(run_options_map::read(run_options_map::write(o)), o);
 }
 
 }  // namespace

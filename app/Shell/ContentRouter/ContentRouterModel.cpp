@@ -11,6 +11,7 @@
 #include "app/Foundation/AppNotifications.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Shell/ContentRouter/ExportCandidates.h"
+#include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
 
 namespace kelvara {
@@ -25,55 +26,20 @@ QString rawText(auto value) {
   return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-template <class E>
-void readEnum(const QVariantMap& map, const char* key, E& out) {
-  if (!map.contains(QString::fromUtf8(key))) return;
-  if (auto value = platform::fromRaw<E>(map.value(QString::fromUtf8(key)).toString().toStdString())) out = *value;
-}
-
-template <class T>
-void readNumber(const QVariantMap& map, const char* key, T& out) {
-  const QVariant value = map.value(QString::fromUtf8(key));
-  bool ok = false;
-  const double number = value.toDouble(&ok);
-  if (value.isValid() && ok) out = static_cast<T>(number);
-}
-
-void readBool(const QVariantMap& map, const char* key, bool& out) {
-  const QVariant value = map.value(QString::fromUtf8(key));
-  if (value.isValid()) out = value.toBool();
-}
-
-void readWatermark(const QVariantMap& map, std::optional<std::string>& out) {
-  const QVariant value = map.value(QStringLiteral("watermarkText"));
-  if (!value.isValid()) return;
-  const QString text = value.toString();
-  out = text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
-}
-
-// The look an options page chose; the tagline-card size is read only where a page offers it.
-void readLook(const QVariantMap& map, RenderOptions& look) {
-  readEnum(map, "captionStyle", look.captionStyle);
-  readEnum(map, "taglineCardStyle", look.taglineCardStyle);
-  readBool(map, "coldOpenEnabled", look.coldOpenEnabled);
-  readWatermark(map, look.watermarkText);
-  readNumber(map, "captionFontScale", look.captionFontScale);
-  readBool(map, "captionsEnabled", look.captionsEnabled);
-}
-
+// A new analysis sets the tagline-card size itself, so an options page's is not read.
 AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {
   AnalysisStartRequest r;
-  readLook(map, r.look);
-  readNumber(map, "clipCount", r.clipCount);
-  readNumber(map, "maxClipDurationSeconds", r.maxClipDurationSeconds);
-  readEnum(map, "language", r.language);
+  run_options_map::readLook(map, r.look);
+  run_options_map::readNumber(map, "clipCount", r.clipCount);
+  run_options_map::readNumber(map, "maxClipDurationSeconds", r.maxClipDurationSeconds);
+  run_options_map::readEnum(map, "language", r.language);
   return r;
 }
 
 RestyleRequest restyleRequestFrom(const QVariantMap& map) {
   RestyleRequest r;
-  readLook(map, r.look);
-  readNumber(map, "taglineFontScale", r.look.taglineFontScale);
+  run_options_map::readLook(map, r.look);
+  run_options_map::readNumber(map, "taglineFontScale", r.look.taglineFontScale);
   return r;
 }
 
@@ -543,23 +509,11 @@ QVariant ContentRouterModel::currentVideo() const {
 }
 
 QVariantMap ContentRouterModel::processingOptionsMap() const {
-  const RunOptions& o = runOptions_;
-  return {
-      {QStringLiteral("videoId"), optionalIdText(processingVideoId_)},
-      {QStringLiteral("captionStyle"), rawText(o.look.captionStyle)},
-      {QStringLiteral("taglineCardStyle"), rawText(o.look.taglineCardStyle)},
-      {QStringLiteral("coldOpenEnabled"), o.look.coldOpenEnabled},
-      {QStringLiteral("captionsEnabled"), o.look.captionsEnabled},
-      {QStringLiteral("watermarkText"), QString::fromStdString(o.look.watermarkText.value_or(""))},
-      {QStringLiteral("captionFontScale"), o.look.captionFontScale},
-      {QStringLiteral("taglineFontScale"), o.look.taglineFontScale},
-      {QStringLiteral("clipCount"), static_cast<qint64>(o.clipCount)},
-      {QStringLiteral("maxClipDurationSeconds"), static_cast<qint64>(o.maxClipDurationSeconds)},
-      {QStringLiteral("language"), rawText(o.language)},
-      {QStringLiteral("languageConfirmed"), o.languageConfirmed},
-      {QStringLiteral("startMode"),
-       processingMode_ == ProcessingStartMode::restyle ? QStringLiteral("restyle") : QStringLiteral("analyze")},
-  };
+  QVariantMap map = run_options_map::write(runOptions_);
+  map.insert(QStringLiteral("videoId"), optionalIdText(processingVideoId_));
+  map.insert(QStringLiteral("startMode"),
+             processingMode_ == ProcessingStartMode::restyle ? QStringLiteral("restyle") : QStringLiteral("analyze"));
+  return map;
 }
 
 QString ContentRouterModel::reanalyzeConfirmTitle() { return QCoreApplication::translate("ContentRouter", "Re-analyze this video?"); }
