@@ -11,7 +11,7 @@ Item {
     id: toolbar
 
     property QtObject viewModel: null
-    readonly property bool hasModel: viewModel !== null
+    readonly property bool hasModel: !!viewModel
 
     implicitHeight: 44
     height: 44
@@ -74,7 +74,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: toolbar.hasModel && toolbar.viewModel.hasLibraryVideo
             title: qsTr("Restyle")
-            icon: "paintbrush"
+            symbol: "paintbrush"
             onClicked: toolbar.viewModel.postRestyle()
         }
         RerunButton {
@@ -82,7 +82,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: toolbar.hasModel && toolbar.viewModel.hasLibraryVideo
             title: qsTr("Re-analyze")
-            icon: "arrow.clockwise"
+            symbol: "arrow.clockwise"
             onClicked: toolbar.viewModel.postReanalyze()
         }
         ExportButton {

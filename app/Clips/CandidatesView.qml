@@ -35,6 +35,10 @@ Item {
     // Closing the editor raises the preview a successful apply left pending.
     Connections {
         target: vm
+        // The services can reach the view model after the screen appeared: the load waits for them.
+        function onServicesChanged() {
+            if (root.completed && root.visible) vm.load()
+        }
         function onDrawerIdChanged() {
             if (vm.drawerId === "") vm.openPendingPreview()
         }

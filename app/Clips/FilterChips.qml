@@ -21,7 +21,7 @@ Row {
             label: modelData.label
             count: chips.viewModel ? CandidatesToolbarFormat.chipCount(modelData.raw, chips.viewModel.candidateCount,
                                                                        chips.viewModel.editedCount) : 0
-            isSelected: chips.viewModel !== null && chips.viewModel.filter === modelData.raw
+            isSelected: !!chips.viewModel && chips.viewModel.filter === modelData.raw
             dotColor: modelData.dot ? DS.accent : "transparent"
             onClicked: if (chips.viewModel) chips.viewModel.filter = modelData.raw
         }
@@ -29,7 +29,7 @@ Row {
     DeliveryNoteBadge {
         objectName: "deliveryNoteBadge"
         anchors.verticalCenter: parent.verticalCenter
-        visible: chips.viewModel !== null && chips.viewModel.deliveryShortfallMessage !== ""
+        visible: !!chips.viewModel && chips.viewModel.deliveryShortfallMessage !== ""
         note: chips.viewModel ? chips.viewModel.deliveryShortfallMessage : ""
     }
 }

@@ -10,7 +10,7 @@ T.AbstractButton {
     id: button
 
     property string title: ""
-    property string icon: ""
+    property string symbol: ""
 
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -37,7 +37,7 @@ T.AbstractButton {
             height: 11
             size: 11
             weight: "semibold"
-            name: button.icon
+            name: button.symbol
             color: DS.textSecondary
         }
         Text {

@@ -45,7 +45,7 @@ Row {
     TextButton {
         objectName: "selectAllButton"
         anchors.verticalCenter: parent.verticalCenter
-        visible: control.viewModel !== null && !control.viewModel.allShownSelected
+        visible: !!control.viewModel && !control.viewModel.allShownSelected
         text: qsTr("Select all")
         onClicked: control.viewModel.selectAll()
     }

@@ -88,7 +88,7 @@ Row {
                 delegate: T.MenuItem {
                     id: entry
                     required property var modelData
-                    readonly property bool current: control.viewModel !== null && control.viewModel.sortOrder === modelData.raw
+                    readonly property bool current: !!control.viewModel && control.viewModel.sortOrder === modelData.raw
                     objectName: "sortItem:" + modelData.raw
                     text: modelData.name
                     Accessible.name: text

@@ -14,6 +14,7 @@ T.Popup {
     x: Math.round((anchorItem ? anchorItem.width : 0) / 2 - width / 2)
     y: (anchorItem ? anchorItem.height : 0) + 8
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    focus: true
     implicitWidth: contentWidth + leftPadding + rightPadding
     implicitHeight: contentHeight + topPadding + bottomPadding
 

@@ -6,7 +6,7 @@ import Kelvara.Clips
 
 // Grid or list: two segments on a sunken field; the current one raised and outlined.
 ContinuousRect {
-    id: toggle
+    id: modeToggle
 
     property QtObject viewModel: null
 
@@ -24,7 +24,7 @@ ContinuousRect {
             delegate: T.AbstractButton {
                 id: segment
                 required property var modelData
-                readonly property bool current: toggle.viewModel !== null && toggle.viewModel.viewMode === modelData.mode
+                readonly property bool current: !!modeToggle.viewModel && modeToggle.viewModel.viewMode === modelData.mode
                 objectName: "viewMode:" + modelData.mode
                 width: 26
                 height: 24
@@ -52,7 +52,7 @@ ContinuousRect {
                         color: segment.current ? DS.textPrimary : DS.textTertiary
                     }
                 }
-                onClicked: if (toggle.viewModel) toggle.viewModel.viewMode = modelData.mode
+                onClicked: if (modeToggle.viewModel) modeToggle.viewModel.viewMode = modelData.mode
             }
         }
     }
