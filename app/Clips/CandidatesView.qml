@@ -146,9 +146,11 @@ Item {
             cacheBuffer: 400
             model: vm.displayed
             C.ScrollBar.vertical: C.ScrollBar { policy: C.ScrollBar.AsNeeded }
+            // A full-width 9:16 card would be taller than any window: list rows keep a card's
+            // readable width, centred.
             delegate: CandidateCard {
-                x: 16
-                width: list.width - 32
+                width: Math.min(list.width - 32, 360)
+                x: Math.round((list.width - width) / 2)
                 viewModel: vm
             }
             move: Transition {

@@ -15,6 +15,11 @@ T.Popup {
     y: (anchorItem ? anchorItem.height : 0) + 8
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     focus: true
+    // Where the arrow points: the button's centre, measured once the popover is placed (it may
+    // have been moved to stay inside the window).
+    property real arrowX: width / 2
+    onOpened: arrowX = background.mapFromItem(anchorItem, anchorItem.width / 2, 0).x
+
     implicitWidth: contentWidth + leftPadding + rightPadding
     implicitHeight: contentHeight + topPadding + bottomPadding
 
@@ -31,7 +36,8 @@ T.Popup {
         }
         // The arrow: a turned square whose lower half the body covers.
         Rectangle {
-            x: Math.round(parent.width / 2 - 6)
+            objectName: "popoverArrow"
+            x: Math.round(popover.arrowX - 6)
             y: -6
             width: 12
             height: 12
@@ -39,14 +45,15 @@ T.Popup {
             color: DS.bg2
             border.width: 1
             border.color: DS.white10
-            z: -1
+            z: 1
         }
         Rectangle {
-            x: parent.width / 2 - 9
+            x: Math.round(popover.arrowX - 9)
             y: 1
             width: 18
             height: 8
             color: DS.bg2
+            z: 2
         }
     }
 }
