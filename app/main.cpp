@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
@@ -86,6 +87,8 @@ void reportWindow(const QQmlApplicationEngine& engine) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The preview player is tried on GStreamer only (the other backend crashes without a sound device).
+  ::setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Kelvara"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Kelvara"));

@@ -1,7 +1,11 @@
 #include "app/DesignSystem/DSSymbol.h"
 
-#include <algorithm>
+#include <QImage>
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/DesignSystem/ShadowPainter.h"
 #include "app/DesignSystem/SymbolPainter.h"
 
 namespace kelvara {
@@ -65,10 +69,52 @@ void DSSymbol::setWeight(const QString& v) {
   changed();
 }
 
+void DSSymbol::setShadowColor(const QColor& v) {
+  if (shadowColor_ == v) return;
+  shadowColor_ = v;
+  changed();
+}
+
+void DSSymbol::setShadowRadius(double v) {
+  if (shadowRadius_ == v) return;
+  shadowRadius_ = v;
+  changed();
+}
+
+void DSSymbol::setShadowOffsetX(double v) {
+  if (shadowOffset_.x() == v) return;
+  shadowOffset_.setX(v);
+  changed();
+}
+
+void DSSymbol::setShadowOffsetY(double v) {
+  if (shadowOffset_.y() == v) return;
+  shadowOffset_.setY(v);
+  changed();
+}
+
+bool DSSymbol::hasShadow() const { return shadowColor_.isValid() && shadowColor_.alpha() > 0; }
+
+double DSSymbol::bleed() const { return hasShadow() ? ShadowPainter::reach(shadowRadius_, shadowOffset_) : 0; }
+
 void DSSymbol::paintContent(QPainter& painter, const QRectF& box) {
   const double side = std::min({size_, box.width(), box.height()});
   const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-  SymbolPainter::paint(painter, name_.toStdString(), square, color_, weight_);
+  const std::string name = name_.toStdString();
+  if (hasShadow() && side > 0) {
+    // The glyph alone as the caster, at the painter's pixel density.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = static_cast<int>(std::ceil(side * dpr));
+    QImage glyph(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    glyph.setDevicePixelRatio(dpr);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    p.setRenderHint(QPainter::Antialiasing);
+    SymbolPainter::paint(p, name, QRectF(0, 0, side, side), color_, weight_);
+    p.end();
+    ShadowPainter::paintShadow(painter, glyph, square.topLeft(), shadowColor_, shadowRadius_, shadowOffset_);
+  }
+  SymbolPainter::paint(painter, name, square, color_, weight_);
 }
 
 }  // namespace kelvara

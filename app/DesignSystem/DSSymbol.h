@@ -1,9 +1,12 @@
 #pragma once
 // QML `DSSymbol`: one icon of the icon table (SymbolPainter.h) by its symbol name, `size`
 // logical pixels square, in `color`, weight "regular", "semibold" or "bold". An unknown name
-// draws nothing (`known` is false). GUI thread only.
+// draws nothing (`known` is false). A valid `shadowColor` casts a blurred drop shadow of the
+// glyph (`shadowRadius`, `shadowOffsetX/Y`, as ShadowPainter draws it), reaching outside the
+// square. GUI thread only.
 
 #include <QColor>
+#include <QPointF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +23,10 @@ class DSSymbol : public PaintedShapeItem {
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
   Q_PROPERTY(QString weight READ weight WRITE setWeight NOTIFY appearanceChanged)
   Q_PROPERTY(bool known READ known NOTIFY appearanceChanged)
+  Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY appearanceChanged)
+  Q_PROPERTY(double shadowRadius READ shadowRadius WRITE setShadowRadius NOTIFY appearanceChanged)
+  Q_PROPERTY(double shadowOffsetX READ shadowOffsetX WRITE setShadowOffsetX NOTIFY appearanceChanged)
+  Q_PROPERTY(double shadowOffsetY READ shadowOffsetY WRITE setShadowOffsetY NOTIFY appearanceChanged)
 
  public:
   explicit DSSymbol(QQuickItem* parent = nullptr);
@@ -29,11 +36,19 @@ class DSSymbol : public PaintedShapeItem {
   QColor color() const { return color_; }
   QString weight() const;
   bool known() const;
+  QColor shadowColor() const { return shadowColor_; }
+  double shadowRadius() const { return shadowRadius_; }
+  double shadowOffsetX() const { return shadowOffset_.x(); }
+  double shadowOffsetY() const { return shadowOffset_.y(); }
 
   void setName(const QString& v);
   void setSize(double v);
   void setColor(const QColor& v);
   void setWeight(const QString& v);
+  void setShadowColor(const QColor& v);
+  void setShadowRadius(double v);
+  void setShadowOffsetX(double v);
+  void setShadowOffsetY(double v);
 
   static SymbolWeight weightFromText(const QString& text);
   static QString weightText(SymbolWeight weight);
@@ -42,14 +57,19 @@ class DSSymbol : public PaintedShapeItem {
   void appearanceChanged();
 
  protected:
+  double bleed() const override;
   void paintContent(QPainter& painter, const QRectF& box) override;
 
  private:
   void changed();
+  bool hasShadow() const;
   QString name_;
   double size_ = 9;
   QColor color_ = Qt::white;
   SymbolWeight weight_ = SymbolWeight::regular;
+  QColor shadowColor_;
+  double shadowRadius_ = 0;
+  QPointF shadowOffset_;
 };
 
 }  // namespace kelvara

@@ -10,6 +10,7 @@
 
 #include "app/DesignSystem/ContinuousCorners.h"
 #include "app/DesignSystem/DSColor.h"
+#include "app/DesignSystem/DSSymbol.h"
 #include "app/DesignSystem/KelvaraMarkPainter.h"
 #include "app/DesignSystem/PlaceholderPainter.h"
 #include "app/DesignSystem/PlaceholderPalettes.h"
@@ -217,6 +218,42 @@ TEST(TextPainter, ShadowsFallOutsideTheGlyphsAndTheCompositeShadowSpreadsFurther
   EXPECT_GT(at(both, 36, far).alpha(), 0);
   (void)size;
   EXPECT_GE(TextBlock::reach({{Qt::black, 4, QPointF(0, 2), false}, {Qt::black, 14, QPointF(), true}}), 21 + 9);
+}
+
+TEST(DSSymbol, ADropShadowFallsBelowTheGlyphOutsideItsSquare) {
+  DSSymbol symbol;
+  symbol.setName(QStringLiteral("xmark"));
+  symbol.setSize(13);
+  symbol.setWidth(13);
+  symbol.setHeight(13);
+  symbol.setColor(Qt::white);
+  const QImage plain = symbol.renderToImage();
+  EXPECT_EQ(plain.size(), QSize(13, 13));
+
+  symbol.setShadowColor(QColor(0, 0, 0, 128));
+  symbol.setShadowRadius(2);
+  symbol.setShadowOffsetY(1);
+  const QImage shadowed = symbol.renderToImage();
+  // The image grows by the shadow's reach on every side; the box sits inside it.
+  const int bleed = (shadowed.width() - 13) / 2;
+  ASSERT_GT(bleed, 0);
+  EXPECT_EQ(shadowed.height(), 13 + 2 * bleed);
+  // The lowest ink of the plain glyph; two pixels under it the shadowed one has shadow only.
+  int inkX = -1, inkY = -1;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x)
+      if (plain.pixelColor(x, y).alpha() > 128) inkX = x, inkY = y;
+  ASSERT_GE(inkY, 0);
+  ASSERT_LT(inkY + 2, 13);
+  EXPECT_EQ(plain.pixelColor(inkX, inkY + 2).alpha(), 0);
+  const QColor under = shadowed.pixelColor(bleed + inkX, bleed + inkY + 2);
+  EXPECT_GT(under.alpha(), 0);
+  EXPECT_LT(under.alpha(), 128);
+  EXPECT_LT(under.red(), 40);
+  // The glyph itself stays white over its shadow.
+  const QColor centre = shadowed.pixelColor(bleed + 6, bleed + 6);
+  EXPECT_GT(centre.red(), 200);
+  EXPECT_EQ(centre.alpha(), 255);
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   }
   // Keep the desktop's accessibility and input settings out of the tests.
   ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
+  // The media backend the program pins (app/main.cpp).
+  ::setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
   ::unsetenv("QT_SCALE_FACTOR");
   ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
 
