@@ -194,6 +194,8 @@ Item {
         z: 10
         active: vm.previewId !== ""
         sourceComponent: previewSheet
+        // The sheet takes the keyboard while it is up (Escape closes it).
+        onLoaded: item.forceActiveFocus()
         property string shownId: ""
         Connections {
             target: vm
@@ -208,7 +210,7 @@ Item {
     }
     Component {
         id: previewSheet
-        CandidatesPreviewHost {
+        ClipPreviewSheet {
             objectName: "previewSheet"
             url: vm.previewUrl
             onCloseRequested: vm.dismissPreview()

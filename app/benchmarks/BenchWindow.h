@@ -3,9 +3,11 @@
 // holds the run's data and settings, and waiting with the event loop turning. Benchmarks only.
 
 #include <QTest>
+#include <QTimer>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -55,5 +57,35 @@ inline bool waitFor(const std::function<bool()>& done, int seconds) {
   }
   return true;
 }
+
+// The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
+class Heartbeat {
+ public:
+  Heartbeat() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      ++beats_;
+    });
+  }
+  void start() {
+    longest_ = {};
+    beats_ = 0;
+    last_ = std::chrono::steady_clock::now();
+    timer_.start();
+  }
+  void stop() { timer_.stop(); }
+  double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+  long beats() const { return beats_; }
+
+ private:
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::duration longest_{};
+  long beats_ = 0;
+};
 
 }  // namespace kelvara::bench

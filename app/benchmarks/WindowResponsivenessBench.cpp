@@ -50,37 +50,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kelvara;
+using bench::Heartbeat;
 using bench::waitFor;
-
-// The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
-class Heartbeat {
- public:
-  Heartbeat() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const auto now = Clock::now();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-      ++beats_;
-    });
-  }
-  void start() {
-    longest_ = {};
-    beats_ = 0;
-    last_ = Clock::now();
-    timer_.start();
-  }
-  void stop() { timer_.stop(); }
-  double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
-  long beats() const { return beats_; }
-
- private:
-  QTimer timer_;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-  long beats_ = 0;
-};
 
 QObject* findObject(QObject* root, const QString& name) {
   if (!root) return nullptr;

@@ -362,13 +362,18 @@ TEST_F(CandidatesScreen, TheEditorTakesTheScreenAndAPendingPreviewComesUpWhenItC
   ASSERT_TRUE(view->waitFor([&] { return shows("previewSheet"); }));
   EXPECT_EQ(vm()->pendingPreviewId(), QString());
   EXPECT_EQ(vm()->previewId(), id);
+  EXPECT_EQ(find("previewSheet")->property("url").toUrl(), vm()->previewUrl());
   tap("previewCloseButton");
   EXPECT_TRUE(view->waitFor([&] { return !shows("previewSheet"); }));
   EXPECT_EQ(vm()->previewId(), QString());
 
-  // The still of a rendered clip raises the sheet again.
+  // The still of a rendered clip raises the sheet again; Escape closes it.
   view->click(view->item(card(clips[0].id), "cardStillArea"));
-  EXPECT_TRUE(view->waitFor([&] { return shows("previewSheet"); }));
+  ASSERT_TRUE(view->waitFor([&] { return shows("previewSheet"); }));
+  view->saveScreenshot("preview");
+  view->key(Qt::Key_Escape);
+  EXPECT_TRUE(view->waitFor([&] { return !shows("previewSheet"); }));
+  EXPECT_EQ(vm()->previewId(), QString());
 }
 
 TEST_F(CandidatesScreen, ShowingTheScreenAgainLoadsAfreshAndClearsTheSelection) {

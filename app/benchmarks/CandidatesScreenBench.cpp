@@ -1,0 +1,193 @@
+// How fast one video's clip list comes up and how smoothly its grid scrolls, on OpenGL on a
+// private Xvfb (llvmpipe), over the real view model, a real SQLite file and a video whose 50
+// rendered clips have their files (the talking-head fixture as the source):
+//   first open   from the rows read (the view model's load applied) until every card of the
+//                first screen shows its vertical still; the stills do not exist yet, so they are
+//                made from the source's frames (off the GUI thread), then decoded by the tiles;
+//   second open  the same with the stills on disk (only reading and decoding them);
+//   scroll       the grid scrolled from top to bottom and back by the mouse wheel: the GUI
+//                thread's longest gap between two ticks of a 5 ms heartbeat.
+// One run of each; not a Google Benchmark loop.
+//
+// Recorded 2026-12-27, llvmpipe on 15 hardware threads (debug build with ASan):
+//   (figures below, filled from the run)
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Clips/CandidatesViewModel.h"
+#include "app/Clips/tests/views/ClipsLibrary.h"
+#include "app/DesignSystem/ControlsStyle.h"
+#include "app/DesignSystem/FontCatalog.h"
+#include "app/DesignSystem/ThumbFrame.h"
+#include "app/Foundation/AppServices.h"
+#include "app/Foundation/BackgroundWork.h"
+#include "app/Shell/LibraryVideoItem.h"
+#include "app/benchmarks/BenchWindow.h"
+
+Q_IMPORT_QML_PLUGIN(Kelvara_ClipsPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvara_ShellPlugin)
+
+namespace {
+
+using namespace kelvara;
+using bench::Heartbeat;
+using bench::waitFor;
+using Clock = std::chrono::steady_clock;
+
+const char* scene = R"(
+import QtQuick
+import Kelvara.Clips
+CandidatesView {}
+)";
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "candidates_screen_bench: %s\n", why.c_str());
+  return 1;
+}
+
+std::vector<QQuickItem*> visualTree(QQuickItem* root) {
+  std::vector<QQuickItem*> out;
+  std::vector<QQuickItem*> todo{root};
+  while (!todo.empty()) {
+    QQuickItem* item = todo.back();
+    todo.pop_back();
+    out.push_back(item);
+    for (QQuickItem* child : item->childItems()) todo.push_back(child);
+  }
+  return out;
+}
+
+// Every card inside the window shows its still (a card's tile counts when it overlaps the view).
+bool firstScreenShown(QQuickView& view) {
+  int shown = 0;
+  for (QQuickItem* item : visualTree(view.contentItem())) {
+    auto* thumb = qobject_cast<ThumbFrame*>(item);
+    if (!thumb || !thumb->isVisible()) continue;
+    const QRectF box = thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height()));
+    if (box.bottom() < 0 || box.top() > view.height()) continue;
+    if (!thumb->imageLoaded()) return false;
+    ++shown;
+  }
+  return shown > 0;
+}
+
+struct Open {
+  double rowsToStillsMs = -1;
+  double longestGapMs = -1;
+};
+
+Open openScreen(QQuickView& view, const LibraryVideo& video, const ServiceHandles& services) {
+  view.setSource(QUrl());
+  view.engine()->clearComponentCache();
+  AppServices::of(*view.engine()).provide(services);
+  AppServices::of(*view.engine()).markReady();
+  QQmlComponent component(view.engine());
+  component.setData(scene, QUrl(QStringLiteral("file:///bench/CandidatesScreen.qml")));
+  auto* root = qobject_cast<QQuickItem*>(component.beginCreate(view.rootContext()));
+  if (!root) {
+    std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    return {};
+  }
+  root->setProperty("video", QVariant::fromValue(LibraryVideoItem{video}));
+  component.completeCreate();
+  root->setParentItem(view.contentItem());
+  root->setSize(view.size());
+  auto* vm = root->findChild<CandidatesViewModel*>(QStringLiteral("candidatesViewModel"));
+  Open result;
+  Heartbeat heartbeat;
+  heartbeat.start();
+  if (!vm || !waitFor([&] { return vm->loaded(); }, 60)) return result;
+  const auto rowsRead = Clock::now();
+  if (!waitFor([&] { return firstScreenShown(view); }, 120)) return result;
+  result.rowsToStillsMs = std::chrono::duration<double, std::milli>(Clock::now() - rowsRead).count();
+  heartbeat.stop();
+  result.longestGapMs = heartbeat.longestMs();
+  root->setProperty("objectName", QStringLiteral("benchScreen"));
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("KELVARA_BENCH_SESSION") == nullptr) {
+    ::setenv("KELVARA_BENCH_SESSION", "1", 1);
+    const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
+    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(wrapper.c_str(), args.data());
+    return fail("cannot start " + wrapper);
+  }
+  if (!std::getenv("KELVARA_FIXTURES_DIR")) ::setenv("KELVARA_FIXTURES_DIR", KELVARA_BENCH_FIXTURES_DIR, 1);
+  bench::WindowBenchEnvironment environment("candidates");
+
+  QGuiApplication app(argc, argv);
+  AppWorkers workers;
+  applyControlsStyle();
+  FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  testing::ClipsLibrary lib;
+  std::vector<testing::SeededClip> clips;
+  const LibraryVideo video = lib.addClipsVideo(50, clips);
+  ServiceHandles services;
+  services.database = lib.database;
+  services.jobStore = lib.jobStore;
+  services.artifactStore = lib.artifacts;
+
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeViewToRootObject);
+  view.resize(1100, 900);
+  view.setColor(QColor(18, 24, 33));
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view)) return fail("the window did not show");
+
+  const Open first = openScreen(view, video, services);
+  if (first.rowsToStillsMs < 0) return fail("the first open never showed its stills");
+  std::fprintf(stderr, "candidates_screen_bench: first open (stills made): rows to stills %.1f ms, longest gap %.1f ms\n",
+               first.rowsToStillsMs, first.longestGapMs);
+  for (QQuickItem* old : view.contentItem()->childItems()) old->deleteLater();
+  QTest::qWait(50);
+  const Open second = openScreen(view, video, services);
+  if (second.rowsToStillsMs < 0) return fail("the second open never showed its stills");
+  std::fprintf(stderr, "candidates_screen_bench: second open (stills on disk): rows to stills %.1f ms, longest gap %.1f ms\n",
+               second.rowsToStillsMs, second.longestGapMs);
+
+  // Scroll: wheel steps over the grid to the end and back.
+  QQuickItem* grid = nullptr;
+  for (QQuickItem* item : visualTree(view.contentItem())) {
+    if (item->objectName() == QStringLiteral("candidateGrid") && item->isVisible()) grid = item;
+  }
+  if (!grid) return fail("no grid");
+  const QPointF at = grid->mapToScene(QPointF(grid->width() / 2, 300));
+  Heartbeat heartbeat;
+  heartbeat.start();
+  const auto started = Clock::now();
+  auto wheel = [&](int delta) {
+    QWheelEvent event(at, view.mapToGlobal(at.toPoint()), QPoint(0, delta), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(&view, &event);
+    QTest::qWait(16);
+  };
+  for (int i = 0; i < 120 && !grid->property("atYEnd").toBool(); ++i) wheel(-120);
+  for (int i = 0; i < 120 && !grid->property("atYBeginning").toBool(); ++i) wheel(120);
+  heartbeat.stop();
+  std::fprintf(stderr, "candidates_screen_bench: scroll 50 clips down and up: longest gap %.1f ms over %.1f s (%ld beats)\n",
+               heartbeat.longestMs(), std::chrono::duration<double>(Clock::now() - started).count(), heartbeat.beats());
+  return 0;
+}
