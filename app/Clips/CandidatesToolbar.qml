@@ -23,29 +23,38 @@ Item {
         Rectangle { x: parent.sidePadding; width: 1; height: 20; color: DS.white06 }
     }
 
-    Row {
-        id: leading
+    // The leading controls give way to the trailing ones in a narrow window (cut, never under them).
+    Item {
+        objectName: "toolbarLeading"
         anchors.left: parent.left
         anchors.leftMargin: 18
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 12
-        FilterChips {
-            objectName: "filterChips"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Math.max(0, trailing.x - 12 - x)
+        clip: leading.width > width
+
+        Row {
+            id: leading
             anchors.verticalCenter: parent.verticalCenter
-            viewModel: toolbar.viewModel
-        }
-        Divider { anchors.verticalCenter: parent.verticalCenter }
-        SortControl {
-            objectName: "sortControl"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: toolbar.hasModel
-            viewModel: toolbar.viewModel
-        }
-        SelectionControl {
-            objectName: "selectionControl"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: toolbar.hasModel && toolbar.viewModel.selectedCount > 0
-            viewModel: toolbar.viewModel
+            spacing: 12
+            FilterChips {
+                objectName: "filterChips"
+                anchors.verticalCenter: parent.verticalCenter
+                viewModel: toolbar.viewModel
+            }
+            Divider { anchors.verticalCenter: parent.verticalCenter }
+            SortControl {
+                objectName: "sortControl"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: toolbar.hasModel
+                viewModel: toolbar.viewModel
+            }
+            SelectionControl {
+                objectName: "selectionControl"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: toolbar.hasModel && toolbar.viewModel.selectedCount > 0
+                viewModel: toolbar.viewModel
+            }
         }
     }
 

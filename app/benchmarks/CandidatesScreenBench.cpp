@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
   applyControlsStyle();
   FontCatalog::load(QLocale(QLocale::English, QLocale::UnitedStates));
 
-  testing::ClipsLibrary lib;
-  std::vector<testing::SeededClip> clips;
+  kelvara::testing::ClipsLibrary lib;
+  std::vector<kelvara::testing::SeededClip> clips;
   const LibraryVideo video = lib.addClipsVideo(50, clips);
   ServiceHandles services;
   services.database = lib.database;

@@ -241,7 +241,7 @@ TEST_F(CandidatesScreen, SortFilterAndListModeThroughTheToolbar) {
 TEST_F(CandidatesScreen, SelectingThroughTheCardsAndTheToolbarThenExportingTheSelection) {
   std::vector<SeededClip> clips;
   const LibraryVideo v = lib.addClipsVideo(12, clips);
-  ASSERT_NO_FATAL_FAILURE(show(v, {1000, 1400}));
+  ASSERT_NO_FATAL_FAILURE(show(v, {1240, 1400}));
   EXPECT_FALSE(shows("selectionControl"));
   EXPECT_EQ(find("exportButton")->property("helpText").toString(), QStringLiteral("Export all 12 clips"));
 
@@ -267,6 +267,14 @@ TEST_F(CandidatesScreen, SelectingThroughTheCardsAndTheToolbarThenExportingTheSe
   tap("exportButton");
   ASSERT_EQ(postedNamed(app_notification::exportClips).size(), 2u);
   EXPECT_EQ(app_notification::clipIds(postedNamed(app_notification::exportClips)[1].userInfo), QStringList{firstId});
+
+  // However narrow the window, the leading controls stop short of the trailing ones.
+  view->window().resize(900, 1400);
+  view->grab();
+  const double leadingEnd = find("toolbarLeading")->mapToScene({find("toolbarLeading")->width(), 0}).x();
+  EXPECT_LE(leadingEnd, find("viewModeToggle")->mapToScene({0, 0}).x() - 12);
+  view->window().resize(1240, 1400);
+  view->grab();
 
   tap("selectAllButton");
   EXPECT_EQ(vm()->selectedCount(), 12);
