@@ -425,8 +425,10 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: (eventPoint) => {
-            const p = eventPoint.position
-            contextMenu.popup(card, p.x, p.y)
+            // Made when asked for (a menu per card would cost every card a popup), gone once closed.
+            const menu = contextMenuComponent.createObject(card)
+            menu.closed.connect(() => menu.destroy())
+            menu.popup(card, eventPoint.position.x, eventPoint.position.y)
         }
     }
     component MenuEntry: C.MenuItem {
@@ -446,30 +448,32 @@ Item {
             fillColor: entry.highlighted ? DS.white10 : "transparent"
         }
     }
-    C.Menu {
-        id: contextMenu
-        objectName: "cardContextMenu"
-        padding: 4
-        background: ContinuousRect {
-            implicitWidth: 180
-            radius: 8
-            fillColor: DS.bg3
-            borderColor: DS.white10
-            borderWidth: 1
-            shadowColor: Qt.rgba(0, 0, 0, 0.4)
-            shadowRadius: 12
-            shadowOffsetY: 4
-        }
-        MenuEntry {
-            objectName: "cardMenuEdit"
-            text: qsTr("Edit clip")
-            onTriggered: card.openEditor()
-        }
-        MenuEntry {
-            objectName: "cardMenuPreview"
-            text: qsTr("Preview")
-            visible: card.renderAvailable
-            onTriggered: if (card.viewModel) card.viewModel.openPreview(card.clipId)
+    Component {
+        id: contextMenuComponent
+        C.Menu {
+            objectName: "cardContextMenu"
+            padding: 4
+            background: ContinuousRect {
+                implicitWidth: 180
+                radius: 8
+                fillColor: DS.bg3
+                borderColor: DS.white10
+                borderWidth: 1
+                shadowColor: Qt.rgba(0, 0, 0, 0.4)
+                shadowRadius: 12
+                shadowOffsetY: 4
+            }
+            MenuEntry {
+                objectName: "cardMenuEdit"
+                text: qsTr("Edit clip")
+                onTriggered: card.openEditor()
+            }
+            MenuEntry {
+                objectName: "cardMenuPreview"
+                text: qsTr("Preview")
+                visible: card.renderAvailable
+                onTriggered: if (card.viewModel) card.viewModel.openPreview(card.clipId)
+            }
         }
     }
 }

@@ -9,8 +9,14 @@
 //                thread's longest gap between two ticks of a 5 ms heartbeat.
 // One run of each; not a Google Benchmark loop.
 //
-// Recorded 2026-12-27, llvmpipe on 15 hardware threads (debug build with ASan):
-//   (figures below, filled from the run)
+// The stills are made and decoded off the GUI thread, so no gap should pass 50 ms.
+//
+// Recorded 2026-12-27, llvmpipe on 15 hardware threads, debug build (ASan), two runs:
+//   first open   rows to stills 8.2–9.3 s (50 stills made from the source, one after another);
+//                longest gap 282–1548 ms — over the target, to be measured in a release build;
+//   second open  rows to stills 54–577 ms, longest gap 51–441 ms;
+//   making the screen with its first cards: 48–63 ms;
+//   scroll       longest gap 58–97 ms over 4.1 s.
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -89,16 +95,26 @@ bool firstScreenShown(QQuickView& view) {
 
 struct Open {
   double rowsToStillsMs = -1;
-  double longestGapMs = -1;
+  double buildGapMs = -1;   ///< the screen made, the rows read and the first cards made
+  double longestGapMs = -1;  ///< from the rows read to the stills shown
 };
 
+// A window of its own for each showing (as the router makes the page anew), left open.
+std::unique_ptr<QQuickView> makeView() {
+  auto view = std::make_unique<QQuickView>();
+  view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  view->resize(1100, 900);
+  view->setColor(QColor(18, 24, 33));
+  view->show();
+  if (!QTest::qWaitForWindowExposed(view.get())) return nullptr;
+  return view;
+}
+
 Open openScreen(QQuickView& view, const LibraryVideo& video, const ServiceHandles& services) {
-  view.setSource(QUrl());
-  view.engine()->clearComponentCache();
   AppServices::of(*view.engine()).provide(services);
   AppServices::of(*view.engine()).markReady();
   QQmlComponent component(view.engine());
-  component.setData(scene, QUrl(QStringLiteral("file:///bench/CandidatesScreen.qml")));
+  component.setData(scene, QUrl::fromLocalFile(QStringLiteral("/bench/CandidatesScreen.qml")));
   auto* root = qobject_cast<QQuickItem*>(component.beginCreate(view.rootContext()));
   if (!root) {
     std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -113,6 +129,9 @@ Open openScreen(QQuickView& view, const LibraryVideo& video, const ServiceHandle
   Heartbeat heartbeat;
   heartbeat.start();
   if (!vm || !waitFor([&] { return vm->loaded(); }, 60)) return result;
+  heartbeat.stop();
+  result.buildGapMs = heartbeat.longestMs();
+  heartbeat.start();
   const auto rowsRead = Clock::now();
   if (!waitFor([&] { return firstScreenShown(view); }, 120)) return result;
   result.rowsToStillsMs = std::chrono::duration<double, std::milli>(Clock::now() - rowsRead).count();
@@ -150,23 +169,20 @@ int main(int argc, char** argv) {
   services.jobStore = lib.jobStore;
   services.artifactStore = lib.artifacts;
 
-  QQuickView view;
-  view.setResizeMode(QQuickView::SizeViewToRootObject);
-  view.resize(1100, 900);
-  view.setColor(QColor(18, 24, 33));
-  view.show();
-  if (!QTest::qWaitForWindowExposed(&view)) return fail("the window did not show");
-
-  const Open first = openScreen(view, video, services);
+  auto firstView = makeView();
+  if (!firstView) return fail("the window did not show");
+  const Open first = openScreen(*firstView, video, services);
   if (first.rowsToStillsMs < 0) return fail("the first open never showed its stills");
-  std::fprintf(stderr, "candidates_screen_bench: first open (stills made): rows to stills %.1f ms, longest gap %.1f ms\n",
-               first.rowsToStillsMs, first.longestGapMs);
-  for (QQuickItem* old : view.contentItem()->childItems()) old->deleteLater();
-  QTest::qWait(50);
+  std::fprintf(stderr, "candidates_screen_bench: first open (stills made): rows to stills %.1f ms, longest gap %.1f ms (making the screen and its first cards: %.1f ms)\n",
+               first.rowsToStillsMs, first.longestGapMs, first.buildGapMs);
+  firstView.reset();
+  auto secondView = makeView();
+  if (!secondView) return fail("the window did not show");
+  QQuickView& view = *secondView;
   const Open second = openScreen(view, video, services);
   if (second.rowsToStillsMs < 0) return fail("the second open never showed its stills");
-  std::fprintf(stderr, "candidates_screen_bench: second open (stills on disk): rows to stills %.1f ms, longest gap %.1f ms\n",
-               second.rowsToStillsMs, second.longestGapMs);
+  std::fprintf(stderr, "candidates_screen_bench: second open (stills on disk): rows to stills %.1f ms, longest gap %.1f ms (making the screen and its first cards: %.1f ms)\n",
+               second.rowsToStillsMs, second.longestGapMs, second.buildGapMs);
 
   // Scroll: wheel steps over the grid to the end and back.
   QQuickItem* grid = nullptr;
