@@ -6,16 +6,32 @@
 #include <QTimer>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/qt/XvfbServer.h"
 
 namespace kelvara::bench {
+
+/// A private session bus and keyring, as the tests have: the first call re-runs the program
+/// under scripts/with-test-session (and does not return); inside it, returns true. False when
+/// the wrapper cannot be started.
+inline bool runInTestSession(int argc, char** argv) {
+  if (std::getenv("KELVARA_BENCH_SESSION") != nullptr) return true;
+  ::setenv("KELVARA_BENCH_SESSION", "1", 1);
+  const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
+  std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execv(wrapper.c_str(), args.data());
+  return false;
+}
 
 /// A private X display with software OpenGL, and XDG data and config folders in a scratch
 /// folder of its own (named after `name`), removed when it ends.

@@ -15,8 +15,8 @@
 //   first open   rows to stills 8.2–9.3 s (50 stills made from the source, one after another);
 //                longest gap 282–1548 ms — over the target, to be measured in a release build;
 //   second open  rows to stills 54–577 ms, longest gap 51–441 ms;
-//   making the screen with its first cards: 48–63 ms;
-//   scroll       longest gap 58–97 ms over 4.1 s.
+//   making the screen with its first cards: 16–68 ms;
+//   scroll       longest gap 50–97 ms over 4.1 s.
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -137,22 +137,13 @@ Open openScreen(QQuickView& view, const LibraryVideo& video, const ServiceHandle
   result.rowsToStillsMs = std::chrono::duration<double, std::milli>(Clock::now() - rowsRead).count();
   heartbeat.stop();
   result.longestGapMs = heartbeat.longestMs();
-  root->setProperty("objectName", QStringLiteral("benchScreen"));
   return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("KELVARA_BENCH_SESSION") == nullptr) {
-    ::setenv("KELVARA_BENCH_SESSION", "1", 1);
-    const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
-    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execv(wrapper.c_str(), args.data());
-    return fail("cannot start " + wrapper);
-  }
+  if (!bench::runInTestSession(argc, argv)) return fail("cannot start scripts/with-test-session");
   if (!std::getenv("KELVARA_FIXTURES_DIR")) ::setenv("KELVARA_FIXTURES_DIR", KELVARA_BENCH_FIXTURES_DIR, 1);
   bench::WindowBenchEnvironment environment("candidates");
 

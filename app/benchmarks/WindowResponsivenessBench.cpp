@@ -68,15 +68,7 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
   // A private session bus and keyring, as the tests have: re-run under scripts/with-test-session.
-  if (std::getenv("KELVARA_BENCH_SESSION") == nullptr) {
-    ::setenv("KELVARA_BENCH_SESSION", "1", 1);
-    const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
-    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execv(wrapper.c_str(), args.data());
-    return fail("cannot start " + wrapper);
-  }
+  if (!bench::runInTestSession(argc, argv)) return fail("cannot start scripts/with-test-session");
   const char* fixtures = std::getenv("KELVARA_FIXTURES_DIR");
   const fs::path video = fs::path(fixtures ? fixtures : KELVARA_BENCH_FIXTURES_DIR) / "talking-head.mp4";
   if (!fs::exists(video)) return fail("test video missing: " + video.string() + " (scripts/make-fixtures)");

@@ -16,6 +16,7 @@
 
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Clips/tests/views/ClipsLibrary.h"
+#include "app/DesignSystem/DesignTokens.h"
 #include "app/DesignSystem/ThumbFrame.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Foundation/AppServices.h"
@@ -236,6 +237,32 @@ TEST_F(CandidatesScreen, SortFilterAndListModeThroughTheToolbar) {
   view->saveScreenshot("list-12");
   tap("viewMode:grid");
   EXPECT_TRUE(view->waitFor([&] { return shows("candidateGrid"); }));
+}
+
+TEST_F(CandidatesScreen, WithReduceMotionAReSortPlacesTheCardsAtOnce) {
+  std::vector<SeededClip> clips;
+  const LibraryVideo v = lib.addClipsVideo(6, clips);
+  ASSERT_NO_FATAL_FAILURE(show(v, {1000, 1400}));
+  auto positions = [&] {
+    std::map<QString, QPointF> at;
+    for (QQuickItem* c : cards()) at[c->property("clipId").toString()] = c->position();
+    return at;
+  };
+  DesignTokens::instance()->setReduceMotion(true);
+  vm()->setSortOrderText(QStringLiteral("timeInSource"));
+  view->grab();
+  const auto settledAtOnce = positions();
+  view->wait(400);
+  EXPECT_EQ(positions(), settledAtOnce) << "no card moved after the first frame";
+  EXPECT_EQ(cardIds(), idsOf(clips).mid(0, cardIds().size()));
+
+  // With motion, the cards travel to their places over a few frames.
+  DesignTokens::instance()->setReduceMotion(false);
+  vm()->setSortOrderText(QStringLiteral("bestFirst"));
+  view->grab();
+  const auto moving = positions();
+  view->wait(400);
+  EXPECT_NE(positions(), moving);
 }
 
 TEST_F(CandidatesScreen, SelectingThroughTheCardsAndTheToolbarThenExportingTheSelection) {
