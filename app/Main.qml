@@ -5,6 +5,7 @@ import Kelvara.Shell
 import Kelvara.Library
 import Kelvara.Account
 import Kelvara.Processing
+import Kelvara.Clips
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view, with each screen module plugged into its
@@ -58,6 +59,7 @@ ApplicationWindow {
                 onImportPageShown: App.reconcileEntitlement()
                 importDetailPage: Component { ImportDetailView {} }
                 processingPage: Component { ProcessingView {} }
+                candidatesPage: Component { CandidatesView {} }
                 restylePage: Component {
                     RestyleOptionsPanel {
                         metadataCard: Component { MetadataPanel {} }

@@ -439,6 +439,104 @@ void hourglass(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   polyline(p, r, {{0.7, 0.1}, {0.7, 0.26}, {0.5, 0.5}, {0.3, 0.74}, {0.3, 0.9}});
 }
 
+// ---- The clip list ----
+
+void circle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const double radius = r.width() * 0.5 - stroke / 2;
+  p.drawEllipse(r.center(), radius, radius);
+}
+
+QPainterPath pencilPath(const QRectF& r, QPointF tip, QPointF end, double halfWidth) {
+  const QPointF a = unit(r, tip.x(), tip.y());
+  const QPointF b = unit(r, end.x(), end.y());
+  const QPointF along = b - a;
+  const double length = std::hypot(along.x(), along.y());
+  const QPointF dir = along / length;
+  const QPointF normal(-dir.y(), dir.x());
+  const double w = halfWidth * r.width();
+  const QPointF shoulder = a + dir * (w * 2.2);
+  QPainterPath path;
+  path.moveTo(a);
+  path.lineTo(shoulder + normal * w);
+  path.lineTo(b + normal * w);
+  path.lineTo(b - normal * w);
+  path.lineTo(shoulder - normal * w);
+  path.closeSubpath();
+  return path;
+}
+
+void pencil(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke * 0.6));
+  p.setBrush(c);
+  p.drawPath(pencilPath(r, {0.1, 0.9}, {0.88, 0.12}, 0.11));
+}
+
+void squareAndPencil(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPainterPath box;
+  box.moveTo(unit(r, 0.5, 0.14));
+  box.lineTo(unit(r, 0.12, 0.14));
+  box.lineTo(unit(r, 0.12, 0.88));
+  box.lineTo(unit(r, 0.86, 0.88));
+  box.lineTo(unit(r, 0.86, 0.5));
+  p.drawPath(box);
+  p.setPen(strokePen(c, stroke * 0.6));
+  p.setBrush(c);
+  p.drawPath(pencilPath(r, {0.4, 0.6}, {0.9, 0.1}, 0.08));
+}
+
+// Two arcs chasing each other clockwise, each ending in a head: the "reclaimed" mark.
+void arrowsCirclepath(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.save();
+  p.translate(r.center());
+  p.scale(-1, 1);
+  p.translate(-r.center());
+  circularArrows(p, r, c, stroke);
+  p.restore();
+}
+
+void infoCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  circle(p, r, c, stroke);
+  p.drawLine(unit(r, 0.5, 0.45), unit(r, 0.5, 0.74));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawEllipse(unit(r, 0.5, 0.29), stroke * 0.7, stroke * 0.7);
+}
+
+void squareGrid2x2(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke * 0.8));
+  p.setBrush(Qt::NoBrush);
+  for (double x : {0.1, 0.56}) {
+    for (double y : {0.1, 0.56}) p.drawRoundedRect(unitRect(r, x, y, 0.34, 0.34), r.width() * 0.06, r.width() * 0.06);
+  }
+}
+
+void listBullet(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  for (double y : {0.22, 0.5, 0.78}) {
+    p.drawLine(unit(r, 0.36, y), unit(r, 0.9, y));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(unit(r, 0.14, y), stroke * 0.85, stroke * 0.85);
+    p.restore();
+  }
+}
+
+void keyboard(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  p.setPen(strokePen(c, stroke * 0.8));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(unitRect(r, 0.05, 0.22, 0.9, 0.56), r.width() * 0.08, r.width() * 0.08);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  const double key = 0.09;
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 5; ++col) p.drawRect(unitRect(r, 0.17 + col * 0.14, 0.32 + row * 0.14, key, key));
+  }
+  p.drawRect(unitRect(r, 0.3, 0.6, 0.4, key));
+}
+
 struct Entry {
   std::string_view name;
   Glyph glyph;
@@ -484,6 +582,15 @@ constexpr Entry table[] = {
     {"checkmark.circle.fill", checkmarkCircleFill},
     {"xmark.circle.fill", xmarkCircleFill},
     {"hourglass", hourglass},
+    // The clip list.
+    {"circle", circle},
+    {"pencil", pencil},
+    {"square.and.pencil", squareAndPencil},
+    {"arrow.triangle.2.circlepath", arrowsCirclepath},
+    {"info.circle", infoCircle},
+    {"square.grid.2x2", squareGrid2x2},
+    {"list.bullet", listBullet},
+    {"keyboard", keyboard},
 };
 
 Glyph find(std::string_view name) {

@@ -3,17 +3,35 @@
 // holds the run's data and settings, and waiting with the event loop turning. Benchmarks only.
 
 #include <QTest>
+#include <QTimer>
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/qt/XvfbServer.h"
 
 namespace kelvara::bench {
+
+/// A private session bus and keyring, as the tests have: the first call re-runs the program
+/// under scripts/with-test-session (and does not return); inside it, returns true. False when
+/// the wrapper cannot be started.
+inline bool runInTestSession(int argc, char** argv) {
+  if (std::getenv("KELVARA_BENCH_SESSION") != nullptr) return true;
+  ::setenv("KELVARA_BENCH_SESSION", "1", 1);
+  const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
+  std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execv(wrapper.c_str(), args.data());
+  return false;
+}
 
 /// A private X display with software OpenGL, and XDG data and config folders in a scratch
 /// folder of its own (named after `name`), removed when it ends.
@@ -55,5 +73,35 @@ inline bool waitFor(const std::function<bool()>& done, int seconds) {
   }
   return true;
 }
+
+// The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
+class Heartbeat {
+ public:
+  Heartbeat() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      ++beats_;
+    });
+  }
+  void start() {
+    longest_ = {};
+    beats_ = 0;
+    last_ = std::chrono::steady_clock::now();
+    timer_.start();
+  }
+  void stop() { timer_.stop(); }
+  double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+  long beats() const { return beats_; }
+
+ private:
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::duration longest_{};
+  long beats_ = 0;
+};
 
 }  // namespace kelvara::bench

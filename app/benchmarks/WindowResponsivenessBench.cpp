@@ -50,37 +50,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace kelvara;
+using bench::Heartbeat;
 using bench::waitFor;
-
-// The longest wait between two turns of the GUI thread's event loop, as seen by a 5 ms timer.
-class Heartbeat {
- public:
-  Heartbeat() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const auto now = Clock::now();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-      ++beats_;
-    });
-  }
-  void start() {
-    longest_ = {};
-    beats_ = 0;
-    last_ = Clock::now();
-    timer_.start();
-  }
-  void stop() { timer_.stop(); }
-  double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
-  long beats() const { return beats_; }
-
- private:
-  QTimer timer_;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-  long beats_ = 0;
-};
 
 QObject* findObject(QObject* root, const QString& name) {
   if (!root) return nullptr;
@@ -97,15 +68,7 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
   // A private session bus and keyring, as the tests have: re-run under scripts/with-test-session.
-  if (std::getenv("KELVARA_BENCH_SESSION") == nullptr) {
-    ::setenv("KELVARA_BENCH_SESSION", "1", 1);
-    const std::string wrapper = std::string(KELVARA_SOURCE_DIR) + "/scripts/with-test-session";
-    std::vector<char*> args{const_cast<char*>(wrapper.c_str())};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execv(wrapper.c_str(), args.data());
-    return fail("cannot start " + wrapper);
-  }
+  if (!bench::runInTestSession(argc, argv)) return fail("cannot start scripts/with-test-session");
   const char* fixtures = std::getenv("KELVARA_FIXTURES_DIR");
   const fs::path video = fs::path(fixtures ? fixtures : KELVARA_BENCH_FIXTURES_DIR) / "talking-head.mp4";
   if (!fs::exists(video)) return fail("test video missing: " + video.string() + " (scripts/make-fixtures)");
