@@ -9,6 +9,7 @@ import Kelvara.Clips
 // and loads it each time it comes on screen; everything else is the view model's.
 Item {
     id: root
+    objectName: "candidatesView"
 
     /// The video (a LibraryVideoItem), as the router gives it.
     property var video

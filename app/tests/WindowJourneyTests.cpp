@@ -24,6 +24,7 @@
 #include "app/Account/tests/CloudTestAccount.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Clips/CandidatesViewModel.h"
 #include "app/Processing/ProcessingViewModel.h"
 #include "app/Shell/BatchCompletionNotifier.h"
 #include "app/Shell/UserDefaults.h"
@@ -92,6 +93,10 @@ class WindowJourney : public ::testing::Test {
   QString page() const {
     QObject* r = router();
     return r ? r->property("pageName").toString() : QString();
+  }
+  CandidatesViewModel* candidates() const {
+    QQuickItem* screen = main->find(QStringLiteral("candidatesView"));
+    return screen ? screen->findChild<CandidatesViewModel*>(QStringLiteral("candidatesViewModel")) : nullptr;
   }
   ProcessingViewModel* processing() const {
     QQuickItem* screen = main->find(QStringLiteral("processingView"));
@@ -199,6 +204,48 @@ TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
   EXPECT_GT(main->startup.container()->core().jobStore()->renderedCandidateCount(video.id), 0);
   ASSERT_TRUE(waitUntil([&] { return !server.calls.isEmpty(); }, 10000)) << "no desktop notification";
   EXPECT_EQ(server.calls.front().summary, BatchCompletionNotifier::summary());
+
+  // The clips: a card per rendered clip, each showing its 540 × 960 still; a click on a still
+  // plays that clip in the preview sheet, and Escape closes the sheet.
+  CandidatesViewModel* clips = candidates();
+  ASSERT_NE(clips, nullptr);
+  const auto rendered = main->startup.container()->core().jobStore()->renderedCandidateCount(video.id);
+  ASSERT_TRUE(waitUntil([&] { return clips->loaded() && clips->displayed()->rowCount() == static_cast<int>(rendered); }))
+      << clips->displayed()->rowCount() << " of " << rendered;
+  const QAbstractItemModel* cards = clips->displayed();
+  const int thumbRole = cards->roleNames().key("thumbnailUrl");
+  const int idRole = cards->roleNames().key("clipId");
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (int row = 0; row < cards->rowCount(); ++row) {
+          const QUrl still = cards->index(row, 0).data(thumbRole).toUrl();
+          if (!still.isLocalFile() || QImage(still.toLocalFile()).size() != QSize(540, 960)) return false;
+        }
+        return true;
+      },
+      60000))
+      << "every card shows its vertical still";
+  QTest::qWait(1000);  // the stills are decoded off the GUI thread
+  shot("ClipList");
+
+  const QString first = cards->index(0, 0).data(idRole).toString();
+  QQuickItem* card = main->find(QStringLiteral("candidateCard:") + first);
+  ASSERT_NE(card, nullptr);
+  QQuickItem* still = findItem(card, QStringLiteral("cardStillArea"));
+  ASSERT_NE(still, nullptr);
+  QTest::mouseClick(main->window, Qt::LeftButton, {},
+                    still->mapToScene(QPointF(still->width() / 2, still->height() / 2)).toPoint());
+  ASSERT_TRUE(waitUntil([&] { return clips->previewId() == first && main->shows(QStringLiteral("previewSheet")); }));
+  QObject* player = main->find(QStringLiteral("previewSheet"))->findChild<QObject*>(QStringLiteral("previewPlayer"));
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->property("source").toUrl(), clips->previewUrl());
+  EXPECT_TRUE(clips->previewUrl().toLocalFile().endsWith(QStringLiteral("render_") + first + QStringLiteral(".mp4")));
+  ASSERT_TRUE(waitUntil([&] { return player->property("position").toLongLong() > 300; }, 20000))
+      << "the clip plays: position " << player->property("position").toLongLong();
+  shot("ClipPreview");
+  QTest::keyClick(main->window, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return clips->previewId().isEmpty() && !main->shows(QStringLiteral("previewSheet")); }))
+      << "Escape closes the sheet";
 
   // "Restyle…" from the sidebar's menu: the panel over the video's card, with the run's look.
   AppNotificationCenter::defaultCenter().post(app_notification::restyleVideo, QVariant(),

@@ -4,9 +4,6 @@
 // that library, so what one test deletes or renders no other test sees.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -29,6 +26,7 @@
 #include "RenderEngine/Adapter/RenderEngineAdapter.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "app/Clips/CandidatesViewModel.h"
+#include "tests/support/ImmutableEntry.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/qt/EventLoopWait.h"
 
@@ -167,7 +165,8 @@ class UnwritableFolder {
  public:
   explicit UnwritableFolder(fs::path folder) : folder_(std::move(folder)) {
     if (::geteuid() == 0) {
-      ok_ = setImmutable(true);
+      immutable_.emplace(folder_);
+      ok_ = immutable_->ok();
     } else {
       std::error_code error;
       fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, error);
@@ -175,30 +174,15 @@ class UnwritableFolder {
     }
   }
   ~UnwritableFolder() {
-    if (!ok_) return;
-    if (::geteuid() == 0) {
-      setImmutable(false);
-    } else {
-      std::error_code error;
-      fs::permissions(folder_, fs::perms::owner_all, error);
-    }
+    if (!ok_ || immutable_) return;
+    std::error_code error;
+    fs::permissions(folder_, fs::perms::owner_all, error);
   }
   bool ok() const { return ok_; }
 
  private:
-  bool setImmutable(bool on) {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
   fs::path folder_;
+  std::optional<ImmutableEntry> immutable_;
   bool ok_ = false;
 };
 

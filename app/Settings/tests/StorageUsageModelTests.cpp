@@ -2,9 +2,6 @@
 // is, what reclaim and delete remove, what they never touch, and how failures and overlapping
 // loads end.
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +18,7 @@
 #include "Platform/Log/Log.h"
 #include "app/Settings/Storage/StorageScan.h"
 #include "app/Settings/tests/StorageFixture.h"
+#include "tests/support/ImmutableEntry.h"
 
 namespace kelvara::testing {
 namespace {
@@ -52,34 +50,6 @@ std::size_t linesContaining(const platform::LogCapture& log, std::string_view te
     return e.message.find(text) != std::string::npos;
   }));
 }
-
-// Makes a file or folder immutable (chattr +i) for the life of the object, so that even root
-// cannot remove it or what is in it: a removal fails half-way the way a busy or protected file
-// makes it fail on a user's disk.
-class ImmutableEntry {
- public:
-  explicit ImmutableEntry(const fs::path& path) : path_(path) { ok_ = setFlag(true); }
-  ~ImmutableEntry() {
-    if (ok_) setFlag(false);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool setFlag(bool on) const {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-  fs::path path_;
-  bool ok_ = false;
-};
 
 class StorageUsageModel : public ::testing::Test {
  protected:
