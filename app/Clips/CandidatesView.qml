@@ -27,18 +27,28 @@ Item {
 
     // Every appearance loads afresh (the same view model keeps its filter, sort and edits).
     property bool completed: false
-    Component.onCompleted: {
-        completed = true
+    // The video the last load was for: a change of the same video's row is no new appearance.
+    property string loadedVideoId: ""
+    function appear() {
+        loadedVideoId = vm.videoId
         vm.load()
     }
-    onVisibleChanged: if (visible && completed) vm.load()
+    Component.onCompleted: {
+        completed = true
+        appear()
+    }
+    onVisibleChanged: if (visible && completed) appear()
 
     // Closing the editor raises the preview a successful apply left pending.
     Connections {
         target: vm
-        // The services can reach the view model after the screen appeared: the load waits for them.
+        // The services and the video can reach the view model after the screen appeared (the
+        // router hands the video once the page is made): the load waits for both.
         function onServicesChanged() {
-            if (root.completed && root.visible) vm.load()
+            if (root.completed && root.visible) root.appear()
+        }
+        function onVideoChanged() {
+            if (root.completed && root.visible && vm.videoId !== root.loadedVideoId) root.appear()
         }
         function onDrawerIdChanged() {
             if (vm.drawerId === "") vm.openPendingPreview()

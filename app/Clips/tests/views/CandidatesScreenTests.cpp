@@ -179,6 +179,30 @@ TEST_F(CandidatesScreen, GridShowsEveryRenderedClipWithItsRealStillInThreeColumn
   view->saveScreenshot("grid-12");
 }
 
+// The router makes the page first and hands it the video afterwards: the load waits for it.
+TEST_F(CandidatesScreen, AVideoHandedOverAfterThePageWasMadeIsLoaded) {
+  std::vector<SeededClip> clips;
+  const LibraryVideo v = lib.addClipsVideo(3, clips);
+  view = std::make_unique<ViewHarness>(QSize{1000, 1100});
+  AppServices::of(*view->window().engine()).provide(services);
+  AppServices::of(*view->window().engine()).markReady();
+  root = view->loadSource("import QtQuick\nimport Kelvara.Clips\nCandidatesView { width: 1000; height: 1100 }\n");
+  ASSERT_NE(root, nullptr);
+  view->wait(200);
+  ASSERT_NE(vm(), nullptr);
+  EXPECT_FALSE(vm()->loaded()) << "nothing to load without a video";
+  root->setProperty("video", QVariant::fromValue(LibraryVideoItem{v}));
+  ASSERT_TRUE(view->waitFor([&] { return vm()->loaded() && vm()->candidateCount() == 3; }, 20000));
+
+  // A change of the same video's row (a new title) is no new appearance: the selection stays.
+  vm()->toggleSelection(QString::fromStdString(clips.front().id.uuidString()));
+  LibraryVideo renamed = v;
+  renamed.title = "Renamed";
+  root->setProperty("video", QVariant::fromValue(LibraryVideoItem{renamed}));
+  view->wait(300);
+  EXPECT_EQ(vm()->selectedCount(), 1);
+}
+
 TEST_F(CandidatesScreen, GridColumnsFollowTheMeasuredWidth) {
   std::vector<SeededClip> clips;
   const LibraryVideo v = lib.addClipsVideo(6, clips);
