@@ -24,7 +24,8 @@ Item {
     required property bool selected
     required property bool edited
     required property bool focused
-    required property int qualityScore
+    /// undefined for a clip without a score
+    required property var qualityScore
     required property bool hasColdOpen
     required property double coldOpenSeconds
     required property string shownTagline

@@ -123,9 +123,13 @@ QString bodyAccessibilityText(const QString& shownTagline) { return tr("Edit cli
 
 namespace {
 
-std::optional<QualityTier> tierOfRole(int qualityScore) {
-  if (qualityScore == -1) return std::nullopt;
-  return candidate_card::tierOf(qualityScore);
+// The role holds no value (undefined in QML) for a clip without a score.
+std::optional<QualityTier> tierOfRole(const QVariant& qualityScore) {
+  if (!qualityScore.isValid() || qualityScore.isNull()) return std::nullopt;
+  bool ok = false;
+  const qlonglong score = qualityScore.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return candidate_card::tierOf(score);
 }
 
 std::optional<QualityTier> tierFromRaw(const QString& tier) {
@@ -148,7 +152,7 @@ BadgeInputs badgeOf(const QString& stage, bool renderAvailable, const QString& f
 
 }  // namespace
 
-QString CandidateCardFormat::tier(int qualityScore) const {
+QString CandidateCardFormat::tier(const QVariant& qualityScore) const {
   const auto tier = tierOfRole(qualityScore);
   if (!tier) return {};
   switch (*tier) {
@@ -174,7 +178,7 @@ QString CandidateCardFormat::meterAccessibilityText(const QString& tier) const {
   return parsed ? candidate_card::meterAccessibilityText(*parsed) : QString();
 }
 
-QString CandidateCardFormat::meterSummary(int qualityScore, int rankPosition, int rankCount,
+QString CandidateCardFormat::meterSummary(const QVariant& qualityScore, int rankPosition, int rankCount,
                                           const QStringList& defectTexts) const {
   const auto tier = tierOfRole(qualityScore);
   if (!tier) return {};

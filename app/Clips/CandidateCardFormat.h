@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -78,13 +79,13 @@ class CandidateCardFormat : public QObject {
   explicit CandidateCardFormat(QObject* parent = nullptr) : QObject(parent) {}
 
   /// "strong", "good", "fair", or "" without a score.
-  Q_INVOKABLE QString tier(int qualityScore) const;
+  Q_INVOKABLE QString tier(const QVariant& qualityScore) const;
   /// The meter's values from a tier's raw name ("strong", "good", "fair"); 0 and "" for another.
   Q_INVOKABLE int litBars(const QString& tier) const;
   Q_INVOKABLE QString meterLabel(const QString& tier) const;
   Q_INVOKABLE QString meterAccessibilityText(const QString& tier) const;
   /// `rankPosition` 0 means unranked.
-  Q_INVOKABLE QString meterSummary(int qualityScore, int rankPosition, int rankCount,
+  Q_INVOKABLE QString meterSummary(const QVariant& qualityScore, int rankPosition, int rankCount,
                                    const QStringList& defectTexts) const;
   Q_INVOKABLE QString timeRange(double startSeconds, double endSeconds) const;
   Q_INVOKABLE QString durationText(double startSeconds, double endSeconds) const;

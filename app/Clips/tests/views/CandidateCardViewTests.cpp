@@ -143,7 +143,7 @@ TEST_F(CandidateCardScene, TheMeterShowsTheTierAndIsOneElementForScreenReaders) 
   QVariantMap six = clipRow(degraded, 2);
   six["qualityScore"] = 6;
   QVariantMap none = clipRow(unrendered, 3);
-  none["qualityScore"] = -1;
+  none["qualityScore"] = QVariant();
   load({strong, six, none});
   enableAccessibility();
 

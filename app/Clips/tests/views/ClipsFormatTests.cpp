@@ -30,7 +30,7 @@ TEST(RecommendationMeterFormat, TierComesFromTheScoreByExactEquality) {
       {5, "strong", 3, "Recommendation: Strong, 3 of 3"}, {4, "good", 2, "Recommendation: Good, 2 of 3"},
       {3, "fair", 1, "Recommendation: Fair, 1 of 3"},     {1, "fair", 1, "Recommendation: Fair, 1 of 3"},
       {0, "fair", 1, "Recommendation: Fair, 1 of 3"},     {6, "fair", 1, "Recommendation: Fair, 1 of 3"},
-      {-7, "fair", 1, "Recommendation: Fair, 1 of 3"},
+      {-7, "fair", 1, "Recommendation: Fair, 1 of 3"},   {-1, "fair", 1, "Recommendation: Fair, 1 of 3"},
   };
   CandidateCardFormat format;
   for (const Case& c : cases) {
@@ -40,8 +40,8 @@ TEST(RecommendationMeterFormat, TierComesFromTheScoreByExactEquality) {
     EXPECT_EQ(format.litBars(tier), c.lit);
     EXPECT_EQ(format.meterAccessibilityText(tier), QString::fromLatin1(c.accessible));
   }
-  EXPECT_EQ(format.tier(-1), QString()) << "-1 is the role's 'no score': no meter";
-  EXPECT_EQ(format.meterSummary(-1, 2, 9, {}), QString());
+  EXPECT_EQ(format.tier(QVariant()), QString()) << "no score: no meter";
+  EXPECT_EQ(format.meterSummary(QVariant(), 2, 9, {}), QString());
 }
 
 TEST(RecommendationMeterFormat, SummaryAddsRankAndWatchOutsOnlyWhenPresent) {
