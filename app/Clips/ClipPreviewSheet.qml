@@ -27,14 +27,19 @@ FocusScope {
         root.closeRequested()
     }
 
+    // The file is opened and played only once the picture has somewhere to go: a video sink
+    // swapped into a stream that is already set up can end it ("Internal data stream error").
+    readonly property bool outputReady: player.videoOutput !== null
+
     function followVisibility() {
         if (root.visible) {
-            player.play()
+            if (root.outputReady) player.play()
             root.forceActiveFocus()
         } else {
             player.pause()
         }
     }
+    onOutputReadyChanged: if (outputReady && visible) player.play()
 
     onVisibleChanged: followVisibility()
     Component.onCompleted: followVisibility()
@@ -47,7 +52,7 @@ FocusScope {
     MediaPlayer {
         id: player
         objectName: "previewPlayer"
-        source: root.url
+        source: root.outputReady ? root.url : ""
     }
 
     PlayerAudioRoute {

@@ -95,7 +95,10 @@ QVariantMap RestyleController::restyleOptions() const {
   look.watermarkText.reset();
   look.captionFontScale = captionFontScale_;
   look.taglineFontScale = taglineFontScale_;
-  return run_options_map::writeLook(look);
+  // The panel has no captions switch: a restyle keeps the router's own rule for captions.
+  QVariantMap options = run_options_map::writeLook(look);
+  options.remove(QStringLiteral("captionsEnabled"));
+  return options;
 }
 
 // ---- Options -----------------------------------------------------------------------------------

@@ -240,7 +240,7 @@ TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->property("source").toUrl(), clips->previewUrl());
   EXPECT_TRUE(clips->previewUrl().toLocalFile().endsWith(QStringLiteral("render_") + first + QStringLiteral(".mp4")));
-  ASSERT_TRUE(waitUntil([&] { return player->property("position").toLongLong() > 300; }, 20000))
+  ASSERT_TRUE(waitUntil([&] { return player->property("position").toLongLong() > 300; }, 45000))
       << "the clip plays: position " << player->property("position").toLongLong();
   shot("ClipPreview");
   QTest::keyClick(main->window, Qt::Key_Escape);

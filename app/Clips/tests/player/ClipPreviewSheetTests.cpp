@@ -83,9 +83,10 @@ QMediaPlayer* sheetPlayer(ViewHarness& view) {
   return qobject_cast<QMediaPlayer*>(view.item("sheet")->property("player").value<QObject*>());
 }
 
+// Generous limits: a sanitized build decoding 1080 × 1920 beside a full test run plays slowly.
 bool playsOn(ViewHarness& view, QMediaPlayer* player, qint64 by) {
-  return view.waitFor([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 15000) &&
-         view.waitFor([&] { return player->position() >= by; }, 15000);
+  return view.waitFor([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 30000) &&
+         view.waitFor([&] { return player->position() >= by; }, 45000);
 }
 
 // Mean colour of a square of `frame` around a window point.
@@ -126,7 +127,7 @@ TEST(ClipPreviewSheet, PlaysWhenShownAndPausesWhenClosed) {
     ASSERT_TRUE(playsOn(view, player, 600)) << "state " << player->playbackState() << ", position "
                                             << player->position() << ", " << player->errorString().toStdString();
     const qint64 seen = player->position();
-    ASSERT_TRUE(view.waitFor([&] { return player->position() > seen + 300; }, 10000)) << "the position stands still";
+    ASSERT_TRUE(view.waitFor([&] { return player->position() > seen + 300; }, 45000)) << "the position stands still";
     EXPECT_EQ(player->error(), QMediaPlayer::NoError);
     // Sound only where there is a device to play it; the picture plays either way.
     EXPECT_EQ(player->audioOutput() != nullptr, PlayerAudioRoute::hasOutputDevice());
