@@ -115,13 +115,42 @@ QQuickItem* visibleTextItem(QQuickItem* root, const std::function<bool(const QSt
   return nullptr;
 }
 
+// The sheet shown twice in one window, as the clip list shows it (one window for the program's
+// life; a second window's playback after the first window went is not what a person meets).
+const QByteArray twiceShownScene = R"(
+import QtQuick
+import Kelvara.Clips
+Item {
+    id: host
+    property url clip
+    property bool sheetShown: false
+    property int closes: 0
+    property int pressesBehind: 0
+    property int hostEscapes: 0
+    MouseArea { anchors.fill: parent; onPressed: host.pressesBehind += 1 }
+    Shortcut { sequences: [StandardKey.Cancel]; onActivated: host.hostEscapes += 1 }
+    Loader {
+        anchors.fill: parent
+        active: host.sheetShown
+        sourceComponent: ClipPreviewSheet {
+            objectName: "sheet"
+            url: host.clip
+            onCloseRequested: { host.closes += 1; visible = false }
+        }
+    }
+}
+)";
+
 TEST(ClipPreviewSheet, PlaysWhenShownAndPausesWhenClosed) {
   REQUIRE_RENDERED_CLIP(clip);
+  ViewHarness view({380, 640});
+  ASSERT_TRUE(view.loadSource(twiceShownScene, {{"clip", QUrl::fromLocalFile(QString::fromStdString(clip.string()))}}));
+  activate(view);
   for (const char* way : {"Escape", "close button"}) {
     SCOPED_TRACE(way);
-    ViewHarness view({380, 640});
-    ASSERT_TRUE(view.loadSource(sheetScene, {{"clip", QUrl::fromLocalFile(QString::fromStdString(clip.string()))}}));
-    activate(view);
+    view.root()->setProperty("closes", 0);
+    view.root()->setProperty("sheetShown", true);
+    ASSERT_TRUE(view.waitFor([&] { return findItem(view.root(), "sheet") != nullptr; }));
     QMediaPlayer* player = sheetPlayer(view);
     ASSERT_TRUE(player);
     ASSERT_TRUE(playsOn(view, player, 600)) << "state " << player->playbackState() << ", position "
@@ -145,6 +174,9 @@ TEST(ClipPreviewSheet, PlaysWhenShownAndPausesWhenClosed) {
     EXPECT_EQ(view.root()->property("hostEscapes").toInt(), 0);
     EXPECT_FALSE(view.item("sheet")->isVisible());
     EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    // The screen then takes the sheet away.
+    view.root()->setProperty("sheetShown", false);
+    ASSERT_TRUE(view.waitFor([&] { return findItem(view.root(), "sheet") == nullptr; }));
   }
 }
 
