@@ -23,6 +23,7 @@
 #include "app/Shell/MainNavigationModel.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/EventLoopWait.h"
+#include "tests/support/qt/SymbolInk.h"
 
 namespace kelvara::testing {
 namespace {
@@ -105,21 +106,9 @@ TEST(SidebarRules, EverySymbolTheSidebarNamesDrawsInsideItsSquare) {
                            "person.crop.circle.badge.plus", "gear"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(SymbolPainter::has(name));
-    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      SymbolPainter::paint(p, name, QRectF(10, 10, 20, 20), Qt::white, SymbolWeight::regular);
-    }
-    int inside = 0, outside = 0;
-    for (int y = 0; y < 40; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        if (qAlpha(image.pixel(x, y)) < 32) continue;
-        (x >= 8 && x < 32 && y >= 8 && y < 32 ? inside : outside) += 1;
-      }
-    }
-    EXPECT_GT(inside, 20);
-    EXPECT_EQ(outside, 0);
+    const SymbolInk ink = symbolInk(name, SymbolWeight::regular, 20, 32);
+    EXPECT_GT(ink.inside, 20);
+    EXPECT_EQ(ink.outside, 0);
   }
 }
 

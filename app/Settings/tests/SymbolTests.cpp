@@ -9,6 +9,7 @@
 #include "app/DesignSystem/SymbolPainter.h"
 #include "app/Settings/OnboardingModel.h"
 #include "app/Settings/SettingsPanelModel.h"
+#include "tests/support/qt/SymbolInk.h"
 
 namespace kelvara::testing {
 namespace {
@@ -27,22 +28,10 @@ TEST(SettingsSymbols, EveryNameTheScreensUseDrawsSomething) {
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(SymbolPainter::has(name.toStdString()));
-    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
     // Drawn in the middle of a larger canvas: nothing may land outside its square.
-    SymbolPainter::paint(painter, name.toStdString(), QRectF(10, 10, 20, 20), Qt::white, SymbolWeight::semibold);
-    painter.end();
-    int inside = 0;
-    int outside = 0;
-    for (int y = 0; y < 40; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        if (qAlpha(image.pixel(x, y)) < 40) continue;
-        (x >= 8 && x < 32 && y >= 8 && y < 32 ? inside : outside) += 1;
-      }
-    }
-    EXPECT_GT(inside, 12);
-    EXPECT_EQ(outside, 0);
+    const SymbolInk ink = symbolInk(name.toStdString(), SymbolWeight::semibold);
+    EXPECT_GT(ink.inside, 12);
+    EXPECT_EQ(ink.outside, 0);
   }
 }
 

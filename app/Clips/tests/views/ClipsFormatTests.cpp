@@ -15,6 +15,7 @@
 #include "app/Clips/CandidateGridLayout.h"
 #include "app/Clips/CandidatesToolbarFormat.h"
 #include "app/DesignSystem/SymbolPainter.h"
+#include "tests/support/qt/SymbolInk.h"
 
 namespace kelvara::testing {
 namespace {
@@ -206,22 +207,9 @@ TEST(ClipsSymbols, EverySymbolTheClipListNamesDrawsInsideItsSquare) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(SymbolPainter::has(name));
-    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter painter(&image);
-      SymbolPainter::paint(painter, name, QRectF(10, 10, 20, 20), Qt::white, SymbolWeight::semibold);
-    }
-    int inside = 0;
-    int outside = 0;
-    for (int y = 0; y < 40; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        if (qAlpha(image.pixel(x, y)) < 40) continue;
-        (x >= 8 && x < 32 && y >= 8 && y < 32 ? inside : outside) += 1;
-      }
-    }
-    EXPECT_GT(inside, 12);
-    EXPECT_EQ(outside, 0);
+    const SymbolInk ink = symbolInk(name, SymbolWeight::semibold);
+    EXPECT_GT(ink.inside, 12);
+    EXPECT_EQ(ink.outside, 0);
   }
 }
 

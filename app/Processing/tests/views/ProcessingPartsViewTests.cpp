@@ -9,6 +9,7 @@
 
 #include "app/DesignSystem/SymbolPainter.h"
 #include "tests/support/qt/ViewHarness.h"
+#include "tests/support/qt/SymbolInk.h"
 
 namespace kelvara::testing {
 namespace {
@@ -101,21 +102,9 @@ TEST(ProcessingParts, EveryIconTheScreensNameDrawsInsideItsSquare) {
                            "hourglass", "chevron.up.chevron.down"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(SymbolPainter::has(name));
-    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    SymbolPainter::paint(painter, name, QRectF(15, 15, 30, 30), Qt::white, SymbolWeight::bold);
-    painter.end();
-    int inside = 0;
-    int outside = 0;
-    for (int y = 0; y < 60; ++y) {
-      for (int x = 0; x < 60; ++x) {
-        if (qAlpha(image.pixel(x, y)) < 40) continue;
-        (x >= 14 && x < 46 && y >= 14 && y < 46 ? inside : outside) += 1;
-      }
-    }
-    EXPECT_GT(inside, 20);
-    EXPECT_EQ(outside, 0);
+    const SymbolInk ink = symbolInk(name, SymbolWeight::bold, 30);
+    EXPECT_GT(ink.inside, 20);
+    EXPECT_EQ(ink.outside, 0);
   }
   // A filled disc with its mark cut out: the background shows through the mark.
   QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
