@@ -17,6 +17,11 @@
 //   second open  rows to stills 54–577 ms, longest gap 51–441 ms;
 //   making the screen with its first cards: 16–68 ms;
 //   scroll       longest gap 50–97 ms over 4.1 s.
+// Release build, two runs:
+//   first open   rows to stills 1.9–2.2 s, longest gap 144–148 ms (the 50 stills being made);
+//   second open  rows to stills 34.4–34.9 ms, longest gap 32.2–32.7 ms;
+//   making the screen with its first cards: 18–24 ms;
+//   scroll       longest gap 26.0–29.4 ms over 4 s.
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -10,7 +10,11 @@
 //
 // Recorded 2026-12-27, llvmpipe on 15 hardware threads, longest gap per phase:
 //   release build: import 35.5 ms, analyze 91.2 ms, scroll 32.7 ms — the analysis is over the
-//                  target (the gap falls where a screen is made); import and scroll are under it;
+//                  target; import and scroll are under it;
+//   release, once the pipeline's threads ran below the window's (nice +10): import 33.7 ms,
+//                  analyze 70.1 ms, scroll 31.8 ms. The analysis's gaps are the GUI thread
+//                  waiting to hand a frame to the render thread, whose llvmpipe rasteriser
+//                  shares the processors with the encoder;
 //   debug build (ASan): import 156.5 ms, analyze 207.6 ms, scroll 181.6 ms.
 
 #include <QGuiApplication>
