@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "Platform/Json/RawEnum.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace candidate_card {
 namespace {
-
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Whole seconds of a time that may be anything a row holds: not finite or negative reads 0, and
 // absurd values are capped so the integer conversion stays defined.

@@ -24,6 +24,7 @@
 #include "app/Foundation/AppNotifications.h"
 #include "app/Foundation/AppServices.h"
 #include "app/Shell/LibraryVideoItem.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 
@@ -47,7 +48,6 @@ constexpr platform::graphics::Size verticalStillSize{540, 960};
 
 const platform::Logger& log() { return KelvaraLog::app(); }
 
-QString raw(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 bool isRegularFile(const std::string& path) {
@@ -304,15 +304,15 @@ void CandidatesViewModel::setViewMode(CandidateViewMode mode) {
   viewMode_ = mode;
   Q_EMIT viewModeChanged();
 }
-QString CandidatesViewModel::filterText() const { return raw(toRaw(filter_)); }
+QString CandidatesViewModel::filterText() const { return rawName(filter_); }
 void CandidatesViewModel::setFilterText(const QString& text) {
   if (const auto value = fromRaw<CandidateFilter>(text.toStdString())) setFilter(*value);
 }
-QString CandidatesViewModel::sortOrderText() const { return raw(toRaw(sortOrder_)); }
+QString CandidatesViewModel::sortOrderText() const { return rawName(sortOrder_); }
 void CandidatesViewModel::setSortOrderText(const QString& text) {
   if (const auto value = fromRaw<CandidateSortOrder>(text.toStdString())) setSortOrder(*value);
 }
-QString CandidatesViewModel::viewModeText() const { return raw(toRaw(viewMode_)); }
+QString CandidatesViewModel::viewModeText() const { return rawName(viewMode_); }
 void CandidatesViewModel::setViewModeText(const QString& text) {
   if (const auto value = fromRaw<CandidateViewMode>(text.toStdString())) setViewMode(*value);
 }
@@ -358,8 +358,8 @@ QVariant CandidatesViewModel::roleData(const ClipID& clip, int row, int role) co
     case Role::paletteSeedRole: return (row + 1) * 17 + 3;
     case Role::paletteIndexRole:
       return libraryVideo_ ? static_cast<int>(placeholderPaletteIndex(libraryVideo_->id)) : 0;
-    case Role::stageRole: return raw(toRaw(c->stage));
-    case Role::framingIssueRole: return c->framingIssue ? raw(toRaw(*c->framingIssue)) : QString();
+    case Role::stageRole: return rawName(c->stage);
+    case Role::framingIssueRole: return c->framingIssue ? rawName(*c->framingIssue) : QString();
     case Role::renderAvailableRole: return availableRenderIds_.contains(clip);
     case Role::selectedRole: return selectedIds_.contains(clip);
     case Role::editedRole: return clipEdits_.contains(clip);
@@ -763,9 +763,9 @@ QVariantMap CandidatesViewModel::currentEdit(const QString& id) const {
                   {QStringLiteral("taglineEnabled"), e.taglineEnabled},
                   {QStringLiteral("introEnabled"), e.introEnabled}};
   if (e.taglineText) map.insert(QStringLiteral("taglineText"), qs(*e.taglineText));
-  if (e.taglineStyle) map.insert(QStringLiteral("taglineStyle"), raw(toRaw(*e.taglineStyle)));
+  if (e.taglineStyle) map.insert(QStringLiteral("taglineStyle"), rawName(*e.taglineStyle));
   if (e.taglineFontScale) map.insert(QStringLiteral("taglineFontScale"), *e.taglineFontScale);
-  if (e.captionStyle) map.insert(QStringLiteral("captionStyle"), raw(toRaw(*e.captionStyle)));
+  if (e.captionStyle) map.insert(QStringLiteral("captionStyle"), rawName(*e.captionStyle));
   if (e.captionFontScale) map.insert(QStringLiteral("captionFontScale"), *e.captionFontScale);
   if (e.captionTextOverrides) {
     QStringList lines;
@@ -789,8 +789,8 @@ QString CandidatesViewModel::shownTagline(const QString& id) const {
   return c ? qs(shownTagline(*c).value_or("")) : QString();
 }
 
-QString CandidatesViewModel::projectTaglineCardStyleText() const { return raw(toRaw(projectTaglineCardStyle_)); }
-QString CandidatesViewModel::projectCaptionStyleText() const { return raw(toRaw(projectCaptionStyle_)); }
+QString CandidatesViewModel::projectTaglineCardStyleText() const { return rawName(projectTaglineCardStyle_); }
+QString CandidatesViewModel::projectCaptionStyleText() const { return rawName(projectCaptionStyle_); }
 
 // ---- Re-render -------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "app/Library/LibraryViewModel.h"
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace {
@@ -33,10 +34,6 @@ const platform::Logger& log() {
   return logger;
 }
 
-QString rawText(auto value) {
-  const auto raw = platform::toRaw(value);
-  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
 
 template <class E>
 std::optional<E> fromText(const QString& text) {
@@ -163,12 +160,12 @@ void ImportDetailController::setBalance(qint64 value) {
   } while (false)
 
 void ImportDetailController::setSelectedCaptionStyle(CaptionStylePreset preset) { KELVARA_SET_OPTION(captionStyle_, preset); }
-QString ImportDetailController::selectedCaptionStyleText() const { return rawText(captionStyle_); }
+QString ImportDetailController::selectedCaptionStyleText() const { return rawName(captionStyle_); }
 void ImportDetailController::setSelectedCaptionStyleText(const QString& raw) {
   if (const auto preset = fromText<CaptionStylePreset>(raw)) setSelectedCaptionStyle(*preset);
 }
 void ImportDetailController::setCaptionFontScale(double scale) { KELVARA_SET_OPTION(captionFontScale_, scale); }
-QString ImportDetailController::selectedTaglineCardStyleText() const { return rawText(taglineCardStyle_); }
+QString ImportDetailController::selectedTaglineCardStyleText() const { return rawName(taglineCardStyle_); }
 void ImportDetailController::setTaglineCardEnabled(bool value) { KELVARA_SET_OPTION(taglineCardEnabled_, value); }
 void ImportDetailController::setHookEnabled(bool value) { KELVARA_SET_OPTION(hookEnabled_, value); }
 void ImportDetailController::setCaptionsEnabled(bool value) { KELVARA_SET_OPTION(captionsEnabled_, value); }
@@ -177,7 +174,7 @@ void ImportDetailController::setMaxClipDurationSeconds(int seconds) { KELVARA_SE
 
 #undef KELVARA_SET_OPTION
 
-QString ImportDetailController::selectedLanguageText() const { return rawText(selectedLanguage_); }
+QString ImportDetailController::selectedLanguageText() const { return rawName(selectedLanguage_); }
 
 void ImportDetailController::setIsDroppingFiles(bool value) {
   if (value == isDroppingFiles_) return;
@@ -224,8 +221,7 @@ QVariantList ImportDetailController::languageChoices() const {
   QVariantList out;
   for (const auto& [language, raw] : platform::RawEnumTraits<ContentLanguage>::cases) {
     const std::string_view name = displayName(language);
-    out.append(QVariantMap{{QStringLiteral("value"), QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
-                           {QStringLiteral("text"), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))}});
+    out.append(QVariantMap{{QStringLiteral("value"), fromView(raw)}, {QStringLiteral("text"), fromView(name)}});
   }
   return out;
 }
@@ -233,7 +229,7 @@ QVariantList ImportDetailController::languageChoices() const {
 QVariantList ImportDetailController::captionStyleChoices() const {
   QVariantList out;
   for (const auto& [preset, raw] : platform::RawEnumTraits<CaptionStylePreset>::cases) {
-    out.append(QVariantMap{{QStringLiteral("value"), QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
+    out.append(QVariantMap{{QStringLiteral("value"), fromView(raw)},
                            {QStringLiteral("text"), style_names::captionStyleDisplayName(preset)}});
   }
   return out;
@@ -282,7 +278,7 @@ QVariantMap ImportDetailController::startProcessingOptions() const {
   QVariantMap map = run_options_map::writeLook(look);
   map.insert(QStringLiteral("clipCount"), clipCount_);
   map.insert(QStringLiteral("maxClipDurationSeconds"), maxClipDurationSeconds_);
-  map.insert(QStringLiteral("language"), rawText(selectedLanguage_));
+  map.insert(QStringLiteral("language"), rawName(selectedLanguage_));
   return map;
 }
 

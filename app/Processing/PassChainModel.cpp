@@ -1,4 +1,5 @@
 #include "app/Processing/PassChainModel.h"
+#include "app/Foundation/QtText.h"
 
 #include <QVariantMap>
 
@@ -44,9 +45,8 @@ pass_chain::Inputs PassChainModel::inputs() const {
 
 QVariantMap PassChainModel::rowMap(const pass_chain::Row& row) {
   const auto title = pass_chain::passTitle(row.pass);
-  const auto raw = toRaw(row.pass);
   return {
-      {QStringLiteral("pass"), QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
+      {QStringLiteral("pass"), rawName(row.pass)},
       {QStringLiteral("state"), stateText(row.state)},
       {QStringLiteral("index"), static_cast<qint64>(row.index)},
       {QStringLiteral("title"), title.title},

@@ -11,6 +11,7 @@
 #include "app/Processing/ProcessingScreenTexts.h"
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace {
@@ -20,7 +21,6 @@ const platform::Logger& log() {
   return logger;
 }
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A job the screen follows rather than starting another run.
 bool unfinished(JobStatus status) {

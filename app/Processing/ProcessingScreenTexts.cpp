@@ -5,14 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/Foundation/QtText.h"
 #include "app/Processing/ProgressEstimate.h"
 
 namespace kelvara::processing_screen {
-namespace {
-
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 QString formatElapsed(double seconds) {
   const double whole = std::trunc(seconds);

@@ -16,6 +16,7 @@
 #include "SharedModels/Style/RenderSettings.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Foundation/AppServices.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace {
@@ -54,8 +55,6 @@ std::optional<std::int64_t> countCandidates(JobStore& jobStore, const VideoID& v
 }
 
 std::string detailOf(const std::exception_ptr& error) { return platform::localizedDescription(error); }
-
-QString rawText(std::string_view raw) { return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())); }
 
 }  // namespace
 
@@ -674,9 +673,9 @@ void ProcessingViewModel::setDates(std::optional<TimePoint> start, std::optional
 }
 
 QString ProcessingViewModel::currentPassText() const {
-  return currentPass_ ? rawText(toRaw(*currentPass_)) : QString();
+  return currentPass_ ? rawName(*currentPass_) : QString();
 }
-QString ProcessingViewModel::statusText() const { return rawText(toRaw(status_)); }
+QString ProcessingViewModel::statusText() const { return rawName(status_); }
 QString ProcessingViewModel::statusDetailText() const { return QString::fromStdString(statusDetail_.value_or("")); }
 QString ProcessingViewModel::cloudErrorText() const { return QString::fromStdString(cloudErrorMessage_.value_or("")); }
 QVariant ProcessingViewModel::estimatedCreditsValue() const {
@@ -689,8 +688,8 @@ QVariant ProcessingViewModel::clipProgressValue() const {
 }
 QVariant ProcessingViewModel::languageRecoveryValue() const {
   if (!languageRecovery_) return {};
-  return QVariantMap{{QStringLiteral("selected"), rawText(toRaw(languageRecovery_->selected))},
-                     {QStringLiteral("suggested"), rawText(toRaw(languageRecovery_->suggested))}};
+  return QVariantMap{{QStringLiteral("selected"), rawName(languageRecovery_->selected)},
+                     {QStringLiteral("suggested"), rawName(languageRecovery_->suggested)}};
 }
 
 }  // namespace kelvara

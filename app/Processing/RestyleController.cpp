@@ -11,14 +11,10 @@
 #include "app/Foundation/StyleNames.h"
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace {
-
-QString rawText(auto value) {
-  const auto raw = toRaw(value);
-  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
 
 // A slider's value within its range; a value that is not a number leaves the old one.
 std::optional<double> scaleFrom(double value) {
@@ -103,7 +99,7 @@ QVariantMap RestyleController::restyleOptions() const {
 
 // ---- Options -----------------------------------------------------------------------------------
 
-QString RestyleController::captionStyleText() const { return rawText(captionStyle_); }
+QString RestyleController::captionStyleText() const { return rawName(captionStyle_); }
 
 void RestyleController::setCaptionStyleText(const QString& raw) {
   const auto preset = fromRaw<CaptionStylePreset>(raw.toStdString());
@@ -125,7 +121,7 @@ void RestyleController::setTaglineCardEnabled(bool on) {
   Q_EMIT optionsChanged();
 }
 
-QString RestyleController::taglineCardStyleText() const { return rawText(taglineCardStyle_); }
+QString RestyleController::taglineCardStyleText() const { return rawName(taglineCardStyle_); }
 
 void RestyleController::setTaglineCardStyleText(const QString& raw) {
   const auto preset = fromRaw<TaglineCardStylePreset>(raw.toStdString());

@@ -1,13 +1,13 @@
 #include "app/Shell/LibraryVideoItem.h"
 
 #include "Platform/Json/RawEnum.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 
 QString LibraryVideoItem::contentLanguage() const {
   if (!video.contentLanguage) return {};
-  const auto raw = platform::toRaw(*video.contentLanguage);
-  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  return rawName(*video.contentLanguage);
 }
 
 QVariantList LibraryVideoItem::toList(const std::vector<LibraryVideo>& videos) {

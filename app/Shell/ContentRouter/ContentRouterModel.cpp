@@ -13,6 +13,7 @@
 #include "app/Shell/ContentRouter/ExportCandidates.h"
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
 #include "app/Shell/LibraryVideoItem.h"
+#include "app/Foundation/QtText.h"
 
 namespace kelvara {
 namespace {
@@ -21,10 +22,6 @@ constexpr const char* kResetFailedPrefix = "Couldn't reset this video for re-ana
 constexpr const char* kCancelFailedPrefix = "Couldn't cancel this analysis: ";
 constexpr const char* kNoLibraryText = "Couldn't cancel: the library isn't available.";
 
-QString rawText(auto value) {
-  const auto raw = platform::toRaw(value);
-  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
 
 // A new analysis sets the tagline-card size itself, so an options page's is not read.
 AnalysisStartRequest analysisRequestFrom(const QVariantMap& map) {

@@ -1,19 +1,13 @@
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
 
+#include "app/Foundation/QtText.h"
+
 namespace kelvara::run_options_map {
-namespace {
-
-QString rawText(auto value) {
-  const auto raw = platform::toRaw(value);
-  return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
-
-}  // namespace
 
 QVariantMap writeLook(const RenderOptions& look) {
   return {
-      {QStringLiteral("captionStyle"), rawText(look.captionStyle)},
-      {QStringLiteral("taglineCardStyle"), rawText(look.taglineCardStyle)},
+      {QStringLiteral("captionStyle"), rawName(look.captionStyle)},
+      {QStringLiteral("taglineCardStyle"), rawName(look.taglineCardStyle)},
       {QStringLiteral("coldOpenEnabled"), look.coldOpenEnabled},
       {QStringLiteral("captionsEnabled"), look.captionsEnabled},
       {QStringLiteral("watermarkText"), QString::fromStdString(look.watermarkText.value_or(""))},
@@ -38,7 +32,7 @@ QVariantMap write(const RunOptions& options) {
   QVariantMap map = writeLook(options.look);
   map.insert(QStringLiteral("clipCount"), static_cast<qint64>(options.clipCount));
   map.insert(QStringLiteral("maxClipDurationSeconds"), static_cast<qint64>(options.maxClipDurationSeconds));
-  map.insert(QStringLiteral("language"), rawText(options.language));
+  map.insert(QStringLiteral("language"), rawName(options.language));
   map.insert(QStringLiteral("languageConfirmed"), options.languageConfirmed);
   return map;
 }
