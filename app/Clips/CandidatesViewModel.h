@@ -369,7 +369,8 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
   BackgroundWork shortfallReads_;
   BackgroundWork renders_;
   BackgroundWork deletes_;
-  BackgroundWork stills_;
+  // Stills of a whole list are long work nobody waits on: below the window's priority.
+  BackgroundWork stills_{BackgroundWork::Priority::background};
 };
 
 }  // namespace kelvara
