@@ -380,7 +380,7 @@ QVariant CandidatesViewModel::roleData(const ClipID& clip, int row, int role) co
     case Role::focusedRole: return focused_ == clip;
     case Role::qualityScoreRole: return c->qualityScore ? QVariant(static_cast<qlonglong>(*c->qualityScore)) : QVariant();
     case Role::hasColdOpenRole: return c->coldOpen.has_value();
-    case Role::coldOpenSecondsRole: return c->coldOpen ? c->coldOpen->endSeconds - c->startSeconds : 0.0;
+    case Role::coldOpenSecondsRole: return c->coldOpen ? c->coldOpen->endSeconds - c->coldOpen->startSeconds : 0.0;
     case Role::shownTaglineRole: return qs(shownTagline(*c).value_or(""));
     case Role::rankPositionRole: {
       const auto rank = clip_list::rankPosition(candidates_, clip);

@@ -550,6 +550,9 @@ TEST(CandidatesRenders, TheRenderUrlAndTheHookFollowTheFileAndTheAppliedEdit) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     const QString id = Screen::text(clips[i].id);
+    // The card's hook length is the cold open's own (end − start), not its end within the clip.
+    const int row = s.vm->displayedModel().rowOf(clips[i].id);
+    EXPECT_DOUBLE_EQ(s.role(row, Role::coldOpenSecondsRole).toDouble(), 4 - cases[i].hookStartAfterClip);
     // The live switch does not change what the rendered file holds.
     s.vm->setIntroEnabled(id, !cases[i].appliedIntro.value_or(true));
     EXPECT_EQ(s.vm->renderedClipHasHook(id), cases[i].hasHook);
