@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "Platform/Json/RawEnum.h"
 #include "RenderEngine/Styles/TextStyle.h"
@@ -53,10 +53,10 @@ DurationBar durationBar(double width, double hookFraction) {
 }
 
 QString secondsText(double seconds) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1fs", seconds);
-  // snprintf follows LC_NUMERIC; the figure always takes a full stop.
-  return QString::fromLatin1(buffer).replace(QLatin1Char(','), QLatin1Char('.'));
+  // to_chars ignores the locale: the figure always takes a full stop.
+  char buffer[400];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 1).ptr;
+  return QString::fromLatin1(buffer, end - buffer) + QLatin1Char('s');
 }
 
 QString legendHookText(double hookSeconds) { return QStringLiteral("hook ") + secondsText(hookSeconds); }

@@ -7,7 +7,6 @@
 
 #include <QVariantMap>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -47,16 +46,10 @@ TEST(PreviewPaneOutput, LengthHookShareAndBarAcrossTheHardCases) {
     EXPECT_DOUBLE_EQ(o.hookFraction, c.hook / c.output);
   }
   EXPECT_EQ(secondsText(33), QStringLiteral("33.0s"));
+  EXPECT_EQ(secondsText(4.25), QStringLiteral("4.2s"));
+  EXPECT_EQ(secondsText(59.96), QStringLiteral("60.0s"));
   EXPECT_EQ(legendHookText(3), QStringLiteral("hook 3.0s"));
   EXPECT_EQ(legendClipText(clipSeconds(0, 0.6)), QStringLiteral("clip 1.0s"));
-}
-
-TEST(PreviewPaneOutput, TheFigureKeepsItsFullStopUnderACommaLocale) {
-  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
-  const QString text = secondsText(12.25);
-  std::setlocale(LC_NUMERIC, before.c_str());
-  EXPECT_EQ(text, QStringLiteral("12.2s"));
 }
 
 TEST(PreviewPaneOutput, DurationBarCapsules) {
