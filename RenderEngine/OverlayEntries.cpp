@@ -99,6 +99,10 @@ void boundCaptionsOnScreen(std::vector<CaptionLine>& lines) {
   }
 }
 
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
@@ -110,7 +114,8 @@ std::vector<OverlayTimelineEntry> RenderEngineService::makeOverlayEntries(
   const MediaTime B = at(C);
   const MediaTime zero(0, 600);
   const MediaTime T0 = coldOpen ? B : zero;
-  const std::optional<std::string> tagline = taglines.empty() ? std::nullopt : std::optional(taglines.front().text);
+  const std::optional<std::string> tagline =
+      taglines.empty() || isBlank(taglines.front().text) ? std::nullopt : std::optional(taglines.front().text);
   const std::string heavy(CaptionFont::fontName(CaptionFont::Role::heavy, language));
   const std::string medium(CaptionFont::fontName(CaptionFont::Role::medium, language));
   const auto accent = cgColor(options.accentPalette.primary);

@@ -86,7 +86,8 @@ class RenderEngineService {
   /// not played); `duration` the composition's. What a frame draws is bounded whatever the
   /// segments: a caption identical to one on screen (text, window, words) is left out, and at
   /// most three captions show at one instant — a caption starting while three show ends the
-  /// one that started first.
+  /// one that started first. A tagline of blanks only draws no card and no cold-open caption
+  /// (an empty card is never what was meant).
   static std::vector<OverlayTimelineEntry> makeOverlayEntries(const std::vector<Tagline>& taglines,
                                                               const std::optional<ColdOpen>& coldOpen,
                                                               const std::vector<TranscriptSegment>& captionSegments,

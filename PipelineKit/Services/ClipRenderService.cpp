@@ -60,8 +60,9 @@ std::vector<TranscriptSegment> ClipRenderService::applyCaptionTextOverrides(cons
 RenderOptions ClipRenderService::makeRenderOptions(const RenderSettings& settings, const ClipEdit& edit) {
   RenderSettings look = settings;
   look.captionStyle = edit.captionStyle.value_or(settings.captionStyle);
-  look.taglineCardStyle =
-      edit.taglineEnabled ? edit.taglineStyle.value_or(settings.taglineCardStyle) : TaglineCardStylePreset::none;
+  // A clip's own card style applies only where the project has cards at all, as the editor shows.
+  const bool card = edit.taglineEnabled && settings.taglineCardStyle != TaglineCardStylePreset::none;
+  look.taglineCardStyle = card ? edit.taglineStyle.value_or(settings.taglineCardStyle) : TaglineCardStylePreset::none;
   look.coldOpenEnabled = edit.introEnabled && settings.coldOpenEnabled;
   look.captionsEnabled = edit.captionsEnabled && settings.captionsEnabled;
   look.captionFontScale = edit.captionFontScale.value_or(settings.captionFontScale);

@@ -145,6 +145,13 @@ TEST(ClipRenderServiceRules, TheClipsEditLaidOverTheProjectSettings) {
   EXPECT_FALSE(o.coldOpenEnabled);
   project.coldOpenEnabled = false;
   EXPECT_FALSE(ClipRenderService::makeRenderOptions(project, edited([](ClipEdit& e) { e.introEnabled = true; })).coldOpenEnabled);
+  // A project without cards draws none, whatever style the clip asks for (the editor says "Not in
+  // project" there).
+  project.taglineCardStyle = TaglineCardStylePreset::none;
+  EXPECT_EQ(ClipRenderService::makeRenderOptions(project, edited([](ClipEdit& e) {
+              e.taglineStyle = TaglineCardStylePreset::titleBarSlim;
+            })).taglineCardStyle,
+            TaglineCardStylePreset::none);
 }
 
 // --- Re-renders -------------------------------------------------------------------------------------

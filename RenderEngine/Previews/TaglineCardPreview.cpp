@@ -17,7 +17,10 @@ using namespace platform::graphics;
 
 std::optional<Canvas> render(std::string_view text, TaglineCardStylePreset style, std::string_view accentHex,
                              ContentLanguage language, double fontScale, Size size) {
-  if (style == TaglineCardStylePreset::none || text.empty()) return std::nullopt;
+  // Blanks only draw no card, as in a render.
+  if (style == TaglineCardStylePreset::none || text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) {
+    return std::nullopt;
+  }
   if (!(size.width >= 1 && size.height >= 1 && size.width <= 32767 && size.height <= 32767)) return std::nullopt;
   try {
     const std::string font(CaptionFont::fontName(language));

@@ -2,7 +2,7 @@
 // The tagline card style preview the clip editor shows: the card exactly as the card overlays
 // draw it into a frame, with the clip's tagline or, for a style swatch, a sample title.
 //
-// render(): style none or an empty text give no image. The font is the language's heavy caption
+// render(): style none or a text of blanks only give no image (as in a render). The font is the language's heavy caption
 // face (CaptionFont.h), as name and as fallback (the template's font name is not used).
 // titleCardWhite draws a TitleCardOverlay with the text, accentHex, that font and fontScale and
 // the overlay's default values; every other style a TaglineCardOverlay from

@@ -121,6 +121,23 @@ TEST(OverlayEntries, WithoutAColdOpenOrTaglines) {
   EXPECT_EQ(kinds(entries), "watermark");
 }
 
+TEST(OverlayEntries, ATaglineOfBlanksDrawsNoCardAndNoQuote) {
+  for (const std::string blank : {"", " ", " \t\n "}) {
+    SCOPED_TRACE("\"" + blank + "\"");
+    for (const auto style : {TaglineCardStylePreset::titleCardWhite, TaglineCardStylePreset::glassOutlined}) {
+      const auto entries = RenderEngineService::makeOverlayEntries({Tagline{blank, false}}, ColdOpen{"q", 12, 14}, {}, 10,
+                                                                   s600(22), options(style));
+      EXPECT_EQ(kinds(entries).find("card"), std::string::npos) << kinds(entries);
+      EXPECT_EQ(kinds(entries).find("title"), std::string::npos) << kinds(entries);
+      EXPECT_EQ(kinds(entries).find("quote"), std::string::npos) << kinds(entries);
+    }
+  }
+  // A word with blanks around it is a tagline.
+  const auto entries = RenderEngineService::makeOverlayEntries({Tagline{" Hook ", false}}, std::nullopt, {}, 10,
+                                                               s600(3), options());
+  EXPECT_EQ(kinds(entries), "card");
+}
+
 TEST(OverlayEntries, SizeScalesAreClamped) {
   struct Case {
     double tagline, caption;

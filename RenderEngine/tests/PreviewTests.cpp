@@ -92,7 +92,10 @@ TEST(CaptionTilePreview, SizesThatCannotMakeATileGiveNone) {
 
 TEST(TaglineCardPreview, CardsExactlyAsTheOverlaysDrawThem) {
   EXPECT_FALSE(TaglineCardPreview::render("Hook", TaglineCardStylePreset::none, "#FFD700", ContentLanguage::english, 1, {1080, 1920}));
-  EXPECT_FALSE(TaglineCardPreview::render("", TaglineCardStylePreset::titleCardWhite, "#FFD700", ContentLanguage::english, 1, {1080, 1920}));
+  for (const char* blank : {"", "  ", "\n\t"}) {
+    EXPECT_FALSE(TaglineCardPreview::render(blank, TaglineCardStylePreset::titleCardWhite, "#FFD700", ContentLanguage::english, 1, {1080, 1920}));
+    EXPECT_FALSE(TaglineCardPreview::render(blank, TaglineCardStylePreset::glassOutlined, "#FFD700", ContentLanguage::english, 1, {1080, 1920}));
+  }
   EXPECT_FALSE(TaglineCardPreview::render("Hook", TaglineCardStylePreset::titleCardWhite, "#FFD700", ContentLanguage::english, 1, {0, 0}));
 
   const auto preview = TaglineCardPreview::render("Hook", TaglineCardStylePreset::titleCardWhite, "#FFD700", ContentLanguage::chinese, 1.2,

@@ -42,7 +42,8 @@ namespace {
 
 constexpr std::string_view selectRenderedRows =
     "SELECT * FROM candidates WHERE video_id = ? AND render_path IS NOT NULL ORDER BY start_seconds";
-constexpr std::string_view updateFramingIssue = "UPDATE candidates SET framing_issue = ? WHERE id = ?";
+// A clean re-render also ends a degraded stage: the clip now is what the new file shows.
+constexpr std::string_view updateFramingIssue = "UPDATE candidates SET framing_issue = ?, stage = ? WHERE id = ?";
 constexpr std::string_view deleteRow = "DELETE FROM candidates WHERE id = ?";
 constexpr platform::graphics::Size verticalStillSize{540, 960};
 
@@ -754,6 +755,19 @@ void CandidatesViewModel::setCaptionFontScale(const QString& id, double scale) {
   if (clip && std::isfinite(scale)) setLiveValue(live_.captionFontScaleOverrides, *clip, scale);
 }
 
+void CandidatesViewModel::clearTaglineStyle(const QString& id) {
+  if (const auto clip = parseId(id)) eraseLiveValue(live_.taglineStyleOverrides, *clip);
+}
+void CandidatesViewModel::clearTaglineFontScale(const QString& id) {
+  if (const auto clip = parseId(id)) eraseLiveValue(live_.taglineFontScaleOverrides, *clip);
+}
+void CandidatesViewModel::clearCaptionStyle(const QString& id) {
+  if (const auto clip = parseId(id)) eraseLiveValue(live_.captionStyleOverrides, *clip);
+}
+void CandidatesViewModel::clearCaptionFontScale(const QString& id) {
+  if (const auto clip = parseId(id)) eraseLiveValue(live_.captionFontScaleOverrides, *clip);
+}
+
 QVariantMap CandidatesViewModel::currentEdit(const QString& id) const {
   const auto clip = parseId(id);
   if (!clip) return {};
@@ -822,7 +836,8 @@ QUrl CandidatesViewModel::renderUrl(const QString& id) const {
 
 bool CandidatesViewModel::renderedClipHasHook(const ClipID& clip) const {
   const Candidate* c = findCandidate(clip);
-  if (!c || !c->coldOpen || !(c->coldOpen->startSeconds - c->startSeconds >= 0.5)) return false;
+  // The render draws a teaser only with the project's cold open on.
+  if (!c || !clip_list::usableColdOpen(*c) || !projectColdOpenEnabled_) return false;
   if (!renderURL(clip)) return false;
   return appliedEdit(clip).introEnabled;
 }
@@ -871,7 +886,8 @@ void CandidatesViewModel::applyAndRerender(const QString& id) {
           services.database->write([&](platform::Database& db) {
             db.execute(updateFramingIssue,
                        {issue ? platform::DatabaseValue(std::string(toRaw(*issue))) : platform::DatabaseValue(),
-                        platform::DatabaseValue(candidate.id.uuidString())});
+                        platform::DatabaseValue(std::string(toRaw(CandidateStage::rendered))),
+                       platform::DatabaseValue(candidate.id.uuidString())});
           });
         } catch (...) {
           outcome.verdictError = describe(std::current_exception());
@@ -892,8 +908,9 @@ void CandidatesViewModel::applyAndRerender(const QString& id) {
         if (clipCaptionCues_.erase(clip)) Q_EMIT clipCaptionCuesChanged(idText(clip));
         if (Candidate* c = findCandidate(clip)) {
           c->framingIssue = outcome.result->framingIssue;
+          c->stage = CandidateStage::rendered;
           Q_EMIT candidatesChanged();
-          clipChanged(clip, {Role::framingIssueRole});
+          clipChanged(clip, {Role::framingIssueRole, Role::stageRole});
         }
         if (!outcome.verdictError.empty()) {
           log().error("Failed to persist framing verdict for clip %s: %s", clip.uuidString(), outcome.verdictError);

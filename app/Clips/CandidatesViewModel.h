@@ -246,6 +246,11 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void setCaptionStyle(const QString& id, const QString& style);
   Q_INVOKABLE void setTaglineFontScale(const QString& id, double scale);
   Q_INVOKABLE void setCaptionFontScale(const QString& id, double scale);
+  /// The clip follows the project's value again.
+  Q_INVOKABLE void clearTaglineStyle(const QString& id);
+  Q_INVOKABLE void clearTaglineFontScale(const QString& id);
+  Q_INVOKABLE void clearCaptionStyle(const QString& id);
+  Q_INVOKABLE void clearCaptionFontScale(const QString& id);
 
   /// The ten fields under their names; absent optionals are left out.
   Q_INVOKABLE QVariantMap currentEdit(const QString& id) const;

@@ -53,14 +53,15 @@ std::optional<RankPosition> rankPosition(const std::vector<Candidate>& candidate
 
 std::string shownTagline(const Candidate& candidate, const std::optional<std::string>& editedText,
                          std::optional<std::int64_t> selectedIndex) {
-  if (editedText) return *editedText;
   if (!candidate.taglines || candidate.taglines->empty()) return {};
+  if (editedText) return *editedText;
   const auto& taglines = *candidate.taglines;
-  const std::int64_t index = selectedIndex.value_or(0);
-  if (index >= 0 && index < static_cast<std::int64_t>(taglines.size())) {
-    return taglines[static_cast<std::size_t>(index)].text;
-  }
-  return taglines.front().text;
+  const auto last = static_cast<std::int64_t>(taglines.size()) - 1;
+  return taglines[static_cast<std::size_t>(std::clamp<std::int64_t>(selectedIndex.value_or(0), 0, last))].text;
+}
+
+bool usableColdOpen(const Candidate& candidate) {
+  return candidate.coldOpen && candidate.coldOpen->startSeconds - std::max(candidate.startSeconds, 0.0) >= 0.5;
 }
 
 std::optional<ShortfallNote> shortfallNote(const std::optional<DiscoverPass::ShortfallReport>& report) {

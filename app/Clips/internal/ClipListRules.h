@@ -34,11 +34,15 @@ struct RankPosition {
 /// rank or is not listed. Ignores filter and sort order.
 std::optional<RankPosition> rankPosition(const std::vector<Candidate>& candidates, const ClipID& clip);
 
-/// The card's tagline: the edited text when there is one (also ""); else the tagline at the
-/// selected index (0 without a selection). An index outside the list — negative too — shows the
-/// first tagline; no taglines show "".
+/// The tagline a render of the clip shows, so card, editor and render agree: none without AI
+/// taglines; else the edited text when there is one (also ""); else the tagline at the selected
+/// index (0 without a selection) clamped into the list.
 std::string shownTagline(const Candidate& candidate, const std::optional<std::string>& editedText,
                          std::optional<std::int64_t> selectedIndex);
+
+/// Whether the clip's cold open makes a teaser: present and starting at least 0.5 s after the
+/// clip's start (a start below 0 counts as 0; NaN makes none).
+bool usableColdOpen(const Candidate& candidate);
 
 /// The toolbar's delivery note, before localisation.
 struct ShortfallNote {

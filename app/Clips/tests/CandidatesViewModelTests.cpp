@@ -21,6 +21,7 @@
 #include "Platform/Files/Files.h"
 #include "Platform/Json/Json.h"
 #include "Platform/Log/Log.h"
+#include "SharedModels/Style/RenderSettings.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Foundation/AppNotifications.h"
@@ -514,6 +515,16 @@ TEST(CandidatesRenders, TheRenderUrlAndTheHookFollowTheFileAndTheAppliedEdit) {
     s.vm->setIntroEnabled(id, !cases[i].appliedIntro.value_or(true));
     EXPECT_EQ(s.vm->renderedClipHasHook(id), cases[i].hasHook);
     EXPECT_EQ(s.vm->renderUrl(id).isEmpty(), !cases[i].fileThere);
+  }
+  // A project whose cold open is off renders no teaser, whatever the clip's switch.
+  RenderSettings noColdOpen;
+  noColdOpen.coldOpenEnabled = false;
+  s.lib.writeFile(s.lib.artifacts->url(FileName::renderSettings, s.video.id), noColdOpen.toJson().dump());
+  s.vm->loadEditState();
+  ASSERT_FALSE(s.vm->projectColdOpenEnabled());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_FALSE(s.vm->renderedClipHasHook(Screen::text(clips[i].id)));
   }
   // openPreview takes the stored path whatever the file; a clip without one opens nothing.
   clips[0].renderPath.reset();

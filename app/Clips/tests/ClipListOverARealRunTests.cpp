@@ -26,6 +26,7 @@
 #include "RenderEngine/Adapter/RenderEngineAdapter.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
 #include "app/Clips/CandidatesViewModel.h"
+#include "app/Clips/tests/AnalysedClips.h"
 #include "tests/support/ImmutableEntry.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/qt/EventLoopWait.h"
@@ -36,168 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using FileName = ArtifactStore::FileName;
 
-// The analysed video, made once for the suite: five-second spoken segments over the 17 s
-// fixture, two clips (0–5 s and 10–15 s).
-struct AnalysedVideo {
-  ScopedEnv preset{"KELVARA_X264_PRESET", "ultrafast"};
-  std::shared_ptr<RenderProviding> renderer = std::make_shared<RenderEngineAdapter>();
-  std::unique_ptr<OrchestratorRig> rig;
-  LibraryVideo video;
-
-  AnalysedVideo() {
-    rig = std::make_unique<OrchestratorRig>(renderer);
-    {
-      std::lock_guard lock(rig->mutex);
-      rig->transcript.clear();
-      for (int i = 0; i < 4; ++i) {
-        rig->transcript.push_back(segment(5.0 * i, 5.0 * i + 5, "p" + std::to_string(i) + " alpha beta gamma"));
-      }
-    }
-    rig->service->curate->onTrim = [](const std::vector<TrimInputClip>&) {
-      return std::vector<CurateClip>{clipOnSegment("c0", 0, 50), clipOnSegment("c1", 2, 49)};
-    };
-    video = rig->addVideo("talking-head.mp4");
-    auto events = rig->process(video, 2).collect();
-    EXPECT_TRUE(std::holds_alternative<progress::Completed>(events.back())) << describe(events.back());
-    rig->orchestrator->waitForIdle();
-  }
-};
-AnalysedVideo* analysed = nullptr;
-
-// One test's copy of the analysed library, and a view model over it.
-struct Library {
-  fs::path folder = makeTempDir("clips");
-  std::shared_ptr<platform::DatabaseQueue> database;
-  std::shared_ptr<const ArtifactStore> store;
-  LibraryVideo video = analysed->video;
-  ServiceHandles services;
-  std::unique_ptr<CandidatesViewModel> vm = std::make_unique<CandidatesViewModel>();
-
-  Library() {
-    fs::copy_file(analysed->rig->folder / "kelvara.sqlite", folder / "kelvara.sqlite");
-    fs::copy(analysed->rig->artifacts.baseDirectory(), folder / "artifacts", fs::copy_options::recursive);
-    database = platform::DatabaseQueue::open(folder / "kelvara.sqlite");
-    const std::string from = analysed->rig->artifacts.baseDirectory().string();
-    const std::string to = (folder / "artifacts").string();
-    database->write([&](platform::Database& db) {
-      db.execute("UPDATE candidates SET render_path = replace(render_path, ?, ?), thumbnail_path = replace(thumbnail_path, ?, ?)",
-                 {from, to, from, to});
-    });
-    store = std::make_shared<const ArtifactStore>(folder / "artifacts");
-    services.database = database;
-    services.artifactStore = store;
-    services.renderer = analysed->renderer;
-    services.llmService = analysed->rig->service;
-    vm->setServices(services);
-    vm->setLibraryVideo(video);
-  }
-
-  fs::path file(const std::string& name) const { return store->url(name, video.id); }
-  void load() {
-    vm->load();
-    ASSERT_TRUE(waitUntil([&] { return vm->loaded(); }, 30000));
-    ASSERT_EQ(vm->candidates().size(), 2u);
-  }
-  QString id(std::size_t i) const { return QString::fromStdString(vm->candidates().at(i).id.uuidString()); }
-  ClipID clip(std::size_t i) const { return vm->candidates().at(i).id; }
-  bool stillsPointed() const {
-    return std::all_of(vm->candidates().begin(), vm->candidates().end(), [&](const Candidate& c) {
-      return c.thumbnailPath == file(FileName::vstill(c.id)).string();
-    });
-  }
-  std::optional<std::string> framingColumn(const ClipID& clip) {
-    return database->read([&](platform::Database& db) {
-      return db.fetchValue<std::string>("SELECT framing_issue FROM candidates WHERE id = ?", {clip.uuidString()});
-    });
-  }
-  std::vector<ClipID> rowIds() {
-    const auto texts = database->read([&](platform::Database& db) {
-      std::vector<std::string> out;
-      for (const auto& row : db.fetchAll("SELECT id FROM candidates WHERE video_id = ? ORDER BY start_seconds",
-                                         {video.id.uuidString()})) {
-        out.push_back(row.get<std::string>(std::size_t{0}));
-      }
-      return out;
-    });
-    std::vector<ClipID> out;
-    for (const auto& t : texts) out.push_back(*ClipID::parse(t));
-    return out;
-  }
-  std::int64_t rows() {
-    return database->read([&](platform::Database& db) {
-      return db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM candidates WHERE video_id = ?", {video.id.uuidString()})
-          .value_or(-1);
-    });
-  }
-  std::set<std::string> files() const {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(store->directory(video.id))) out.insert(e.path().filename().string());
-    return out;
-  }
-  platform::Json editsDocument() const {
-    return platform::json::parse(platform::files::readFile(file(FileName::clipEdits)));
-  }
-};
-
-// The mean absolute difference of two frames' colour channels over rows [top, bottom).
-double bandDifference(const platform::VideoFrame& a, const platform::VideoFrame& b, int top, int bottom) {
-  double sum = 0;
-  std::int64_t n = 0;
-  for (int y = top; y < bottom; y += 2) {
-    for (int x = 0; x < a.width; x += 2) {
-      for (int c = 0; c < 3; ++c) sum += std::abs(int(a.pixel(x, y)[c]) - int(b.pixel(x, y)[c]));
-      n += 3;
-    }
-  }
-  return n ? sum / double(n) : 0;
-}
-
-platform::VideoFrame frameAt(const fs::path& file, double seconds) {
-  platform::FrameSampler sampler(file);
-  auto frame = sampler.frameAt(platform::MediaTime::fromSeconds(seconds, 600), platform::MediaTime::fromSeconds(0.1, 600));
-  EXPECT_TRUE(frame.has_value()) << file << " at " << seconds;
-  return frame.value_or(platform::VideoFrame{});
-}
-
-// A folder nothing can be written into, for as long as it lives: immutable for root (whom
-// permissions do not stop), read-only for anyone else. Whether it could be made so.
-class UnwritableFolder {
- public:
-  explicit UnwritableFolder(fs::path folder) : folder_(std::move(folder)) {
-    if (::geteuid() == 0) {
-      immutable_.emplace(folder_);
-      ok_ = immutable_->ok();
-    } else {
-      std::error_code error;
-      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, error);
-      ok_ = !error;
-    }
-  }
-  ~UnwritableFolder() {
-    if (!ok_ || immutable_) return;
-    std::error_code error;
-    fs::permissions(folder_, fs::perms::owner_all, error);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  fs::path folder_;
-  std::optional<ImmutableEntry> immutable_;
-  bool ok_ = false;
-};
-
 class ClipListOverARealRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!fs::exists(fixturesDir() / "talking-head.mp4")) return;
-    analysed = new AnalysedVideo();
-  }
-  static void TearDownTestSuite() {
-    delete analysed;
-    analysed = nullptr;
-  }
+  static void SetUpTestSuite() { makeAnalysedVideo(); }
+  static void TearDownTestSuite() { dropAnalysedVideo(); }
   void SetUp() override {
-    if (!analysed) GTEST_SKIP() << "fixture missing: talking-head.mp4";
+    if (!analysed_clips::analysed) GTEST_SKIP() << "fixture missing: talking-head.mp4";
   }
 };
 
@@ -234,7 +79,12 @@ TEST_F(ClipListOverARealRun, LoadsTheClipsInStartOrderAndFillsInTheMissingStill)
 // closes onto the preview of the new render.
 TEST_F(ClipListOverARealRun, ApplyAfterACaptionEditRerendersTheClipWithTheNewWords) {
   Library lib;
+  // A clip once rendered degraded: a clean render of it is no longer so.
+  lib.database->write([&](platform::Database& db) {
+    db.execute("UPDATE candidates SET stage = 'degraded' WHERE video_id = ?", {lib.video.id.uuidString()});
+  });
   lib.load();
+  ASSERT_EQ(lib.vm->candidates()[0].stage, CandidateStage::degraded);
   const QString id = lib.id(0);
   const ClipID clip = lib.clip(0);
   const Candidate candidate = lib.vm->candidates()[0];
@@ -263,6 +113,12 @@ TEST_F(ClipListOverARealRun, ApplyAfterACaptionEditRerendersTheClipWithTheNewWor
 
   const auto verdict = lib.vm->candidates()[0].framingIssue;
   EXPECT_EQ(lib.framingColumn(clip), verdict ? std::optional<std::string>(std::string(toRaw(*verdict))) : std::nullopt);
+  EXPECT_EQ(lib.vm->candidates()[0].stage, CandidateStage::rendered);
+  EXPECT_EQ(lib.vm->candidates()[1].stage, CandidateStage::degraded);
+  EXPECT_EQ(lib.database->read([&](platform::Database& db) {
+    return db.fetchValue<std::string>("SELECT stage FROM candidates WHERE id = ?", {clip.uuidString()});
+  }),
+            std::optional<std::string>("rendered"));
   const auto document = lib.editsDocument();
   EXPECT_EQ(document.at("schemaVersion"), 1);
   const auto& edit = document.at("edits").at(clip.uuidString());

@@ -91,7 +91,8 @@ TEST(ClipListOrder, RankPositionCountsOnlyRankedClipsInRankOrder) {
   EXPECT_EQ(clip_list::rankPosition({}, clips[0].id), std::nullopt);
 }
 
-TEST(ClipListCard, TheShownTaglineNeverIndexesOutsideTheList) {
+// The tagline the card shows is the one a render of the clip draws.
+TEST(ClipListCard, TheShownTaglineIsTheRendersAndNeverIndexesOutsideTheList) {
   Candidate two = clip("first", 1, 1, 0, 10);
   two.taglines = std::vector<Tagline>{{"first", true}, {"second", true}};
   Candidate none = two;
@@ -107,12 +108,13 @@ TEST(ClipListCard, TheShownTaglineNeverIndexesOutsideTheList) {
   } cases[] = {
       {"no selection", &two, std::nullopt, std::nullopt, "first"},
       {"second chosen", &two, std::nullopt, 1, "second"},
-      {"past the end", &two, std::nullopt, 2, "first"},
+      {"past the end: the last", &two, std::nullopt, 2, "second"},
       {"negative", &two, std::nullopt, -1, "first"},
-      {"huge", &two, std::nullopt, std::numeric_limits<std::int64_t>::max(), "first"},
+      {"huge", &two, std::nullopt, std::numeric_limits<std::int64_t>::max(), "second"},
       {"most negative", &two, std::nullopt, std::numeric_limits<std::int64_t>::min(), "first"},
       {"edited text wins, also empty", &two, "", 1, ""},
       {"no taglines", &none, std::nullopt, 0, ""},
+      {"no taglines: typed words are not drawn", &none, "typed", 0, ""},
       {"an empty list", &empty, std::nullopt, -3, ""},
   };
   for (const auto& c : cases) {
