@@ -49,7 +49,9 @@ Item {
     }
 
     // The file opens only once the picture has somewhere to go (a sink swapped into a stream
-    // already set up can end it), and again whenever the file changes.
+    // already set up can end it), and again whenever the file changes. The first start waits for
+    // the next turn of the event loop, so a host that takes the view away on an end reported at
+    // once never does so while the view is still being made.
     property bool completed: false
     readonly property bool outputReady: player.videoOutput !== null
     function begin() {
@@ -57,7 +59,7 @@ Item {
     }
     onRenderUrlChanged: begin()
     onOutputReadyChanged: begin()
-    Component.onCompleted: { root.completed = true; begin() }
+    Component.onCompleted: Qt.callLater(() => { root.completed = true; root.begin() })
     Component.onDestruction: controller.stop()
 
     Item {
