@@ -504,6 +504,14 @@ void infoCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.drawEllipse(unit(r, 0.5, 0.29), stroke * 0.7, stroke * 0.7);
 }
 
+void exclamationCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  circle(p, r, c, stroke);
+  p.drawLine(unit(r, 0.5, 0.26), unit(r, 0.5, 0.56));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawEllipse(unit(r, 0.5, 0.72), stroke * 0.7, stroke * 0.7);
+}
+
 void squareGrid2x2(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.setPen(strokePen(c, stroke * 0.8));
   p.setBrush(Qt::NoBrush);
@@ -588,6 +596,7 @@ constexpr Entry table[] = {
     {"square.and.pencil", squareAndPencil},
     {"arrow.triangle.2.circlepath", arrowsCirclepath},
     {"info.circle", infoCircle},
+    {"exclamationmark.circle", exclamationCircle},
     {"square.grid.2x2", squareGrid2x2},
     {"list.bullet", listBullet},
     {"keyboard", keyboard},
