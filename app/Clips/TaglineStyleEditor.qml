@@ -45,12 +45,19 @@ Column {
         height: Math.min(360, chips.implicitHeight)
         contentWidth: availableWidth
         clip: true
-        C.ScrollBar.vertical.policy: chips.implicitHeight > height ? C.ScrollBar.AlwaysOn : C.ScrollBar.AsNeeded
+        C.ScrollBar.vertical: C.ScrollBar {
+            id: verticalBar
+            parent: scroller
+            x: scroller.width - width
+            height: scroller.availableHeight
+            policy: chips.implicitHeight > scroller.height ? C.ScrollBar.AlwaysOn : C.ScrollBar.AsNeeded
+        }
         C.ScrollBar.horizontal.policy: C.ScrollBar.AlwaysOff
 
         Column {
             id: chips
-            width: scroller.availableWidth
+            // Clear of the scroll bar, which is drawn over the content.
+            width: scroller.availableWidth - (verticalBar.policy === C.ScrollBar.AlwaysOn ? verticalBar.width + 4 : 0)
             spacing: 10
             Repeater {
                 model: rules.styles

@@ -117,6 +117,7 @@ Item {
         C.ScrollView {
             id: scroller
             objectName: "rowFieldScroller"
+            padding: 0
             // One to three lines, then it scrolls.
             height: Math.min(field.implicitHeight, 3 * metrics.lineSpacing + field.topPadding + field.bottomPadding)
             C.ScrollBar.horizontal.policy: C.ScrollBar.AlwaysOff
@@ -130,6 +131,8 @@ Item {
                 objectName: "taglineField"
                 property bool started: false
                 padding: 0
+                leftPadding: 0
+                rightPadding: 0
                 background: null
                 placeholderText: qsTr("Tagline text")
                 placeholderTextColor: DS.textTertiary

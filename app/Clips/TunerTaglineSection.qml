@@ -158,6 +158,8 @@ ElevatedCard {
                     id: stylePopover
                     objectName: "taglineStylePopover"
                     padding: 0
+                    // Kept inside the window: it is taller than the room under a low button.
+                    margins: 8
                     contentItem: TaglineStyleEditor {
                         objectName: "taglineStyleEditor"
                         viewModel: section.viewModel
