@@ -42,11 +42,14 @@ T.AbstractButton {
                 fillBottomColor: Qt.rgba(0.22, 0.22, 0.22, 1)
             }
             // The whole 9:16 sample as wide as the swatch, from its top: the card's band shows.
-            Item {
+            TaglineSwatchImage {
                 id: image
                 objectName: "chipImage"
                 width: parent.width
                 height: parent.width * 16 / 9
+                style: chip.style
+                accentHex: chip.accentHex
+                language: chip.language
             }
             ContinuousRect {
                 anchors.fill: parent

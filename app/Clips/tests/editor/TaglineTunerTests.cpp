@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RenderEngine/Previews/TaglineCardPreview.h"
 #include "SharedModels/Style/RenderSettings.h"
+#include "Platform/Json/RawEnum.h"
 #include "app/Clips/CandidatesViewModel.h"
+#include "app/Clips/PreviewImages.h"
 #include "app/DesignSystem/DSColor.h"
 #include "app/Shell/LibraryVideoItem.h"
 #include "tests/support/ScratchLibrary.h"
@@ -214,15 +217,16 @@ TEST_F(TunerTagline, TheClipsSwitchHidesTheListAndKeepsItsChoiceTheProjectsRemov
 class TaglineStyleEditor : public TunerTagline {
  protected:
   QQuickItem* chip(const QString& raw) { return view.item(editorItem(), QStringLiteral("taglineStyleChip_") + raw); }
-  // Scrolls the chips until this one shows whole, then clicks it.
-  void clickChip(const QString& raw) {
+  // Scrolls the chips until this one shows whole.
+  QQuickItem* reveal(const QString& raw) {
     QQuickItem* c = chip(raw);
     auto* flick = in("taglineStyleScroller")->property("contentItem").value<QQuickItem*>();
     const double maxY = flick->property("contentHeight").toDouble() - flick->height();
     flick->setProperty("contentY", std::clamp(c->y(), 0.0, std::max(0.0, maxY)));
     view.wait(20);
-    view.click(c);
+    return c;
   }
+  void clickChip(const QString& raw) { view.click(reveal(raw)); }
   void openEditor() {
     view.click(view.item("taglineEditStyleButton"));
     ASSERT_TRUE(view.waitFor([&] { return findItem(view.root(), "taglineStyleEditor") != nullptr; }));
@@ -312,6 +316,45 @@ TEST_F(TaglineStyleEditor, UseProjectDefaultClearsStyleAndSizeAndNothingElse) {
   EXPECT_EQ(in("taglineSizeSlider")->property("value").toDouble(), 1.0);
   EXPECT_TRUE(chip("titleCardWhite")->property("isSelected").toBool());
   EXPECT_FALSE(in("taglineUseProjectDefault")->isVisible());
+}
+
+// A Japanese video: the chips must draw the render engine's Japanese sample in their own style.
+class TaglineStyleSwatches : public TaglineStyleEditor {
+ protected:
+  TaglineStyleSwatches() { video.contentLanguage = ContentLanguage::japanese; }
+};
+
+TEST_F(TaglineStyleSwatches, EachChipShowsTheRenderEnginesSampleOfItsStyleAndTheVideosLanguage) {
+  show();
+  openEditor();
+  for (const char* raw : {"titleCardWhite", "coverCardTopSafe", "stickerBouncy", "titleBarSlim", "glassOutlined"}) {
+    SCOPED_TRACE(raw);
+    auto* image = qobject_cast<PreviewImageItem*>(view.item(chip(raw), "chipImage"));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(view.waitFor([&] { return image->ready(); }, 15000));
+    const auto style = *platform::fromRaw<TaglineCardStylePreset>(raw);
+    auto japanese = TaglineCardPreview::renderSample(style, "#FFD700", ContentLanguage::japanese);
+    auto english = TaglineCardPreview::renderSample(style, "#FFD700", ContentLanguage::english);
+    ASSERT_TRUE(japanese && english);
+    EXPECT_EQ(image->image(), imageFromCanvas(std::move(*japanese)));
+    EXPECT_NE(image->image(), imageFromCanvas(std::move(*english)));
+    // Drawn as wide as the swatch from its top, so the card's band shows.
+    QQuickItem* swatch = view.item(chip(raw), "chipSwatch");
+    EXPECT_EQ(image->width(), swatch->width());
+    EXPECT_EQ(image->y(), 0);
+  }
+  // On screen: the sticker's accent fill inside its swatch.
+  reveal("stickerBouncy");
+  const QImage frame = view.grab();
+  QQuickItem* swatch = view.item(chip("stickerBouncy"), "chipSwatch");
+  int gold = 0;
+  for (int y = 0; y < swatch->height(); ++y) {
+    for (int x = 0; x < swatch->width(); ++x) {
+      const QColor c = ViewHarness::pixelOf(frame, view.toWindow(swatch, QPointF(x, y)));
+      gold += c.red() > 220 && c.green() > 180 && c.blue() < 60;
+    }
+  }
+  EXPECT_GT(gold, 200);
 }
 
 TEST(TaglineTunerSymbols, EverySymbolTheTunerNamesDrawsInsideItsSquare) {
