@@ -486,6 +486,20 @@ void squareAndPencil(QPainter& p, const QRectF& r, const QColor& c, double strok
   p.drawPath(pencilPath(r, {0.4, 0.6}, {0.9, 0.1}, 0.08));
 }
 
+// A card in front of another: the front one whole, of the one behind only the edges that show.
+void rectangleOnRectangle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const double corner = r.width() * 0.08;
+  p.drawRoundedRect(unitRect(r, 0.08, 0.32, 0.64, 0.56), corner, corner);
+  QPainterPath back;
+  back.moveTo(unit(r, 0.28, 0.32));
+  back.lineTo(unit(r, 0.28, 0.12));
+  back.lineTo(unit(r, 0.92, 0.12));
+  back.lineTo(unit(r, 0.92, 0.68));
+  back.lineTo(unit(r, 0.72, 0.68));
+  p.drawPath(back);
+}
+
 // Two arcs chasing each other clockwise, each ending in a head: the "reclaimed" mark.
 void arrowsCirclepath(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.save();
@@ -594,6 +608,7 @@ constexpr Entry table[] = {
     {"circle", circle},
     {"pencil", pencil},
     {"square.and.pencil", squareAndPencil},
+    {"rectangle.on.rectangle", rectangleOnRectangle},
     {"arrow.triangle.2.circlepath", arrowsCirclepath},
     {"info.circle", infoCircle},
     {"exclamationmark.circle", exclamationCircle},
