@@ -150,10 +150,16 @@ class CaptionsTuner : public ::testing::Test {
   QString subtitle(int i) { return view.item(in(i, "captionsHeader"), "tunerHeaderSubtitle")->property("text").toString(); }
   bool shown(QQuickItem* item) { return item->isVisible() && item->height() > 0; }
   int editRequests() const { return root->property("editRequests").toInt(); }
-  void clickAt(QQuickItem* item, QPointF local) {
-    const QPoint p = view.toWindow(item, local).toPoint();
-    QTest::mouseMove(&view.window(), p);
-    QTest::mouseClick(&view.window(), Qt::LeftButton, Qt::NoModifier, p);
+  /// Drags the slider's handle to `toX` (in the slider's coordinates; past an end clamps there).
+  void dragSlider(QQuickItem* slider, double toX) {
+    auto* handle = qvariant_cast<QQuickItem*>(slider->property("handle"));
+    ASSERT_NE(handle, nullptr);
+    QPointF from = view.toWindow(handle);
+    const QPointF to = view.toWindow(slider, QPointF(toX, slider->height() / 2));
+    QTest::mouseMove(&view.window(), from.toPoint());
+    QTest::mousePress(&view.window(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(&view.window(), (from + (to - from) * i / 8.0).toPoint());
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
   }
   /// Chooses a style in the popover's picker.
   void pick(QQuickItem* popover, const QString& raw) {
@@ -289,20 +295,20 @@ TEST_F(CaptionsTuner, ThePopoverKeepsOnlyWhatDiffersFromTheProject) {
   ASSERT_TRUE(view.waitFor([&] { return line() == QString::fromUtf8("Project default style"); }));
   EXPECT_FALSE(useDefault->isVisible());
 
-  clickAt(slider, {1, slider->height() / 2});  // the left end: 0.7
+  dragSlider(slider, -40);  // past the left end: 0.7
   EXPECT_EQ(editor.sizeEntry(0), std::optional(0.7));
   ASSERT_TRUE(view.waitFor([&] { return sizeLabel() == QString::fromUtf8("0.70×"); }));
   EXPECT_EQ(line(), QString::fromUtf8("Minimal · Clean"));
   EXPECT_TRUE(useDefault->isVisible());
 
-  clickAt(slider, {slider->width() - 1, slider->height() / 2});  // the right end: the project's 1.4
+  dragSlider(slider, slider->width() + 40);  // past the right end: the project's 1.4
   EXPECT_EQ(editor.sizeEntry(0), std::nullopt);
   ASSERT_TRUE(view.waitFor([&] { return line() == QString::fromUtf8("Project default style"); }));
   EXPECT_EQ(sizeLabel(), QString::fromUtf8("1.40×"));
   EXPECT_FALSE(useDefault->isVisible());
 
   pick(popover, "boldWord");
-  clickAt(slider, {1, slider->height() / 2});
+  dragSlider(slider, -40);
   ASSERT_TRUE(editor.styleEntry(0) && editor.sizeEntry(0));
   ASSERT_TRUE(view.waitFor([&] { return useDefault->isVisible(); }));
   auto* glyph = qobject_cast<CaptionGlyphImage*>(view.item(popover, "captionSampleGlyph"));
