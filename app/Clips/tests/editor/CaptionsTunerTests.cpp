@@ -322,6 +322,13 @@ TEST_F(CaptionsTuner, ThePopoverKeepsOnlyWhatDiffersFromTheProject) {
   EXPECT_EQ(line(), QString::fromUtf8("Project default style"));
   EXPECT_EQ(subtitle(0), QString::fromUtf8("Burned-in · static line"));
   EXPECT_EQ(sizeLabel(), QString::fromUtf8("1.40×"));
+
+  // Closing keeps what was set, and the button opens the popover again.
+  pick(popover, "phraseBlock");
+  view.key(Qt::Key_Escape);
+  ASSERT_TRUE(view.waitFor([&] { return !popover->isVisible(); }));
+  EXPECT_EQ(editor.styleEntry(0), std::optional(CaptionStylePreset::phraseBlock));
+  EXPECT_EQ(openStyleEditor(0), popover);
 }
 
 // The sample is the render engine's tile of the English sample words: the highlighted word is
