@@ -38,13 +38,6 @@ Rectangle {
         candidateId: editor.candidateId
     }
 
-    // The sections the editor hosts, set up as each one loads (their slots stay empty while the
-    // module has no such file).
-    function hostSection(item) {
-        if ("viewModel" in item) item.viewModel = Qt.binding(() => editor.viewModel)
-        if ("context" in item) item.context = ctx
-    }
-
     EditorScreenHeader {
         id: header
         objectName: "editorHeader"
@@ -167,16 +160,14 @@ Rectangle {
             height: parent.height
             color: DS.bg1
 
-            Loader {
+            ClipEditorPreviewPane {
                 id: previewPane
-                objectName: "previewPaneSlot"
+                objectName: "editorPreviewPane"
                 anchors.fill: parent
-                source: nav.sectionUrl("ClipEditorPreviewPane.qml")
-                onLoaded: {
-                    editor.hostSection(item)
-                    item.playingHook = Qt.binding(() => nav.playingHook)
-                    item.hookEnded.connect(() => nav.playingHook = false)
-                }
+                viewModel: editor.viewModel
+                context: ctx
+                playingHook: nav.playingHook
+                onHookEnded: nav.playingHook = false
             }
         }
         Rectangle {
@@ -218,30 +209,26 @@ Rectangle {
                     width: Math.max(0, Math.min(560, tunerScroll.width - 56))
                     spacing: 14
 
-                    Loader {
-                        objectName: "introSectionSlot"
+                    TunerIntroSection {
+                        objectName: "tunerIntroSection"
                         width: parent.width
-                        source: nav.sectionUrl("TunerIntroSection.qml")
-                        onLoaded: {
-                            editor.hostSection(item)
-                            item.previewActive = Qt.binding(() => nav.playingHook)
-                            item.previewHook.connect(() => nav.playingHook = true)
-                        }
+                        viewModel: editor.viewModel
+                        context: ctx
+                        previewActive: nav.playingHook
+                        onPreviewHook: nav.playingHook = true
                     }
-                    Loader {
-                        objectName: "taglineSectionSlot"
+                    TunerTaglineSection {
+                        objectName: "tunerTaglineSection"
                         width: parent.width
-                        source: nav.sectionUrl("TunerTaglineSection.qml")
-                        onLoaded: editor.hostSection(item)
+                        viewModel: editor.viewModel
+                        context: ctx
                     }
-                    Loader {
-                        objectName: "captionsSectionSlot"
+                    TunerCaptionsSection {
+                        objectName: "tunerCaptionsSection"
                         width: parent.width
-                        source: nav.sectionUrl("TunerCaptionsSection.qml")
-                        onLoaded: {
-                            editor.hostSection(item)
-                            item.editCaptions.connect(nav.editCaptions)
-                        }
+                        viewModel: editor.viewModel
+                        context: ctx
+                        onEditCaptions: nav.editCaptions()
                     }
                 }
             }
@@ -276,13 +263,13 @@ Rectangle {
             height: 1
             color: DS.white06
         }
-        Loader {
+        TunerFooter {
             id: footer
-            objectName: "footerSlot"
+            objectName: "tunerFooter"
             y: 1
             width: parent.width
-            source: nav.sectionUrl("TunerFooter.qml")
-            onLoaded: editor.hostSection(item)
+            viewModel: editor.viewModel
+            context: ctx
         }
     }
 }

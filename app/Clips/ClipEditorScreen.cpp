@@ -1,7 +1,5 @@
 #include "app/Clips/ClipEditorScreen.h"
 
-#include <QFile>
-
 #include "app/Clips/CandidatesViewModel.h"
 
 namespace kelvara {
@@ -53,11 +51,6 @@ void ClipEditorScreen::back() {
 }
 
 void ClipEditorScreen::editCaptions() { setScreen(Screen::captions); }
-
-QUrl ClipEditorScreen::sectionUrl(const QString& file) {
-  const QString path = QStringLiteral(":/qt/qml/Kelvara/Clips/") + file;
-  return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
-}
 
 // The tooltip and the subtitle are shown as written, not looked up; the accessibility label is.
 QString ClipEditorScreen::backHelp() const {

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/Clips/CandidatesViewModel.h"
@@ -55,8 +54,6 @@ class ClipEditorScreen : public QObject {
   /// Captions → main; on main, closes the editor (the view model's drawer).
   Q_INVOKABLE void back();
   Q_INVOKABLE void editCaptions();
-  /// The module's QML file of that name, or an empty URL while the module has none.
-  Q_INVOKABLE static QUrl sectionUrl(const QString& file);
 
  Q_SIGNALS:
   void viewModelChanged();

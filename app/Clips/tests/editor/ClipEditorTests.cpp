@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 
 #include <atomic>
@@ -57,6 +58,9 @@ class EditorScene {
   void show(CandidatesViewModel& vm) {
     root = view.loadSource(scene, {{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))}});
     ASSERT_NE(root, nullptr);
+    // Escape is a window shortcut: it reaches the window the desktop has activated.
+    view.window().requestActivate();
+    ASSERT_TRUE(view.waitFor([&] { return QGuiApplication::focusWindow() == &view.window(); }));
   }
   QQuickItem* find(const QString& name) const { return findItem(view.window().contentItem(), name); }
   bool shows(const QString& name) const {
@@ -216,7 +220,8 @@ TEST_F(ClipEditorScreenTest, EscapeLeavesTheCaptionsScreenThenClosesTheEditorAnd
   EXPECT_EQ(vm->clipCaptionCues().at(seeded[0].id).size(), 2u) << "the editor asks for the clip's cues as it opens";
   editor.view.saveScreenshot("EditorMain");
 
-  editor.nav()->editCaptions();
+  // The captions card's "Edit captions" opens the captions screen.
+  editor.tap("captionsEditCaptionsButton");
   EXPECT_EQ(editor.textOf("editorTitle"), QStringLiteral("Edit captions"));
   EXPECT_EQ(editor.textOf("editorSubtitle"), QString::fromUtf8("Hand-fix the wording · line breaks and timing are kept"));
   EXPECT_TRUE(editor.shows("captionLineList"));
@@ -252,6 +257,60 @@ TEST_F(ClipEditorScreenTest, EscapeLeavesTheCaptionsScreenThenClosesTheEditorAnd
   ASSERT_NO_FATAL_FAILURE(open(seeded[0].id));
   EXPECT_EQ(editor.nav()->screen(), ClipEditorScreen::Screen::main);
   EXPECT_TRUE(editor.shows("tunerScroll"));
+}
+
+TEST_F(ClipEditorScreenTest, EscapeUnderAnOpenPopoverClosesOnlyThePopover) {
+  ReducedMotion reduced;
+  std::vector<SeededClip> seeded;
+  const LibraryVideo v = lib.addClipsVideo(2, seeded);
+  ASSERT_NO_FATAL_FAILURE(loadVideo(v));
+  ASSERT_NO_FATAL_FAILURE(editor.show(*vm));
+  const QString id = text(seeded[0].id);
+  ASSERT_NO_FATAL_FAILURE(open(seeded[0].id));
+  vm->setCaptionFontScale(id, 1.2);  // something to reset, so that reset asks first
+  const struct {
+    const char* button;
+    const char* popup;
+  } cases[] = {{"captionsEditStyleButton", "captionStylePopover"},
+               {"taglineEditStyleButton", "taglineStylePopover"},
+               {"footerResetButton", "footerResetConfirm"}};
+  QObject* top = editor.view.window().contentItem();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.popup);
+    QObject* popup = top->findChild<QObject*>(QString::fromLatin1(c.popup));
+    ASSERT_NE(popup, nullptr);
+    editor.tap(QString::fromLatin1(c.button));
+    ASSERT_TRUE(editor.view.waitFor([&] { return popup->property("opened").toBool(); }));
+    editor.view.key(Qt::Key_Escape);
+    ASSERT_TRUE(editor.view.waitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(vm->drawerId(), id) << "the editor stays open";
+    EXPECT_EQ(editor.nav()->screen(), ClipEditorScreen::Screen::main);
+  }
+}
+
+TEST_F(ClipEditorScreenTest, TheHookPreviewPlaysInThePreviewPaneUntilItEnds) {
+  ReducedMotion reduced;
+  std::vector<SeededClip> seeded;
+  const LibraryVideo v = lib.addClipsVideo(2, seeded);  // the second clip has a cold open and a render
+  ASSERT_NO_FATAL_FAILURE(loadVideo(v));
+  ASSERT_NO_FATAL_FAILURE(editor.show(*vm));
+  ASSERT_NO_FATAL_FAILURE(open(seeded[1].id));
+  ASSERT_TRUE(vm->renderedClipHasHook(seeded[1].id));
+  QQuickItem* pane = editor.find("editorPreviewPane");
+  QQuickItem* intro = editor.find("tunerIntroSection");
+  ASSERT_TRUE(pane && intro);
+  EXPECT_FALSE(pane->property("playingHook").toBool());
+
+  editor.tap("hookPreviewButton");
+  EXPECT_TRUE(editor.nav()->playingHook());
+  EXPECT_TRUE(pane->property("playingHook").toBool()) << "the pane plays the teaser";
+  EXPECT_TRUE(intro->property("previewActive").toBool()) << "and the card's Preview waits for it";
+
+  // The pane says the teaser ended: the editor's flag drops, Preview is back.
+  QMetaObject::invokeMethod(pane, "hookEnded");
+  EXPECT_FALSE(editor.nav()->playingHook());
+  EXPECT_FALSE(pane->property("playingHook").toBool());
+  EXPECT_FALSE(intro->property("previewActive").toBool());
 }
 
 TEST_F(ClipEditorScreenTest, TheScreensCrossFadeUnlessMotionIsReduced) {
