@@ -13,8 +13,6 @@ Item {
 
     /// The video (a LibraryVideoItem), as the router gives it.
     property var video
-    /// The clip editor, given `viewModel` and `candidateId`; a back-button placeholder when null.
-    property Component editorPage: null
 
     readonly property alias viewModel: vm
     readonly property bool drawerOpen: vm.drawerId !== ""
@@ -175,26 +173,26 @@ Item {
         }
     }
 
-    // The clip editor in place of the toolbar and the clips, fading in and out.
+    // The clip editor in place of the toolbar and the clips, fading in and out; made anew each
+    // time a clip opens.
     Loader {
         id: editor
         objectName: "editorDrawer"
         anchors.fill: parent
         active: root.drawerOpen
-        sourceComponent: root.editorPage || editorPlaceholder
+        sourceComponent: editorPage
         opacity: active ? 1 : 0
         Behavior on opacity {
             enabled: !DS.reduceMotion
             NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
         }
-        onLoaded: {
-            item.viewModel = vm
-            item.candidateId = Qt.binding(() => vm.drawerId)
-        }
     }
     Component {
-        id: editorPlaceholder
-        CandidatesEditorPlaceholder { objectName: "editorPlaceholder" }
+        id: editorPage
+        ClipEditor {
+            viewModel: vm
+            candidateId: vm.drawerId
+        }
     }
 
     // The preview sheet, made anew for each clip it shows.

@@ -240,6 +240,30 @@ void captionsBubble(QPainter& p, const QRectF& r, const QColor& c, double stroke
   p.drawLine(unit(r, 0.24, 0.52), unit(r, 0.64, 0.52));
 }
 
+// Three slider tracks, each with its knob at another place.
+void sliderHorizontal3(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const double knobs[] = {0.66, 0.3, 0.56};
+  for (int i = 0; i < 3; ++i) {
+    const double y = 0.2 + i * 0.3;
+    p.drawLine(unit(r, 0.06, y), unit(r, 0.94, y));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  for (int i = 0; i < 3; ++i) p.drawEllipse(unit(r, knobs[i], 0.2 + i * 0.3), r.width() * 0.11, r.width() * 0.11);
+}
+
+// A speech bubble with a tail at the lower left and two lines of text.
+void textBubble(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPainterPath bubble;
+  bubble.addRoundedRect(unitRect(r, 0.06, 0.1, 0.88, 0.64), r.width() * 0.2, r.width() * 0.2);
+  p.drawPath(bubble);
+  polyline(p, r, {{0.24, 0.74}, {0.16, 0.94}, {0.42, 0.74}});
+  p.drawLine(unit(r, 0.26, 0.34), unit(r, 0.74, 0.34));
+  p.drawLine(unit(r, 0.26, 0.52), unit(r, 0.6, 0.52));
+}
+
 void squareAndArrow(QPainter& p, const QRectF& r, const QColor& c, double stroke, bool up) {
   strokeOnly(p, c, stroke);
   polyline(p, r, {{0.34, 0.4}, {0.16, 0.4}, {0.16, 0.92}, {0.84, 0.92}, {0.84, 0.4}, {0.66, 0.4}});
@@ -486,6 +510,20 @@ void squareAndPencil(QPainter& p, const QRectF& r, const QColor& c, double strok
   p.drawPath(pencilPath(r, {0.4, 0.6}, {0.9, 0.1}, 0.08));
 }
 
+// A card in front of another: the front one whole, of the one behind only the edges that show.
+void rectangleOnRectangle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  const double corner = r.width() * 0.08;
+  p.drawRoundedRect(unitRect(r, 0.08, 0.32, 0.64, 0.56), corner, corner);
+  QPainterPath back;
+  back.moveTo(unit(r, 0.28, 0.32));
+  back.lineTo(unit(r, 0.28, 0.12));
+  back.lineTo(unit(r, 0.92, 0.12));
+  back.lineTo(unit(r, 0.92, 0.68));
+  back.lineTo(unit(r, 0.72, 0.68));
+  p.drawPath(back);
+}
+
 // Two arcs chasing each other clockwise, each ending in a head: the "reclaimed" mark.
 void arrowsCirclepath(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.save();
@@ -502,6 +540,14 @@ void infoCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.setPen(Qt::NoPen);
   p.setBrush(c);
   p.drawEllipse(unit(r, 0.5, 0.29), stroke * 0.7, stroke * 0.7);
+}
+
+void exclamationCircle(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  circle(p, r, c, stroke);
+  p.drawLine(unit(r, 0.5, 0.26), unit(r, 0.5, 0.56));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawEllipse(unit(r, 0.5, 0.72), stroke * 0.7, stroke * 0.7);
 }
 
 void squareGrid2x2(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
@@ -562,6 +608,8 @@ constexpr Entry table[] = {
     {"lock", lock},
     {"scissors", scissors},
     {"captions.bubble", captionsBubble},
+    {"slider.horizontal.3", sliderHorizontal3},
+    {"text.bubble", textBubble},
     {"square.and.arrow.up", squareAndArrowUp},
     {"square.and.arrow.down", squareAndArrowDown},
     {"wand.and.stars", wandAndStars},
@@ -586,8 +634,10 @@ constexpr Entry table[] = {
     {"circle", circle},
     {"pencil", pencil},
     {"square.and.pencil", squareAndPencil},
+    {"rectangle.on.rectangle", rectangleOnRectangle},
     {"arrow.triangle.2.circlepath", arrowsCirclepath},
     {"info.circle", infoCircle},
+    {"exclamationmark.circle", exclamationCircle},
     {"square.grid.2x2", squareGrid2x2},
     {"list.bullet", listBullet},
     {"keyboard", keyboard},

@@ -355,22 +355,13 @@ ElevatedCard {
                         Layout.fillWidth: true
                         spacing: 5
                         FieldCaption { caption: qsTr("Caption & tagline style") }
-                        Chip {
+                        CaptionStylePicker {
                             objectName: "captionStyleChip"
-                            text: root.options.selectedCaptionStyleName
-                            onTapped: styleMenu.popup()
-                            Menu {
-                                id: styleMenu
-                                objectName: "captionStyleMenu"
-                                Repeater {
-                                    model: root.options.captionStyleChoices
-                                    Entry {
-                                        text: modelData.text
-                                        marked: modelData.value === root.options.selectedCaptionStyle
-                                        onTriggered: root.options.selectedCaptionStyle = modelData.value
-                                    }
-                                }
-                            }
+                            menuName: "captionStyleMenu"
+                            Layout.fillWidth: true
+                            fontSize: 13
+                            selection: root.options.selectedCaptionStyle
+                            onPicked: raw => root.options.selectedCaptionStyle = raw
                         }
                     }
                     ColumnLayout {

@@ -17,7 +17,6 @@
 #include "SharedModels/KelvaraLog.h"
 #include "VideoEngine/AudioExtractor.h"
 #include "app/Foundation/AppServices.h"
-#include "app/Foundation/StyleNames.h"
 #include "app/Library/ImportDetailRules.h"
 #include "app/Library/LibraryViewModel.h"
 #include "app/Shell/ContentRouter/RunOptionsMap.h"
@@ -226,21 +225,11 @@ QVariantList ImportDetailController::languageChoices() const {
   return out;
 }
 
-QVariantList ImportDetailController::captionStyleChoices() const {
-  QVariantList out;
-  for (const auto& [preset, raw] : platform::RawEnumTraits<CaptionStylePreset>::cases) {
-    out.append(QVariantMap{{QStringLiteral("value"), fromView(raw)},
-                           {QStringLiteral("text"), style_names::captionStyleDisplayName(preset)}});
-  }
-  return out;
-}
-
 QString ImportDetailController::selectedLanguageName() const {
   const std::string_view name = displayName(selectedLanguage_);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-QString ImportDetailController::selectedCaptionStyleName() const { return style_names::captionStyleDisplayName(captionStyle_); }
 
 // ---- Actions ----------------------------------------------------------------------------------
 

@@ -99,9 +99,7 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString priceText READ priceText NOTIFY videoChanged)
   /// {value: raw text, text: display name} in menu order.
   Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
-  Q_PROPERTY(QVariantList captionStyleChoices READ captionStyleChoices CONSTANT)
   Q_PROPERTY(QString selectedLanguageName READ selectedLanguageName NOTIFY languageChanged)
-  Q_PROPERTY(QString selectedCaptionStyleName READ selectedCaptionStyleName NOTIFY optionsChanged)
 
  public:
   explicit ImportDetailController(QObject* parent = nullptr);
@@ -164,9 +162,7 @@ class ImportDetailController : public QObject, public QQmlParserStatus {
   QString creditChipText() const;
   QString priceText() const;
   QVariantList languageChoices() const;
-  QVariantList captionStyleChoices() const;
   QString selectedLanguageName() const;
-  QString selectedCaptionStyleName() const;
 
 
   /// The user's choice in the language menu.

@@ -143,11 +143,9 @@ void RestyleController::setHookEnabled(bool on) {
   Q_EMIT optionsChanged();
 }
 
-QString RestyleController::captionStyleName() const { return style_names::captionStyleDisplayName(captionStyle_); }
 QString RestyleController::taglineCardStyleName() const { return style_names::taglineCardStyleDisplayName(taglineCardStyle_); }
 QString RestyleController::captionScaleText() const { return processing_format::scaleText(captionFontScale_); }
 QString RestyleController::taglineScaleText() const { return processing_format::scaleText(taglineFontScale_); }
-QVariantList RestyleController::captionStyles() const { return style_names::captionStyleItems(); }
 QVariantList RestyleController::taglineCardStyles() const { return style_names::taglineCardStyleItems(); }
 
 QString RestyleController::reRenderHelp() const {

@@ -49,12 +49,10 @@ class RestyleController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool hookEnabled READ hookEnabled WRITE setHookEnabled NOTIFY optionsChanged)
   Q_PROPERTY(bool prefilled READ prefilled NOTIFY optionsChanged)
 
-  Q_PROPERTY(QString captionStyleName READ captionStyleName NOTIFY optionsChanged)
   Q_PROPERTY(QString taglineCardStyleName READ taglineCardStyleName NOTIFY optionsChanged)
   Q_PROPERTY(QString captionScaleText READ captionScaleText NOTIFY optionsChanged)
   Q_PROPERTY(QString taglineScaleText READ taglineScaleText NOTIFY optionsChanged)
-  /// {raw, name} lists in menu order.
-  Q_PROPERTY(QVariantList captionStyles READ captionStyles CONSTANT)
+  /// {raw, name} in menu order (the caption style has its own menu, CaptionStylePicker).
   Q_PROPERTY(QVariantList taglineCardStyles READ taglineCardStyles CONSTANT)
   Q_PROPERTY(bool reRenderEnabled READ reRenderEnabled NOTIFY blockedByChanged)
   /// The hover help of Re-render: why it is disabled, "" otherwise.
@@ -98,11 +96,9 @@ class RestyleController : public QObject, public QQmlParserStatus {
   void setHookEnabled(bool on);
   bool prefilled() const { return prefilled_; }
 
-  QString captionStyleName() const;
   QString taglineCardStyleName() const;
   QString captionScaleText() const;
   QString taglineScaleText() const;
-  QVariantList captionStyles() const;
   QVariantList taglineCardStyles() const;
   bool reRenderEnabled() const { return blockedBy_.isEmpty(); }
   QString reRenderHelp() const;

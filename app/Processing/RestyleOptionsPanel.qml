@@ -114,13 +114,10 @@ Rectangle {
                                         font: DS.font(10.5, Font.DemiBold, 0.63)
                                         color: DS.textTertiary
                                     }
-                                    PickerMenu {
+                                    CaptionStylePicker {
                                         objectName: "captionStylePicker"
                                         width: parent.width
-                                        itemPrefix: "captionStyle:"
-                                        items: restyle.captionStyles
-                                        current: restyle.captionStyle
-                                        currentName: restyle.captionStyleName
+                                        selection: restyle.captionStyle
                                         onPicked: raw => restyle.captionStyle = raw
                                     }
                                     SizeRow {

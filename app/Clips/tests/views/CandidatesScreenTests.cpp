@@ -404,7 +404,7 @@ TEST_F(CandidatesScreen, TheEditorTakesTheScreenAndAPendingPreviewComesUpWhenItC
   view->click(view->item(c, "cardBodyArea"));
   EXPECT_EQ(vm()->drawerId(), id);
   EXPECT_EQ(vm()->focusedCandidateId(), id);
-  ASSERT_TRUE(view->waitFor([&] { return shows("editorPlaceholder"); }));
+  ASSERT_TRUE(view->waitFor([&] { return shows("clipEditor"); }));
   EXPECT_FALSE(shows("candidatesToolbar")) << "the editor replaces the toolbar and the clips";
 
   // Back with nothing pending: no sheet.
@@ -415,7 +415,7 @@ TEST_F(CandidatesScreen, TheEditorTakesTheScreenAndAPendingPreviewComesUpWhenItC
 
   // An apply leaves the preview pending and closes the editor: the sheet comes up.
   view->click(view->item(card(clips[0].id), "cardBodyArea"));
-  ASSERT_TRUE(view->waitFor([&] { return shows("editorPlaceholder"); }));
+  ASSERT_TRUE(view->waitFor([&] { return shows("clipEditor"); }));
   vm()->setPendingPreviewId(id);
   tap("editorBackButton");
   ASSERT_TRUE(view->waitFor([&] { return shows("previewSheet"); }));

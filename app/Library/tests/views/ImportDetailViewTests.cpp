@@ -148,6 +148,26 @@ TEST_F(ImportPage, CaptionsOffDimsAndDisablesTheStyleGroupOnly) {
   view.saveScreenshot("captions-off");
 }
 
+TEST_F(ImportPage, TheCaptionStyleIsChosenInTheSharedCaptionStyleMenu) {
+  ASSERT_TRUE(load(lib.addVideo("Keynote")));
+  QQuickItem* chip = view.item("captionStyleChip");
+  EXPECT_EQ(view.item(chip, "pickerLabel")->property("text").toString(), QStringLiteral("Bold · Word highlight"));
+  view.grab();
+  view.click(chip);
+  QObject* menu = view.window().rootObject()->findChild<QObject*>(QStringLiteral("captionStyleMenu"));
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(view.waitFor([&] { return menu->property("opened").toBool(); }));
+  QQuickItem* phrase = nullptr;
+  ASSERT_TRUE(view.waitFor([&] {
+    phrase = findItem(view.window().contentItem(), QStringLiteral("captionStyle:phraseBlock"));
+    return phrase && phrase->isVisible();
+  }));
+  view.click(phrase);
+  ASSERT_TRUE(view.waitFor([&] { return controller->selectedCaptionStyle() == CaptionStylePreset::phraseBlock; }));
+  EXPECT_EQ(view.item(chip, "pickerLabel")->property("text").toString(), QStringLiteral("Phrase · Block"));
+  EXPECT_EQ(controller->startProcessingOptions().value("captionStyle").toString(), QStringLiteral("phraseBlock"));
+}
+
 TEST_F(ImportPage, TheCustomDurationFieldTakesAWholeNumberAndKeepsTheOldValueOtherwise) {
   ASSERT_TRUE(load(lib.addVideo("Keynote")));
   QObject* entry = view.window().rootObject()->findChild<QObject*>("customDurationEntry");

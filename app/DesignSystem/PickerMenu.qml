@@ -17,6 +17,8 @@ T.AbstractButton {
     property real fontSize: 12
     /// Item objectNames are this prefix and the item's raw name.
     property string itemPrefix: "pickerItem:"
+    /// The menu's objectName.
+    property string menuName: objectName + "Menu"
 
     signal picked(string raw)
 
@@ -65,7 +67,7 @@ T.AbstractButton {
 
     T.Menu {
         id: menu
-        objectName: button.objectName + "Menu"
+        objectName: button.menuName
         y: button.height + 4
         topPadding: 4
         bottomPadding: 4
