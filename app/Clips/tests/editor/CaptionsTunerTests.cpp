@@ -161,10 +161,16 @@ class CaptionsTuner : public ::testing::Test {
     for (int i = 1; i <= 8; ++i) QTest::mouseMove(&view.window(), (from + (to - from) * i / 8.0).toPoint());
     QTest::mouseRelease(&view.window(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
   }
-  /// Chooses a style in the popover's picker.
+  /// Chooses a style in the popover's picker: opens its menu and clicks the style's item.
   void pick(QQuickItem* popover, const QString& raw) {
-    QQuickItem* picker = view.item(popover, "captionStylePicker");
-    QMetaObject::invokeMethod(picker, "picked", Q_ARG(QString, raw));
+    view.click(view.item(popover, "captionStylePicker"));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(view.waitFor([&] {
+      entry = findItem(view.window().contentItem(), QStringLiteral("captionStyle:") + raw);
+      return entry && entry->isVisible() && entry->height() > 0;
+    }));
+    view.click(entry);
+    ASSERT_TRUE(view.waitFor([&] { return !entry->isVisible(); }));
   }
   QQuickItem* openStyleEditor(int i) {
     view.click(in(i, "captionsEditStyleButton"));
