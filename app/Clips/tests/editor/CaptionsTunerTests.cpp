@@ -20,6 +20,7 @@
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Clips/ClipEditorContext.h"
 #include "app/Clips/PreviewImages.h"
+#include "app/DesignSystem/DSColor.h"
 #include "app/Shell/LibraryVideoItem.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -225,7 +226,13 @@ TEST_F(CaptionsTuner, EditCaptionsIsOnlyOfferedOnceTheClipHasCaptionLines) {
   QQuickItem* withLines = in(0, "captionsEditCaptionsButton");
   QQuickItem* withoutLines = in(1, "captionsEditCaptionsButton");
 
+  // The label is drawn faint while disabled: no pixel of it reaches the primary text colour.
+  const QColor primary = DSColor::textPrimary.toQColor();
+  const QRectF label(0, 0, withLines->width(), withLines->height());
+  auto labelIsPrimary = [&](QQuickItem* button) { return colorNear(view.closestIn(button, label, primary), primary, 24); };
   EXPECT_FALSE(withLines->isEnabled());
+  EXPECT_FALSE(labelIsPrimary(withLines));
+  EXPECT_TRUE(labelIsPrimary(in(0, "captionsEditStyleButton")));
   view.click(withLines);
   EXPECT_EQ(editRequests(), 0);
   EXPECT_TRUE(in(0, "captionsEditStyleButton")->isEnabled());
@@ -237,6 +244,7 @@ TEST_F(CaptionsTuner, EditCaptionsIsOnlyOfferedOnceTheClipHasCaptionLines) {
 
   editor.vm->loadCaptionCues(editor.id(0));
   ASSERT_TRUE(view.waitFor([&] { return withLines->isEnabled(); }));
+  EXPECT_TRUE(labelIsPrimary(withLines));
   view.click(withLines);
   EXPECT_EQ(editRequests(), 1);
   EXPECT_FALSE(withoutLines->isEnabled());
