@@ -43,13 +43,10 @@ Item {
             language: editor.context ? editor.context.language : "english"
         }
 
-        // Until the shared caption style picker lands: the slot it takes.
-        Item {
+        CaptionStylePicker {
             objectName: "captionStylePicker"
             Layout.fillWidth: true
-            implicitHeight: 28
-            property string selection: editor.context ? editor.context.captionStyle : "boldWord"
-            signal picked(string raw)
+            selection: editor.context ? editor.context.captionStyle : "boldWord"
             onPicked: (raw) => CaptionStyleRules.pickStyle(editor.viewModel, editor.clipId, raw)
         }
 

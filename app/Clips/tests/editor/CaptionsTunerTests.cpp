@@ -20,6 +20,7 @@
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Clips/ClipEditorContext.h"
 #include "app/Clips/PreviewImages.h"
+#include "app/DesignSystem/DSColor.h"
 #include "app/Shell/LibraryVideoItem.h"
 #include "tests/support/ScratchLibrary.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -161,10 +162,16 @@ class CaptionsTuner : public ::testing::Test {
     for (int i = 1; i <= 8; ++i) QTest::mouseMove(&view.window(), (from + (to - from) * i / 8.0).toPoint());
     QTest::mouseRelease(&view.window(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
   }
-  /// Chooses a style in the popover's picker.
+  /// Chooses a style in the popover's picker: opens its menu and clicks the style's item.
   void pick(QQuickItem* popover, const QString& raw) {
-    QQuickItem* picker = view.item(popover, "captionStylePicker");
-    QMetaObject::invokeMethod(picker, "picked", Q_ARG(QString, raw));
+    view.click(view.item(popover, "captionStylePicker"));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(view.waitFor([&] {
+      entry = findItem(view.window().contentItem(), QStringLiteral("captionStyle:") + raw);
+      return entry && entry->isVisible() && entry->height() > 0;
+    }));
+    view.click(entry);
+    ASSERT_TRUE(view.waitFor([&] { return !entry->isVisible(); }));
   }
   QQuickItem* openStyleEditor(int i) {
     view.click(in(i, "captionsEditStyleButton"));
@@ -219,7 +226,13 @@ TEST_F(CaptionsTuner, EditCaptionsIsOnlyOfferedOnceTheClipHasCaptionLines) {
   QQuickItem* withLines = in(0, "captionsEditCaptionsButton");
   QQuickItem* withoutLines = in(1, "captionsEditCaptionsButton");
 
+  // The label is drawn faint while disabled: no pixel of it reaches the primary text colour.
+  const QColor primary = DSColor::textPrimary.toQColor();
+  const QRectF label(0, 0, withLines->width(), withLines->height());
+  auto labelIsPrimary = [&](QQuickItem* button) { return colorNear(view.closestIn(button, label, primary), primary, 24); };
   EXPECT_FALSE(withLines->isEnabled());
+  EXPECT_FALSE(labelIsPrimary(withLines));
+  EXPECT_TRUE(labelIsPrimary(in(0, "captionsEditStyleButton")));
   view.click(withLines);
   EXPECT_EQ(editRequests(), 0);
   EXPECT_TRUE(in(0, "captionsEditStyleButton")->isEnabled());
@@ -231,6 +244,7 @@ TEST_F(CaptionsTuner, EditCaptionsIsOnlyOfferedOnceTheClipHasCaptionLines) {
 
   editor.vm->loadCaptionCues(editor.id(0));
   ASSERT_TRUE(view.waitFor([&] { return withLines->isEnabled(); }));
+  EXPECT_TRUE(labelIsPrimary(withLines));
   view.click(withLines);
   EXPECT_EQ(editRequests(), 1);
   EXPECT_FALSE(withoutLines->isEnabled());
