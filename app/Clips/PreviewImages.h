@@ -133,6 +133,8 @@ class TaglineCardImage : public PreviewImageItem {
   Render makeRender() const override;
 
  private:
+  void changed();
+
   QString text_;
   QString style_ = QStringLiteral("titleCardWhite");
   double fontScale_ = 1.0;
@@ -166,6 +168,8 @@ class TaglineSwatchImage : public PreviewImageItem {
   Render makeRender() const override;
 
  private:
+  void changed();
+
   QString style_ = QStringLiteral("titleCardWhite");
   QString accentHex_ = QStringLiteral("#FFD700");
   QString language_ = QStringLiteral("english");
