@@ -114,24 +114,19 @@ C.ScrollView {
                     }
                 }
 
-                // The teaser's player comes from its own file; without it the still stays.
+                // Made while the teaser plays and gone with it (taking it away pauses it).
                 Loader {
                     id: teaser
                     objectName: "hookTeaserLoader"
                     anchors.fill: parent
                     active: root.showsTeaser
-                    source: Qt.resolvedUrl("HookTeaserPlayer.qml")
                     opacity: status === Loader.Ready ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: root.springDuration; easing.type: Easing.OutCubic } }
-                    onLoaded: {
-                        item.renderUrl = Qt.binding(() => root.ctx ? root.ctx.renderUrl : "")
-                        item.teaserDuration = Qt.binding(() => root.ctx && root.ctx.hasColdOpen
-                                                         ? root.ctx.coldOpenEnd - root.ctx.coldOpenStart : 0)
-                    }
-                    Connections {
-                        target: teaser.item
-                        ignoreUnknownSignals: true
-                        function onEnded() { root.hookEnded() }
+                    sourceComponent: HookTeaserPlayer {
+                        objectName: "hookTeaser"
+                        renderUrl: root.ctx ? root.ctx.renderUrl : ""
+                        teaserDuration: root.ctx && root.ctx.hasColdOpen ? root.ctx.coldOpenEnd - root.ctx.coldOpenStart : 0
+                        onEnded: root.hookEnded()
                     }
                 }
             }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "Platform/Json/RawEnum.h"
@@ -50,6 +51,18 @@ ContentLanguage languageOf(const QString& raw) {
 
 // Exact: two scales make the same key only when they are the same number.
 QString exact(double v) { return QString::number(v, 'g', 17); }
+
+// Whether the write changed the field (numbers compared exactly, so NaN is written once).
+template <class T>
+bool changeTo(T& field, const T& value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (exact(field) == exact(value)) return false;
+  } else {
+    if (field == value) return false;
+  }
+  field = value;
+  return true;
+}
 
 QString joinKey(std::initializer_list<QString> parts) {
   QString key;
@@ -181,39 +194,29 @@ void PreviewImageItem::paint(QPainter* painter) {
 
 // ---- TaglineCardImage ----
 
-void TaglineCardImage::setText(const QString& v) {
-  if (text_ == v) return;
-  text_ = v;
+void TaglineCardImage::changed() {
   inputsChanged();
   Q_EMIT inputChanged();
+}
+
+void TaglineCardImage::setText(const QString& v) {
+  if (changeTo(text_, v)) changed();
 }
 
 void TaglineCardImage::setStyle(const QString& v) {
-  if (style_ == v) return;
-  style_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(style_, v)) changed();
 }
 
 void TaglineCardImage::setFontScale(double v) {
-  if (exact(fontScale_) == exact(v)) return;
-  fontScale_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(fontScale_, v)) changed();
 }
 
 void TaglineCardImage::setAccentHex(const QString& v) {
-  if (accentHex_ == v) return;
-  accentHex_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(accentHex_, v)) changed();
 }
 
 void TaglineCardImage::setLanguage(const QString& v) {
-  if (language_ == v) return;
-  language_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(language_, v)) changed();
 }
 
 QString TaglineCardImage::makeKey() const {
@@ -231,25 +234,21 @@ PreviewImageItem::Render TaglineCardImage::makeRender() const {
 
 // ---- TaglineSwatchImage ----
 
-void TaglineSwatchImage::setStyle(const QString& v) {
-  if (style_ == v) return;
-  style_ = v;
+void TaglineSwatchImage::changed() {
   inputsChanged();
   Q_EMIT inputChanged();
+}
+
+void TaglineSwatchImage::setStyle(const QString& v) {
+  if (changeTo(style_, v)) changed();
 }
 
 void TaglineSwatchImage::setAccentHex(const QString& v) {
-  if (accentHex_ == v) return;
-  accentHex_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(accentHex_, v)) changed();
 }
 
 void TaglineSwatchImage::setLanguage(const QString& v) {
-  if (language_ == v) return;
-  language_ = v;
-  inputsChanged();
-  Q_EMIT inputChanged();
+  if (changeTo(language_, v)) changed();
 }
 
 QString TaglineSwatchImage::makeKey() const {
@@ -300,64 +299,46 @@ void CaptionGlyphImage::changed() {
 }
 
 void CaptionGlyphImage::setStyle(const QString& v) {
-  if (style_ == v) return;
-  style_ = v;
-  changed();
+  if (changeTo(style_, v)) changed();
 }
 
 void CaptionGlyphImage::setFontScale(double v) {
-  if (exact(fontScale_) == exact(v)) return;
-  fontScale_ = v;
-  changed();
+  if (changeTo(fontScale_, v)) changed();
 }
 
 void CaptionGlyphImage::setAccentHex(const QString& v) {
-  if (accentHex_ == v) return;
-  accentHex_ = v;
-  changed();
+  if (changeTo(accentHex_, v)) changed();
 }
 
 void CaptionGlyphImage::setLanguage(const QString& v) {
-  if (language_ == v) return;
-  language_ = v;
-  changed();
+  if (changeTo(language_, v)) changed();
 }
 
 void CaptionGlyphImage::setOverrideText(const QString& v) {
-  if (overrideText_ == v) return;
-  overrideText_ = v;
-  changed();
+  if (changeTo(overrideText_, v)) changed();
 }
 
 void CaptionGlyphImage::setHasOverrideText(bool v) {
-  if (hasOverrideText_ == v) return;
-  hasOverrideText_ = v;
-  changed();
+  if (changeTo(hasOverrideText_, v)) changed();
 }
 
 void CaptionGlyphImage::setHighlightWordOverride(const QString& v) {
-  if (highlightWordOverride_ == v) return;
-  highlightWordOverride_ = v;
-  changed();
+  if (changeTo(highlightWordOverride_, v)) changed();
 }
 
 void CaptionGlyphImage::setHasHighlightWordOverride(bool v) {
-  if (hasHighlightWordOverride_ == v) return;
-  hasHighlightWordOverride_ = v;
-  changed();
+  if (changeTo(hasHighlightWordOverride_, v)) changed();
 }
 
 // The ratio and the width limit change only the shown size, not the tile.
 void CaptionGlyphImage::setDisplayScaleRatio(double v) {
-  if (exact(displayScaleRatio_) == exact(v)) return;
-  displayScaleRatio_ = v;
+  if (!changeTo(displayScaleRatio_, v)) return;
   updateSize();
   Q_EMIT inputChanged();
 }
 
 void CaptionGlyphImage::setMaxWidthPts(double v) {
-  if (exact(maxWidthPts_) == exact(v)) return;
-  maxWidthPts_ = v;
+  if (!changeTo(maxWidthPts_, v)) return;
   updateSize();
   Q_EMIT inputChanged();
 }

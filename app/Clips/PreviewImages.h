@@ -6,9 +6,9 @@
 // Contract (all three, PreviewImageItem)
 // - The inputs are the item's properties; together they make its key. A change of the key
 //   clears the shown image at once (`ready` false) and starts one render of the new key on the
-//   application's workers (BackgroundWork); several changes within one turn of the event loop
-//   start one render. A render of a key that is no longer current is dropped when it arrives,
-//   so the image shown is always the current key's.
+//   application's workers at the window's priority (BackgroundWork); several changes within one
+//   turn of the event loop start one render. A render of a key that is no longer current is
+//   dropped when it arrives, so the image shown is always the current key's.
 // - `ready`: the current key's image is shown. `pending`: the current key's render has not come
 //   back yet. A render that gives no image (tagline style none, empty text) leaves `ready`
 //   false and `pending` false.
@@ -94,7 +94,8 @@ class PreviewImageItem : public QQuickPaintedItem {
   int staleResultsDropped_ = 0;
   QImage image_;
   QImage scaled_;  // image_ fitted to the item's pixel size when the render started
-  BackgroundWork renders_;
+  // At the window's priority: the user is waiting for this image.
+  BackgroundWork renders_{BackgroundWork::Priority::normal};
 };
 
 /// The tagline card over the 1080 × 1920 output frame, as TaglineCardPreview::render draws it.
@@ -133,6 +134,8 @@ class TaglineCardImage : public PreviewImageItem {
   Render makeRender() const override;
 
  private:
+  void changed();
+
   QString text_;
   QString style_ = QStringLiteral("titleCardWhite");
   double fontScale_ = 1.0;
@@ -166,6 +169,8 @@ class TaglineSwatchImage : public PreviewImageItem {
   Render makeRender() const override;
 
  private:
+  void changed();
+
   QString style_ = QStringLiteral("titleCardWhite");
   QString accentHex_ = QStringLiteral("#FFD700");
   QString language_ = QStringLiteral("english");

@@ -13,13 +13,13 @@
 // Target: an edit shows its image within 150 ms, and no gap passes 50 ms while typing.
 //
 // Recorded 2026-12-27, llvmpipe on 15 hardware threads (other builds running), release build,
-// three runs:
-//   tagline text    median 10.3–17.5 ms, max 231–266 ms: one edit per run takes that long, the
-//                   rest stay under 30 ms (the first card drawn on a worker thread that has not
-//                   drawn text before; over the target);
+// five runs:
+//   tagline text    median 10.3–17.5 ms, max 226–277 ms: the first edit takes that long (the
+//                   first card drawn on a worker thread that has not laid out text before: over
+//                   the target), the second about 50 ms, the rest 7–22 ms;
 //   tagline style   median 8.0–13.7 ms, max 12.5–27.5 ms;
-//   caption style   median 6.7–6.8 ms, max 9.1–15.1 ms;
-//   typing          longest gap 12.9–14.9 ms.
+//   caption style   median 6.4–6.8 ms, max 9.0–15.1 ms;
+//   typing          longest gap 12.9–19.0 ms.
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -82,6 +83,8 @@ Item {
     height: 1000
     property CandidatesViewModel vm
     property string clipId
+    property bool hookFlag: false
+    property int hookEnds: 0
     ClipEditorContext { id: ctx; objectName: "context"; viewModel: vm; candidateId: clipId }
     ClipEditorPreviewPane {
         objectName: "pane"
@@ -89,6 +92,8 @@ Item {
         height: parent.height
         viewModel: vm
         context: ctx
+        playingHook: hookFlag
+        onHookEnded: { hookEnds += 1; hookFlag = false }
     }
 }
 )";
@@ -338,6 +343,30 @@ TEST_F(PreviewPaneOverARealRun, TheCardSitsWhereTheReRenderBurnsIt) {
   const auto dir = viewShotsDir() / viewBackendName();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(both.save(QString::fromStdString((dir / "PreviewPaneOverARealRun.EditorPreviewVsRender.png").string())));
+}
+
+// The editor's flag brings the teaser in place of the still; its end clears the flag. Without a
+// rendered file the still stays and the flag keeps its value.
+TEST_F(PreviewPaneOverARealRun, TheTeaserTakesThePlaceOfTheStillWhileTheFlagIsUp) {
+  ASSERT_FALSE(ctx->renderUrl().isEmpty());
+  QQuickItem* loader = view.item("hookTeaserLoader");
+  QSignalSpy loaded(loader, SIGNAL(loaded()));
+  // This clip has no cold open: the teaser has nothing to play and ends at once.
+  ASSERT_FALSE(ctx->hasColdOpen());
+  root->setProperty("hookFlag", true);
+  ASSERT_TRUE(view.waitFor([&] { return root->property("hookEnds").toInt() == 1; }));
+  EXPECT_EQ(loaded.count(), 1) << "the teaser never came";
+  EXPECT_FALSE(root->property("hookFlag").toBool());
+  EXPECT_TRUE(view.waitFor([&] { return view.item("previewStill")->opacity() == 1.0 && !loader->property("item").value<QObject*>(); }));
+
+  lib->vm->setAvailableRenderIds({});
+  ASSERT_TRUE(ctx->renderUrl().isEmpty());
+  root->setProperty("hookFlag", true);
+  view.wait(100);
+  EXPECT_EQ(loaded.count(), 1);
+  EXPECT_TRUE(root->property("hookFlag").toBool());
+  EXPECT_EQ(root->property("hookEnds").toInt(), 1);
+  EXPECT_EQ(view.item("previewStill")->opacity(), 1.0);
 }
 
 // ---- The preview items alone ----

@@ -203,7 +203,8 @@ TEST(ClipsSymbols, EverySymbolTheClipListNamesDrawsInsideItsSquare) {
   const char* names[] = {"checkmark.circle.fill", "circle", "play.fill", "clock", "pencil", "square.and.pencil",
                          "chevron.right", "exclamationmark.triangle.fill", "arrow.triangle.2.circlepath",
                          "info.circle", "chevron.up.chevron.down", "checkmark", "square.grid.2x2", "list.bullet",
-                         "keyboard", "paintbrush", "arrow.clockwise", "square.and.arrow.up"};
+                         "keyboard", "paintbrush", "arrow.clockwise", "square.and.arrow.up",
+                         "exclamationmark.circle"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(SymbolPainter::has(name));
