@@ -58,6 +58,18 @@ bool isRegularFile(const std::string& path) {
 
 QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(qs(path)); }
 
+// Whether a stored path names something inside the video's folder (links resolved). The rows
+// are a file the user can edit; a path elsewhere is never played, shown or taken for a render.
+bool insideFolder(const std::string& path, const fs::path& folder) {
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(fs::path(path), error);
+  if (error) return false;
+  const fs::path base = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  const fs::path relative = resolved.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != fs::path("..") && relative != fs::path(".");
+}
+
 std::string describe(const std::exception_ptr& error) { return platform::localizedDescription(error); }
 
 // The re-render's message for the editor: the older-version text for an outdated artifact, else
@@ -101,6 +113,7 @@ struct LoadResult {
   std::string error;
   std::vector<Candidate> candidates;
   std::set<ClipID> rendered;
+  std::vector<ClipID> outsidePaths;  // clips whose stored render or still path was dropped
 };
 
 std::optional<DiscoverPass::ShortfallReport> readShortfall(const ArtifactStore& store, const VideoID& video) {
@@ -367,7 +380,7 @@ QVariant CandidatesViewModel::roleData(const ClipID& clip, int row, int role) co
     case Role::focusedRole: return focused_ == clip;
     case Role::qualityScoreRole: return c->qualityScore ? QVariant(static_cast<qlonglong>(*c->qualityScore)) : QVariant();
     case Role::hasColdOpenRole: return c->coldOpen.has_value();
-    case Role::coldOpenSecondsRole: return c->coldOpen ? c->coldOpen->endSeconds - c->startSeconds : 0.0;
+    case Role::coldOpenSecondsRole: return c->coldOpen ? c->coldOpen->endSeconds - c->coldOpen->startSeconds : 0.0;
     case Role::shownTaglineRole: return qs(shownTagline(*c).value_or(""));
     case Role::rankPositionRole: {
       const auto rank = clip_list::rankPosition(candidates_, clip);
@@ -538,15 +551,22 @@ void CandidatesViewModel::load() {
   const VideoID video = libraryVideo_->id;
   const auto generation = generation_;
   loads_.replace(
-      [database = services_.database, video] {
+      [database = services_.database, store = services_.artifactStore, video] {
         LoadResult result;
         try {
           const auto records = database->read([&](platform::Database& db) {
             return CandidateRecord::fetchAll(db, selectRenderedRows, {video.uuidString()});
           });
+          const fs::path folder = store ? store->directory(video) : fs::path();
           for (const auto& record : records) {
             auto candidate = record.toCandidate(video);
             if (!candidate) continue;
+            for (auto* stored : {&candidate->renderPath, &candidate->thumbnailPath}) {
+              if (*stored && store && !insideFolder(**stored, folder)) {
+                result.outsidePaths.push_back(candidate->id);
+                stored->reset();
+              }
+            }
             if (candidate->renderPath && isRegularFile(*candidate->renderPath)) result.rendered.insert(candidate->id);
             result.candidates.push_back(std::move(*candidate));
           }
@@ -562,6 +582,9 @@ void CandidatesViewModel::load() {
           log().error("Failed to load candidates: %@", result.error);
           setLoaded(true);
           return;
+        }
+        for (const auto& clip : result.outsidePaths) {
+          log().error("Ignored a stored path outside the video's folder for clip %s", clip.uuidString());
         }
         setCandidates(std::move(result.candidates));
         setAvailableRenderIds(std::move(result.rendered));

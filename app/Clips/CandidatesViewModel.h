@@ -369,7 +369,10 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
   BackgroundWork shortfallReads_;
   BackgroundWork renders_;
   BackgroundWork deletes_;
-  BackgroundWork stills_;
+  // Stills of a whole list are long work nobody waits on: below the window's priority; one run
+  // at a time, so two never write one still at once (a new run skips what the last one made).
+  BackgroundWork stills_{BackgroundWork::Delivery::whileOwnerLives, BackgroundWork::Order::serial,
+                         BackgroundWork::Priority::background};
 };
 
 }  // namespace kelvara

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Clips/TunerParts.h"
+
 namespace kelvara {
 
 std::optional<PlayerControlsStyle> PlayerControlsLayout::styleFromRaw(int raw) {
@@ -23,9 +25,8 @@ std::optional<PlayerControlsStyle> PlayerControlsLayout::styleFromRaw(int raw) {
 }
 
 QString PlayerControlsLayout::clockText(qint64 milliseconds) {
-  // std::round: halves away from zero, as every clip time of the list is shown.
-  const auto seconds = static_cast<qint64>(std::round(std::max<qint64>(0, milliseconds) / 1000.0));
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  // As every clip time of the list and the editor is shown.
+  return formatMinutesSeconds(static_cast<double>(milliseconds) / 1000.0);
 }
 
 QString PlayerControlsLayout::playbackTimeText(qint64 positionMs, qint64 durationMs) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -20,9 +21,10 @@ std::atomic<AppWorkers*> currentWorkers{nullptr};
 // Pools whose jobs outlived the quit limit: kept reachable (never destroyed) so their threads
 // may end on their own while the process exits.
 std::mutex abandonedMutex;
+// (never destroyed either, so they stay reachable to the end).
 std::vector<platform::WorkerPool*>& abandonedPools() {
-  static std::vector<platform::WorkerPool*> pools;
-  return pools;
+  static auto* pools = new std::vector<platform::WorkerPool*>;
+  return *pools;
 }
 
 }  // namespace
@@ -37,7 +39,9 @@ struct AppWorkers::Shared {
 AppWorkers::AppWorkers(Options options)
     : shutdownLimit_(options.shutdownLimit),
       shared_(std::make_shared<Shared>()),
-      pool_(std::make_unique<platform::WorkerPool>(options.threads)) {
+      pool_(std::make_unique<platform::WorkerPool>(options.threads)),
+      backgroundPool_(std::make_unique<platform::WorkerPool>(std::max<std::size_t>(options.backgroundThreads, 1),
+                                                              platform::WorkerPool::Priority::background)) {
   replaced_ = currentWorkers.exchange(this);
 }
 
@@ -51,21 +55,24 @@ AppWorkers::~AppWorkers() {
   }
   if (settled) {
     pool_.reset();
+    backgroundPool_.reset();
   } else {
     std::lock_guard lock(abandonedMutex);
     abandonedPools().push_back(pool_.release());
+    abandonedPools().push_back(backgroundPool_.release());
   }
 }
 
 AppWorkers* AppWorkers::current() { return currentWorkers.load(); }
 
-void AppWorkers::submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker) {
+void AppWorkers::submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker, Lane lane) {
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->quitting) return;
     ++shared_->outstanding;
   }
-  pool_->submit([shared = shared_, job = std::move(job), thenOnWorker = std::move(thenOnWorker)]() mutable {
+  platform::WorkerPool& pool = lane == Lane::background ? *backgroundPool_ : *pool_;
+  pool.submit([shared = shared_, job = std::move(job), thenOnWorker = std::move(thenOnWorker)]() mutable {
     std::function<void()> delivery = job();
     job = nullptr;  // the work's captures (service handles) go before the result is seen
     {
@@ -90,6 +97,8 @@ void AppWorkers::submit(std::function<std::function<void()>()> job, std::functio
 // the line moves on without the GUI thread (which may be waiting for it).
 struct BackgroundWork::SerialLine : std::enable_shared_from_this<SerialLine> {
   using Job = std::function<std::function<void()>()>;
+  explicit SerialLine(AppWorkers::Lane lane) : lane(lane) {}
+  const AppWorkers::Lane lane;
   std::mutex mutex;
   std::deque<Job> pending;
   bool busy = false;
@@ -117,14 +126,15 @@ struct BackgroundWork::SerialLine : std::enable_shared_from_this<SerialLine> {
     }
     AppWorkers* workers = AppWorkers::current();
     if (!workers) return;  // quitting: the line ends here
-    workers->submit(std::move(job), [line = shared_from_this()] { line->submitNext(); });
+    workers->submit(std::move(job), [line = shared_from_this()] { line->submitNext(); }, lane);
   }
 };
 
-BackgroundWork::BackgroundWork(Delivery delivery, Order order)
+BackgroundWork::BackgroundWork(Delivery delivery, Order order, Priority priority)
     : delivery_(delivery),
+      lane_(priority == Priority::background ? AppWorkers::Lane::background : AppWorkers::Lane::interactive),
       channel_(std::make_shared<Channel>()),
-      line_(order == Order::serial ? std::make_shared<SerialLine>() : nullptr) {}
+      line_(order == Order::serial ? std::make_shared<SerialLine>(lane_) : nullptr) {}
 
 BackgroundWork::~BackgroundWork() {
   if (delivery_ == Delivery::whileOwnerLives) channel_->ownerAlive = false;
@@ -146,7 +156,7 @@ void BackgroundWork::start(std::function<std::function<void()>()> job) {
   if (line_) {
     line_->enqueue(std::move(guarded));
   } else {
-    workers->submit(std::move(guarded));
+    workers->submit(std::move(guarded), {}, lane_);
   }
 }
 

@@ -34,6 +34,8 @@
 //   and their deliveries come in that order (the next work starts once the previous delivery
 //   has been posted). For works that must not overtake each other (a scan, then the removal of
 //   what it listed). Works already queued still run after this object is gone.
+// - `Priority::background`: the works run on the workers' lowered threads (nice +10), so a long
+//   batch (stills of fifty clips) never takes the CPU the window needs to draw.
 // - `work` must not throw (it captures its own errors, e.g. with platform::capture, and hands
 //   them to `deliver`). Without an AppWorkers, run() throws std::logic_error.
 
@@ -59,7 +61,11 @@ class AppWorkers {
   struct Options {
     std::size_t threads = 4;
     std::chrono::milliseconds shutdownLimit{2000};
+    /// Threads for work the user does not wait on (below the window's priority).
+    std::size_t backgroundThreads = 2;
   };
+  /// Which threads a job runs on: the ones at the window's priority, or the lowered ones.
+  enum class Lane { interactive, background };
 
   /// Becomes the process's workers until it is destroyed (GUI thread); the workers it replaced,
   /// if any (a test's own beside its main's), are the process's again after it.
@@ -76,7 +82,8 @@ class AppWorkers {
   /// Queues `job`; it returns the delivery to post to the GUI thread (or an empty function).
   /// `thenOnWorker`, when given, runs on the worker after the delivery was posted (or dropped).
   /// Thread-safe; dropped once quitting has begun.
-  void submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker = {});
+  void submit(std::function<std::function<void()>()> job, std::function<void()> thenOnWorker = {},
+              Lane lane = Lane::interactive);
 
  private:
   struct Shared;
@@ -84,15 +91,21 @@ class AppWorkers {
   std::chrono::milliseconds shutdownLimit_;
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<platform::WorkerPool> pool_;
+  std::unique_ptr<platform::WorkerPool> backgroundPool_;
 };
 
 class BackgroundWork {
  public:
   enum class Delivery { whileOwnerLives, always };
   enum class Order { parallel, serial };
+  /// `background`: the works run below the window's priority (long work nobody waits on, which
+  /// must not take the CPU from the window), on threads of their own.
+  enum class Priority { normal, background };
 
-  explicit BackgroundWork(Delivery delivery = Delivery::whileOwnerLives, Order order = Order::parallel);
+  explicit BackgroundWork(Delivery delivery = Delivery::whileOwnerLives, Order order = Order::parallel,
+                          Priority priority = Priority::normal);
   explicit BackgroundWork(Order order) : BackgroundWork(Delivery::whileOwnerLives, order) {}
+  explicit BackgroundWork(Priority priority) : BackgroundWork(Delivery::whileOwnerLives, Order::parallel, priority) {}
   ~BackgroundWork();
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
@@ -121,6 +134,7 @@ class BackgroundWork {
   struct SerialLine;
 
   Delivery delivery_;
+  AppWorkers::Lane lane_;
   std::shared_ptr<Channel> channel_;
   std::shared_ptr<SerialLine> line_;  // serial order only
 };

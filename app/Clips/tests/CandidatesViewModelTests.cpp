@@ -132,6 +132,45 @@ TEST(CandidatesLoad, ShowsTheVideosRenderedRowsInStartOrderAndKnowsWhichFilesAre
   EXPECT_FALSE(s.vm->renderUrl(Screen::text(early)).isEmpty());
 }
 
+// The rows are a file anyone with the user's rights can edit: a stored render or still path that
+// leads out of the video's folder (directly or through a link) is never played or shown.
+TEST(CandidatesLoad, StoredPathsOutsideTheVideosFolderAreIgnored) {
+  Screen s;
+  const fs::path elsewhere = makeTempDir("elsewhere");
+  s.lib.writeFile(elsewhere / "private.mp4", "not ours");
+  const ClipID inside = s.addClip(1, 1);
+  const ClipID outside = s.addClip(2, 2);
+  const ClipID linked = s.addClip(3, 3);
+  const ClipID climbing = s.addClip(4, 4);
+  const fs::path folder = s.lib.artifacts->directory(s.video.id);
+  fs::create_symlink(elsewhere / "private.mp4", folder / "render_link.mp4");
+  const auto setPaths = [&](const ClipID& clip, const fs::path& render, const fs::path& still) {
+    s.lib.database->write([&](platform::Database& db) {
+      db.execute("UPDATE candidates SET render_path = ?, thumbnail_path = ? WHERE id = ?",
+                 {render.string(), still.string(), clip.uuidString()});
+    });
+  };
+  setPaths(outside, elsewhere / "private.mp4", elsewhere / "private.mp4");
+  setPaths(linked, folder / "render_link.mp4", folder / "render_link.mp4");
+  setPaths(climbing, folder / ".." / ".." / "elsewhere" / "private.mp4", folder / "..");
+  platform::LogCapture log;
+  loadAndWait(*s.vm);
+
+  ASSERT_EQ(s.vm->candidateCount(), 4);
+  EXPECT_EQ(s.vm->availableRenderIds(), (std::set<ClipID>{inside}));
+  for (const ClipID& clip : {outside, linked, climbing}) {
+    SCOPED_TRACE(clip.uuidString());
+    EXPECT_EQ(s.vm->renderUrl(Screen::text(clip)), QUrl());
+    s.vm->openPreview(Screen::text(clip));
+    EXPECT_EQ(s.vm->previewId(), QString());
+  }
+  for (int row = 0; row < 4; ++row) {
+    const QUrl still = s.role(row, Role::thumbnailUrlRole).toUrl();
+    EXPECT_TRUE(still.isEmpty() || still.toLocalFile().startsWith(QString::fromStdString(folder.string()))) << still.toString().toStdString();
+  }
+  EXPECT_TRUE(log.contains("outside the video's folder"));
+}
+
 // The observation rule: an equal write tells nobody; a change of a set or a map in place
 // always tells; the delivery shortfall always tells; a live edit redraws its card's row.
 TEST(CandidatesObservation, EqualWritesAreSilentAndInPlaceChangesAlwaysNotify) {
@@ -511,6 +550,9 @@ TEST(CandidatesRenders, TheRenderUrlAndTheHookFollowTheFileAndTheAppliedEdit) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     const QString id = Screen::text(clips[i].id);
+    // The card's hook length is the cold open's own (end − start), not its end within the clip.
+    const int row = s.vm->displayedModel().rowOf(clips[i].id);
+    EXPECT_DOUBLE_EQ(s.role(row, Role::coldOpenSecondsRole).toDouble(), 4 - cases[i].hookStartAfterClip);
     // The live switch does not change what the rendered file holds.
     s.vm->setIntroEnabled(id, !cases[i].appliedIntro.value_or(true));
     EXPECT_EQ(s.vm->renderedClipHasHook(id), cases[i].hasHook);

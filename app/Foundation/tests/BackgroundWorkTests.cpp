@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -63,6 +68,28 @@ TEST(BackgroundWork, WorkRunsOnAWorkerAndItsResultOnTheGuiThread) {
   EXPECT_EQ(*delivered, 42);
   EXPECT_FALSE(workOnGuiThread);
   EXPECT_TRUE(deliveredOnGuiThread);
+}
+
+// Background works run below the window's priority; normal ones at it, also after a background
+// work ran (the lowered threads are not the normal ones).
+TEST(BackgroundWork, BackgroundWorksRunBelowTheWindowsPriority) {
+  const auto niceOfThisThread = [] {
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  };
+  const int window = niceOfThisThread();
+  for (const auto order : {BackgroundWork::Order::parallel, BackgroundWork::Order::serial}) {
+    BackgroundWork background(BackgroundWork::Delivery::whileOwnerLives, order, BackgroundWork::Priority::background);
+    BackgroundWork normal(order);
+    std::optional<int> low, usual;
+    for (int i = 0; i < 3; ++i) {
+      background.run(niceOfThisThread, [&](int nice) { low = nice; });
+      normal.run(niceOfThisThread, [&](int nice) { usual = nice; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return low && usual; }));
+    EXPECT_GT(*low, window);
+    EXPECT_EQ(*usual, window);
+  }
 }
 
 TEST(BackgroundWork, WorkCapturesAreReleasedBeforeDelivery) {
