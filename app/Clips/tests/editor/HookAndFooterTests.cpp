@@ -259,12 +259,15 @@ TEST_F(TunerFooterOverARealRun, AFailedRerenderShowsTheMessageAndOffersApplyAgai
   view->hoverAway();
   view->saveScreenshot("TunerFooter-failure");
 
-  // A new Apply hides the banner while it runs.
+  // A new Apply hides the banner while it runs (this failure may come before the next frame, so
+  // the banner is looked at on each change of the render state).
+  std::vector<std::pair<bool, bool>> seen;  // rendering, banner shown
+  QObject::connect(lib.vm.get(), &CandidatesViewModel::renderStateChanged, view->root(),
+                   [&] { seen.emplace_back(lib.vm->isRendering(id), shown(*view, "footerFailureBanner")); });
   view->key(Qt::Key_Return);
-  ASSERT_TRUE(lib.vm->isRendering(id));
-  EXPECT_FALSE(shown(*view, "footerFailureBanner"));
-  ASSERT_TRUE(view->waitFor([&] { return !lib.vm->isRendering(id); }, 240000));
-  EXPECT_TRUE(shown(*view, "footerFailureBanner"));
+  ASSERT_TRUE(view->waitFor([&] { return seen.size() >= 2 && !lib.vm->isRendering(id); }, 240000));
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+  EXPECT_EQ(textOf(*view, "footerFailureText"), message);
 }
 
 TEST_F(TunerFooterOverARealRun, ResetAsksFirstOnlyWhileChangesArePending) {
