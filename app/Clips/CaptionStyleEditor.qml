@@ -50,32 +50,12 @@ Item {
             onPicked: (raw) => CaptionStyleRules.pickStyle(editor.viewModel, editor.clipId, raw)
         }
 
-        RowLayout {
+        SizeRow {
+            objectName: "captionSize"
             Layout.fillWidth: true
-            spacing: 8
-            Text {
-                text: qsTr("Aa")
-                font: DS.font(11, Font.DemiBold)
-                color: DS.textTertiary
-            }
-            C.Slider {
-                id: slider
-                objectName: "captionSizeSlider"
-                Layout.fillWidth: true
-                from: 0.7
-                to: 1.4
-                stepSize: 0
-                live: true
-                value: editor.context ? editor.context.captionFontScale : 1
-                palette.dark: DS.accent
-                onMoved: CaptionStyleRules.setSize(editor.viewModel, editor.clipId, value)
-            }
-            Text {
-                objectName: "captionSizeValue"
-                text: CaptionStyleRules.sizeText(editor.context ? editor.context.captionFontScale : 1)
-                font: DS.monoFont(10.5)
-                color: DS.textTertiary
-            }
+            value: editor.context ? editor.context.captionFontScale : 1
+            valueText: CaptionStyleRules.sizeText(editor.context ? editor.context.captionFontScale : 1)
+            onEdited: value => CaptionStyleRules.setSize(editor.viewModel, editor.clipId, value)
         }
 
         C.AbstractButton {

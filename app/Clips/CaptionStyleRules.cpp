@@ -20,7 +20,7 @@ Write sizeWrite(double value, double project) {
   return value == project ? Write::remove : Write::store;
 }
 
-QString sizeText(double scale) { return QString::number(scale, 'f', 2) + QChar(0x00D7); }
+QString sizeText(double scale) { return style_names::fontScaleText(scale); }
 
 }  // namespace caption_style_rules
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls.Basic as C
 import Kelvara.DesignSystem
-import Kelvara.Processing
 import Kelvara.Clips
 
 // The tagline card style and size of one clip, or back to the project's: the content of the

@@ -3,7 +3,6 @@
 #include <QVariantMap>
 
 #include "app/Foundation/StyleNames.h"
-#include "app/Processing/ProcessingFormat.h"
 
 namespace kelvara {
 namespace tagline_style {
@@ -24,7 +23,7 @@ TaglineStyleRules::TaglineStyleRules(QObject* parent) : QObject(parent) {}
 
 QVariantList TaglineStyleRules::styles() { return style_names::taglineCardStyleItems(); }
 
-QString TaglineStyleRules::scaleText() const { return processing_format::scaleText(scale_); }
+QString TaglineStyleRules::scaleText() const { return style_names::fontScaleText(scale_); }
 
 void TaglineStyleRules::setViewModel(CandidatesViewModel* vm) {
   if (viewModel_ == vm) return;

@@ -1,5 +1,7 @@
 #include "app/Foundation/StyleNames.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QVariantMap>
 
@@ -57,6 +59,11 @@ QVariantList taglineCardStyleItems() {
   QVariantList items;
   for (const T preset : offered) items << item(raw(preset), taglineCardStyleDisplayName(preset));
   return items;
+}
+
+QString fontScaleText(double scale) {
+  if (!std::isfinite(scale)) scale = 1.0;
+  return QString::number(scale, 'f', 2) + QChar(0x00D7);
 }
 
 }  // namespace kelvara::style_names

@@ -1,6 +1,6 @@
 #pragma once
 // The names under which the caption and tagline card presets are offered, in the order the
-// menus list them. Looked up in the interface's translations each time; any thread that has a
+// menus list them, and how their size factors read. Looked up in the interface's translations each time; any thread that has a
 // QCoreApplication.
 
 #include <QString>
@@ -19,5 +19,9 @@ QVariantList captionStyleItems();
 /// The tagline card presets a menu offers as {raw, name}: titleCardWhite, coverCardTopSafe,
 /// stickerBouncy, titleBarSlim, glassOutlined (never none: a switch stands for it).
 QVariantList taglineCardStyleItems();
+
+/// A caption or card size factor as shown beside its slider: "1.00×" (a full stop whatever the
+/// locale; not finite reads as 1.00×).
+QString fontScaleText(double scale);
 
 }  // namespace kelvara::style_names

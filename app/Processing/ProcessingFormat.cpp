@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Foundation/StyleNames.h"
+
 namespace kelvara {
 namespace processing_format {
 
@@ -26,10 +28,7 @@ QString queuePillStatus(JobStatus status) {
   return status == JobStatus::running ? QStringLiteral("processing") : QStringLiteral("queued");
 }
 
-QString scaleText(double scale) {
-  if (!std::isfinite(scale)) scale = 1.0;
-  return QString::number(scale, 'f', 2) + QChar(0x00D7);
-}
+QString scaleText(double scale) { return style_names::fontScaleText(scale); }
 
 }  // namespace processing_format
 

@@ -1,7 +1,8 @@
 // A person's way through the real window over the real container: import a video, analyse it
 // from its page through all six passes to its clips, pause, resume and cancel from the
-// processing screen, quit with a run paused and find it there again, and runs that fail showing
-// why and how to recover. The real pipeline (FFmpeg, PocketSphinx, OpenCV, SQLite), the cloud
+// processing screen, quit with a run paused and find it there again, tune a clip in the editor
+// and apply it (and find it so after a restart), and runs that fail showing why and how to
+// recover. The real pipeline (FFmpeg, PocketSphinx, OpenCV, SQLite), the cloud
 // stand-in on 127.0.0.1, the test session's keyring and a notification server of the test's own
 // on a private session bus.
 
@@ -15,16 +16,22 @@
 #include <QtGui/qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Files/Files.h"
+#include "Platform/Json/Json.h"
+#include "Platform/Media/FrameSampler.h"
 #include "app/Account/tests/CloudTestAccount.h"
 #include "app/Foundation/AppNotifications.h"
 #include "app/Library/LibraryViewModel.h"
 #include "app/Clips/CandidatesViewModel.h"
+#include "app/Clips/ClipEditorContext.h"
 #include "app/Processing/ProcessingViewModel.h"
 #include "app/Shell/BatchCompletionNotifier.h"
 #include "app/Shell/UserDefaults.h"
@@ -50,6 +57,27 @@ const QString cancelButton = QStringLiteral("cancelRunButton");
 const QString recoveryConfirm = QStringLiteral("reanalyzeButton");  // the language recovery sheet's
 
 constexpr int runTimeoutMs = 600000;
+
+platform::VideoFrame frameOf(const fs::path& file, double seconds) {
+  platform::FrameSampler sampler(file);
+  auto frame = sampler.frameAt(platform::MediaTime::fromSeconds(seconds, 600), platform::MediaTime::fromSeconds(0.1, 600));
+  EXPECT_TRUE(frame.has_value()) << file << " at " << seconds;
+  return frame.value_or(platform::VideoFrame{});
+}
+
+// The mean absolute difference of two frames' colour channels over rows [top, bottom).
+double meanDifference(const platform::VideoFrame& a, const platform::VideoFrame& b, int top, int bottom) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return 0;
+  double sum = 0;
+  std::int64_t n = 0;
+  for (int y = top; y < std::min(bottom, a.height); y += 2) {
+    for (int x = 0; x < a.width; x += 2) {
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(a.pixel(x, y)[c]) - int(b.pixel(x, y)[c]));
+      n += 3;
+    }
+  }
+  return n ? sum / double(n) : 0;
+}
 
 class WindowJourney : public ::testing::Test {
  protected:
@@ -143,6 +171,104 @@ class WindowJourney : public ::testing::Test {
     main->window->grabWindow().save(QString::fromStdString((dir / ("WindowJourney." + name + ".png")).string()));
   }
   std::string status() const { return processing() ? processing()->statusText().toStdString() : std::string(); }
+
+  // Opens the clip's editor as a person does: a click on the card's lower part.
+  void openEditor(CandidatesViewModel* clips, const QString& clip) {
+    QQuickItem* card = main->find(QStringLiteral("candidateCard:") + clip);
+    ASSERT_NE(card, nullptr);
+    QQuickItem* body = findItem(card, QStringLiteral("cardBodyArea"));
+    ASSERT_NE(body, nullptr);
+    QTest::mouseClick(main->window, Qt::LeftButton, {}, body->mapToScene(QPointF(body->width() / 2, body->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return clips->drawerId() == clip && main->shows(QStringLiteral("clipEditor")); }, 10000));
+  }
+  // Clicks an item inside the editor's `section`.
+  void clickIn(const QString& section, const QString& name) {
+    QQuickItem* root = main->find(section);
+    QQuickItem* item = root ? findItem(root, name) : nullptr;
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    QTest::mouseClick(main->window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  }
+  ClipEditorContext* editorContext() const {
+    QQuickItem* editor = main->find(QStringLiteral("clipEditor"));
+    return editor ? editor->findChild<ClipEditorContext*>(QStringLiteral("clipEditorContext")) : nullptr;
+  }
+
+  // The editor's journey on the video's first clip: captions off and the second tagline make
+  // "2 changes"; Return applies them for real (a new file whose caption band and card differ, the
+  // edit and only it in "clip_edits.json"), the editor closes onto the new render's preview; after
+  // a restart the editor shows the applied state with nothing pending, and Reset to AI default
+  // brings the AI's version back as two changes to apply.
+  void tuneApplyAndReopen(const LibraryVideo& video) {
+    CandidatesViewModel* clips = candidates();
+    ASSERT_NE(clips, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return clips->loaded() && clips->displayed()->rowCount() > 0; }, 30000));
+    const QString clip = clips->displayed()->index(0, 0).data(CandidateListModel::clipIdRole).toString();
+    const auto store = main->startup.container()->core().artifactStore();
+    const ClipID id = *ClipID::parse(clip.toStdString());
+    const fs::path render = store->url(ArtifactStore::FileName::render(id), video.id);
+    const auto writtenBefore = fs::last_write_time(render);
+    const auto frameBefore = frameOf(render, 1.0);
+
+    openEditor(clips, clip);
+    QTest::qWait(1500);  // the preview's card and caption sample come from the workers
+    shot("Editor");
+    clickIn(QStringLiteral("captionsSectionSlot"), QStringLiteral("captionsToggle"));
+    QQuickItem* rows = main->find(QStringLiteral("taglineSectionSlot"));
+    QQuickItem* second = rows ? findItem(rows, QStringLiteral("taglineVariantRow1")) : nullptr;
+    ASSERT_NE(second, nullptr) << "the clip has a second tagline";
+    clickIn(QStringLiteral("taglineSectionSlot"), QStringLiteral("taglineVariantRow1"));
+    ASSERT_TRUE(waitUntil([&] { return main->text(QStringLiteral("footerChangeCount")) == QStringLiteral("2 changes"); }))
+        << main->text(QStringLiteral("footerChangeCount")).toStdString();
+    // Return in the tagline's field ends the typing, and applies nothing.
+    clickIn(QStringLiteral("taglineSectionSlot"), QStringLiteral("taglineVariantRow1"));
+    ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("taglineField")); })) << "the chosen line is edited in place";
+    QTest::keyClick(main->window, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_FALSE(clips->isRendering(clip));
+    EXPECT_FALSE(main->shows(QStringLiteral("taglineField")));
+    EXPECT_EQ(main->text(QStringLiteral("footerChangeCount")), QStringLiteral("2 changes"));
+    QTest::qWait(800);
+    shot("EditorTwoChanges");
+    QTest::keyClick(main->window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return clips->drawerId().isEmpty() && clips->previewId() == clip; }, 240000))
+        << "Apply re-renders, closes the editor and opens the new render: " << clips->renderError(clip).toStdString();
+    EXPECT_NE(fs::last_write_time(render), writtenBefore);
+    const auto frameAfter = frameOf(render, 1.0);
+    EXPECT_GT(meanDifference(frameBefore, frameAfter, 1100, 1800), 2.0) << "the caption band changed";
+    EXPECT_GT(meanDifference(frameBefore, frameAfter, 0, 700), 2.0) << "the tagline card changed";
+    const auto document = platform::json::parse(platform::files::readFile(store->url(ArtifactStore::FileName::clipEdits, video.id)));
+    EXPECT_EQ(document.at("edits").at(clip.toStdString()),
+              (platform::Json{{"taglineIndex", 1}, {"captionsEnabled", false}, {"taglineEnabled", true}, {"introEnabled", true}}))
+        << document.dump();
+    QTest::qWait(1000);
+    shot("PreviewAfterApply");
+    QTest::keyClick(main->window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return clips->previewId().isEmpty(); }));
+
+    quit();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return library() && !library()->projects().empty(); }));
+    QMetaObject::invokeMethod(navigation(), "selectVideo", Q_ARG(QString, QString::fromStdString(video.id.uuidString())));
+    ASSERT_TRUE(waitUntil([&] { return page() == "CandidatesView" && candidates() && candidates()->loaded(); }, 30000))
+        << page().toStdString();
+    clips = candidates();
+    openEditor(clips, clip);
+    ClipEditorContext* context = editorContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->changeCount(), 0) << "no phantom change after a restart";
+    EXPECT_FALSE(context->captionsEnabled());
+    EXPECT_EQ(context->taglineIndex(), 1);
+    EXPECT_TRUE(main->shows(QStringLiteral("footerInertApply")));
+    EXPECT_FALSE(main->shows(QStringLiteral("footerChangeCount")));
+    QTest::qWait(1000);
+    shot("EditorAfterRestart");
+    main->click(QStringLiteral("footerResetButton"));  // nothing pending: no question asked
+    ASSERT_TRUE(waitUntil([&] { return context->atDefault(); }));
+    EXPECT_EQ(main->text(QStringLiteral("footerChangeCount")), QStringLiteral("2 changes"));
+    EXPECT_TRUE(main->shows(QStringLiteral("footerApplyButton")));
+    QTest::keyClick(main->window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return clips->drawerId().isEmpty(); })) << "Escape closes the editor";
+  }
 
   fs::path source;
   fs::path dataHome = makeTempDir("journey-data");
@@ -288,6 +414,9 @@ TEST_F(WindowJourney, PauseResumeAndCancelFromTheScreenAcrossARestart) {
   const auto jobs = main->startup.container()->core().jobStore()->jobs(video.id);
   ASSERT_EQ(jobs.size(), 1u) << "the same job went on";
   EXPECT_EQ(jobs.front().status, JobStatus::completed);
+
+  tuneApplyAndReopen(video);
+  if (HasFatalFailure()) return;
 
   // Another video paused, then cancelled: reset for a new analysis.
   const LibraryVideo other = importAndSelect(source, "Panel.mp4");
