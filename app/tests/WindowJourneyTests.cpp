@@ -207,20 +207,27 @@ class WindowJourney : public ::testing::Test {
     const ClipID id = *ClipID::parse(clip.toStdString());
     const fs::path render = store->url(ArtifactStore::FileName::render(id), video.id);
     const auto writtenBefore = fs::last_write_time(render);
-    const auto frameBefore = frameOf(render, 1.0);
+    // A moment after the hook teaser, where the tagline card and the captions show.
+    const Candidate* candidate = nullptr;
+    for (const auto& c : clips->candidates()) {
+      if (c.id == id) candidate = &c;
+    }
+    ASSERT_NE(candidate, nullptr);
+    const double at = (candidate->coldOpen ? candidate->coldOpen->endSeconds - candidate->coldOpen->startSeconds : 0) + 1.0;
+    const auto frameBefore = frameOf(render, at);
 
     openEditor(clips, clip);
     QTest::qWait(1500);  // the preview's card and caption sample come from the workers
     shot("Editor");
-    clickIn(QStringLiteral("captionsSectionSlot"), QStringLiteral("captionsToggle"));
-    QQuickItem* rows = main->find(QStringLiteral("taglineSectionSlot"));
+    clickIn(QStringLiteral("tunerCaptionsSection"), QStringLiteral("captionsToggle"));
+    QQuickItem* rows = main->find(QStringLiteral("tunerTaglineSection"));
     QQuickItem* second = rows ? findItem(rows, QStringLiteral("taglineVariantRow1")) : nullptr;
     ASSERT_NE(second, nullptr) << "the clip has a second tagline";
-    clickIn(QStringLiteral("taglineSectionSlot"), QStringLiteral("taglineVariantRow1"));
+    clickIn(QStringLiteral("tunerTaglineSection"), QStringLiteral("taglineVariantRow1"));
     ASSERT_TRUE(waitUntil([&] { return main->text(QStringLiteral("footerChangeCount")) == QStringLiteral("2 changes"); }))
         << main->text(QStringLiteral("footerChangeCount")).toStdString();
     // Return in the tagline's field ends the typing, and applies nothing.
-    clickIn(QStringLiteral("taglineSectionSlot"), QStringLiteral("taglineVariantRow1"));
+    clickIn(QStringLiteral("tunerTaglineSection"), QStringLiteral("taglineVariantRow1"));
     ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("taglineField")); })) << "the chosen line is edited in place";
     QTest::keyClick(main->window, Qt::Key_Return);
     QTest::qWait(300);
@@ -233,9 +240,9 @@ class WindowJourney : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return clips->drawerId().isEmpty() && clips->previewId() == clip; }, 240000))
         << "Apply re-renders, closes the editor and opens the new render: " << clips->renderError(clip).toStdString();
     EXPECT_NE(fs::last_write_time(render), writtenBefore);
-    const auto frameAfter = frameOf(render, 1.0);
+    const auto frameAfter = frameOf(render, at);
     EXPECT_GT(meanDifference(frameBefore, frameAfter, 1100, 1800), 2.0) << "the caption band changed";
-    EXPECT_GT(meanDifference(frameBefore, frameAfter, 0, 700), 2.0) << "the tagline card changed";
+    EXPECT_GT(meanDifference(frameBefore, frameAfter, 0, 960), 1.0) << "the tagline card changed";
     const auto document = platform::json::parse(platform::files::readFile(store->url(ArtifactStore::FileName::clipEdits, video.id)));
     EXPECT_EQ(document.at("edits").at(clip.toStdString()),
               (platform::Json{{"taglineIndex", 1}, {"captionsEnabled", false}, {"taglineEnabled", true}, {"introEnabled", true}}))

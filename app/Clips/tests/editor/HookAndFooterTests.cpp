@@ -21,6 +21,7 @@
 #include "app/Clips/PlayerAudioRoute.h"
 #include "app/Clips/TeaserController.h"
 #include "app/Clips/tests/AnalysedClips.h"
+#include "app/Clips/tests/RenderedClip.h"
 #include "app/Clips/tests/views/ClipsLibrary.h"
 #include "app/DesignSystem/DSColor.h"
 #include "app/Shell/LibraryVideoItem.h"
@@ -332,20 +333,6 @@ TEST_F(TunerFooterOverARealRun, ResetAsksFirstOnlyWhileChangesArePending) {
 
 // ---- The hook teaser ----
 
-// 6 s of the talking head rendered as the clip list renders it, made once per process.
-fs::path renderedClip() {
-  static const fs::path clip = []() -> fs::path {
-    const auto source = fixturesDir() / "talking-head.mp4";
-    if (!fs::exists(source)) return {};
-    const auto out = makeTempDir("teaser") / "render_clip.mp4";
-    RenderEngineService::Options options;
-    options.exportOptions.x264Preset = "ultrafast";
-    RenderEngineService(options).renderClip(source, 2, 8, {}, std::nullopt, {}, std::nullopt, std::nullopt,
-                                            RenderClipOptions{}, out);
-    return out;
-  }();
-  return clip;
-}
 
 // The preview pane's use: the teaser in place of the still while `shown`, taken away on its end.
 const QByteArray teaserScene = R"(
@@ -398,9 +385,6 @@ struct Teaser {
   }
 };
 
-#define REQUIRE_RENDERED_CLIP(var) \
-  const fs::path var = renderedClip(); \
-  if (var.empty()) GTEST_SKIP() << "fixture missing: talking-head.mp4"
 
 TEST(HookTeaserPlayer, PlaysTheHeadOfTheRenderAndEndsOnceAtItsLength) {
   REQUIRE_RENDERED_CLIP(clip);

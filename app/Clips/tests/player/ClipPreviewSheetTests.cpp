@@ -20,6 +20,7 @@
 
 #include "RenderEngine/RenderEngineService.h"
 #include "app/Clips/PlayerAudioRoute.h"
+#include "app/Clips/tests/RenderedClip.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/qt/AccessibilityAudit.h"
 #include "tests/support/qt/ViewHarness.h"
@@ -30,25 +31,7 @@ Q_IMPORT_QML_PLUGIN(Kelvara_ClipsPlugin)
 namespace kelvara::testing {
 namespace {
 
-// The clip list's render of one moment (6 s of the talking head), made once per process with
-// x264's fastest preset; empty when the fixture is missing.
-std::filesystem::path renderedClip() {
-  static const std::filesystem::path clip = []() -> std::filesystem::path {
-    const auto source = fixturesDir() / "talking-head.mp4";
-    if (!std::filesystem::exists(source)) return {};
-    const auto out = makeTempDir("preview") / "render_clip.mp4";
-    RenderEngineService::Options options;
-    options.exportOptions.x264Preset = "ultrafast";
-    RenderEngineService(options).renderClip(source, 2, 8, {}, std::nullopt, {}, std::nullopt, std::nullopt,
-                                            RenderClipOptions{}, out);
-    return out;
-  }();
-  return clip;
-}
 
-#define REQUIRE_RENDERED_CLIP(var)                                    \
-  const std::filesystem::path var = renderedClip();                  \
-  if (var.empty()) GTEST_SKIP() << "fixture missing: talking-head.mp4 (run tests/fixtures/make-fixtures)"
 
 // The screen's use: the sheet over the clip list, taken away when it asks, with a window-wide
 // Escape of the host's own (the clip editor has one) and a press counter behind the sheet.
