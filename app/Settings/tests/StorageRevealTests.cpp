@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Settings/Storage/FileManagerReveal.h"
+#include "app/Foundation/FileManagerReveal.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
