@@ -16,9 +16,10 @@ namespace kelvara {
 
 namespace {
 
-// Large enough that a clip of a few hundred megabytes moves in a handful of calls, small
-// enough that a full disk is noticed early.
-constexpr std::size_t chunkBytes = std::size_t{64} << 20;
+// Large enough that a clip moves in a few dozen calls, small enough that the disk starts
+// writing the first chunks (write-behind, below) while the next ones are copied, so the flush at
+// the end has little left to wait for.
+constexpr std::size_t chunkBytes = std::size_t{16} << 20;
 
 std::string errnoText(int error) { return std::system_category().message(error); }
 
@@ -110,6 +111,8 @@ int copyBytes(int in, int out, std::uint64_t size, const std::string& name, cons
       return errno;
     }
     if (moved == 0) break;
+    // Starts the disk on this chunk now rather than at the flush; never waits.
+    ::sync_file_range(out, static_cast<off_t>(written), moved, SYNC_FILE_RANGE_WRITE);
     written += static_cast<std::uint64_t>(moved);
     if (fault) {
       if (const int injected = fault(name, written)) return injected;

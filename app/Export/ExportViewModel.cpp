@@ -169,6 +169,10 @@ void ExportViewModel::setServices(const ServiceHandles& services) {
   if (services == services_) return;
   services_ = services;
   Q_EMIT servicesChanged();
+  // Clips handed over before the services came are estimated again with their stills.
+  if (!candidates_.empty() && !isExporting_) {
+    updateEstimates(std::vector<ClipID>(selected_.begin(), selected_.end()));
+  }
 }
 
 std::optional<std::filesystem::path> ExportViewModel::defaultDestination(const UserDefaults& defaults) {

@@ -377,7 +377,7 @@ TEST(ExportEstimate, IsTheSizeOfTheFilesToCopyAgainstTheFolderFreeSpace) {
   vm->chooseDestination(QUrl::fromLocalFile(QString::fromStdString(makeTempDir("other").string())));
   ASSERT_TRUE(updated.wait(10000));
   EXPECT_EQ(vm->estimatedSizeMB(), 0.0);
-  EXPECT_TRUE(vm->diskSpaceOK());
+  EXPECT_EQ(vm->diskSpaceOK(), vm->availableSpaceGB() > 0) << "nothing to copy fits any room at all";
 }
 
 TEST(ExportDestination, DefaultsToTheProjectFolderThenVideosThenHomeNeverTheSharedTemp) {

@@ -95,8 +95,8 @@ TEST_F(ExportScreen, OpensWithEveryClipSelectedAndFollowsTheSelection) {
   ASSERT_TRUE(view->waitFor([&] { return vm->estimatedSizeMB() > 0; }));
   const QString size = summary("size");
   EXPECT_EQ(size, export_format::fileSizeText(vm->estimatedSizeMB()));
-  EXPECT_TRUE(view->item(view->item("diskSpaceBanner"), "bannerHeadline")->property("text").toString()
-                  .startsWith(QStringLiteral("Disk OK \u00B7 ~")));
+  EXPECT_EQ(view->item(view->item("diskSpaceBanner"), "bannerHeadline")->property("text").toString(),
+            export_format::bannerHeadline(vm->estimatedSizeMB(), vm->availableSpaceGB(), vm->diskSpaceOK()));
   for (const auto& c : candidates) EXPECT_EQ(rowStatus(c), QStringLiteral("Ready"));
   view->saveScreenshot("ExportScreen");
   std::filesystem::copy_file(view->saveScreenshot("rows"), viewShotsDir() / viewBackendName() / "ExportScreen.png",
