@@ -87,6 +87,29 @@ TEST(ExportRun, CopiesEverySelectedClipWholeWithItsStillInTheListsOrder) {
   EXPECT_EQ(namesIn(second).size(), 3u);
 }
 
+// A still is extra: one that cannot be copied is logged, the clip still counts as exported, and
+// the older still of that name stays whole.
+TEST(ExportRun, AStillThatCannotBeCopiedLeavesTheClipExportedAndTheOldStillWhole) {
+  ExportLibrary lib(2);
+  const auto candidates = lib.candidates();
+  for (const auto& c : candidates) lib.addStill(c.id);
+  const auto dest = makeTempDir("export-dest");
+  const std::string still = exportedStill(candidates[0].id);
+  ScratchLibrary::writeFile(dest / still, "last week's still");
+  auto vm = lib.model(dest);
+  vm->setCopyFault([still](const std::string& name, std::uint64_t) { return name == still ? ENOSPC : 0; });
+  platform::LogCapture logs;
+  ASSERT_TRUE(runExport(*vm));
+  EXPECT_EQ(vm->failedExportCount(), 0);
+  EXPECT_FALSE(vm->exportError());
+  EXPECT_EQ(vm->completedExports().size(), 2u);
+  EXPECT_EQ(vm->clipProgress(candidates[0].id), 1.0);
+  EXPECT_EQ(fileBytes(dest / still), "last week's still");
+  EXPECT_EQ(fileBytes(dest / exportedStill(candidates[1].id)), fileBytes(lib.stillOf(candidates[1].id)));
+  EXPECT_TRUE(logs.contains("Thumbnail copy failed for " + candidates[0].id.uuidString() + ": No space left on device"));
+  EXPECT_EQ(namesIn(dest).size(), 4u);
+}
+
 // What stands in the destination, or happens to it, for one clip (or all of them).
 struct Obstacle {
   const char* name;
