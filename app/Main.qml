@@ -6,6 +6,7 @@ import Kelvara.Library
 import Kelvara.Account
 import Kelvara.Processing
 import Kelvara.Clips
+import Kelvara.Export
 import Kelvara.Settings as Settings
 
 // The main window: the menu bar and the root view, with each screen module plugged into its
@@ -60,6 +61,7 @@ ApplicationWindow {
                 importDetailPage: Component { ImportDetailView {} }
                 processingPage: Component { ProcessingView {} }
                 candidatesPage: Component { CandidatesView {} }
+                exportPage: Component { ExportView {} }
                 restylePage: Component {
                     RestyleOptionsPanel {
                         metadataCard: Component { MetadataPanel {} }

@@ -583,6 +583,21 @@ void keyboard(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
   p.drawRect(unitRect(r, 0.3, 0.6, 0.4, key));
 }
 
+void folder(QPainter& p, const QRectF& r, const QColor& c, double stroke) {
+  strokeOnly(p, c, stroke);
+  QPainterPath outline;
+  outline.moveTo(unit(r, 0.08, 0.3));
+  outline.lineTo(unit(r, 0.08, 0.2));
+  outline.lineTo(unit(r, 0.38, 0.2));
+  outline.lineTo(unit(r, 0.46, 0.3));
+  outline.lineTo(unit(r, 0.92, 0.3));
+  outline.lineTo(unit(r, 0.92, 0.82));
+  outline.lineTo(unit(r, 0.08, 0.82));
+  outline.closeSubpath();
+  p.drawPath(outline);
+  p.drawLine(unit(r, 0.08, 0.4), unit(r, 0.92, 0.4));
+}
+
 struct Entry {
   std::string_view name;
   Glyph glyph;
@@ -641,6 +656,7 @@ constexpr Entry table[] = {
     {"square.grid.2x2", squareGrid2x2},
     {"list.bullet", listBullet},
     {"keyboard", keyboard},
+    {"folder", folder},
 };
 
 Glyph find(std::string_view name) {

@@ -11,7 +11,7 @@
 #include "Platform/Errors/Errors.h"
 #include "SharedModels/KelvaraLog.h"
 #include "app/Settings/Storage/ByteCountText.h"
-#include "app/Settings/Storage/FileManagerReveal.h"
+#include "app/Foundation/FileManagerReveal.h"
 #include "app/Settings/Storage/StorageScan.h"
 
 namespace kelvara {

@@ -112,6 +112,7 @@ Item {
         case "ExportView":
             if (item === null || item.objectName.startsWith("placeholder:")) return
             item.candidateCount = Qt.binding(() => router.exportCandidateCount)
+            item.candidates = Qt.binding(() => router.exportCandidates)
             item.videoTitle = Qt.binding(() => router.currentVideo ? router.currentVideo.title : "")
             item.backCallback = function() { router.exportBack() }
             return
@@ -184,6 +185,7 @@ Item {
         ShellPlaceholder {
             pageName: "ExportView"
             property int candidateCount: router.exportCandidateCount
+            property var candidates: router.exportCandidates
             property string videoTitle: router.currentVideo ? router.currentVideo.title : ""
             property var backCallback: function() { router.exportBack() }
         }

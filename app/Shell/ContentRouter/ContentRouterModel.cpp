@@ -456,6 +456,10 @@ void ContentRouterModel::cancelReconfigure() {
   Q_EMIT stateChanged();
 }
 
+QVariant ContentRouterModel::exportCandidatesValue() const {
+  return QVariant::fromValue(ExportCandidateList{exportCandidates_});
+}
+
 void ContentRouterModel::exportBack() {
   showExport_ = false;
   Q_EMIT stateChanged();

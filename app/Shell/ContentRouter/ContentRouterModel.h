@@ -77,6 +77,8 @@ class ContentRouterModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString blockedBy READ blockedByText NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap processingOptions READ processingOptionsMap NOTIFY stateChanged)
   Q_PROPERTY(int exportCandidateCount READ exportCandidateCount NOTIFY stateChanged)
+  /// The export screen's clips (an ExportCandidateList).
+  Q_PROPERTY(QVariant exportCandidates READ exportCandidatesValue NOTIFY stateChanged)
   Q_PROPERTY(bool reanalyzeConfirmShown READ reanalyzeConfirmShown NOTIFY stateChanged)
   Q_PROPERTY(QString reanalyzeError READ reanalyzeErrorText NOTIFY stateChanged)
   Q_PROPERTY(QString cancelError READ cancelErrorText NOTIFY stateChanged)
@@ -175,6 +177,7 @@ class ContentRouterModel : public QObject, public QQmlParserStatus {
   QString blockedByText() const { return QString::fromStdString(blockedByTitle().value_or("")); }
   QVariantMap processingOptionsMap() const;
   int exportCandidateCount() const { return static_cast<int>(exportCandidates_.size()); }
+  QVariant exportCandidatesValue() const;
   bool reanalyzeConfirmShown() const { return showReanalyzeConfirm_ && pendingReanalyze_.has_value(); }
   QString reanalyzeErrorText() const { return QString::fromStdString(reanalyzeError_.value_or("")); }
   QString cancelErrorText() const { return QString::fromStdString(cancelError_.value_or("")); }

@@ -7,6 +7,8 @@
 // Blocking (one read of the store, then a file check per row): call it on a worker. Throws what
 // the store's read throws.
 
+#include <QMetaType>
+
 #include <string>
 #include <vector>
 
@@ -19,4 +21,12 @@ namespace kelvara {
 std::vector<Candidate> loadExportCandidates(JobStore& jobStore, const VideoID& videoId,
                                             const std::vector<std::string>& clipIds);
 
+/// Those clips as QML hands them from the router to the export screen (an opaque value).
+struct ExportCandidateList {
+  std::vector<Candidate> clips;
+  bool operator==(const ExportCandidateList&) const = default;
+};
+
 }  // namespace kelvara
+
+Q_DECLARE_METATYPE(kelvara::ExportCandidateList)

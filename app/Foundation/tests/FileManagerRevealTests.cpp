@@ -1,4 +1,4 @@
-// Showing a folder in the file manager: the FileManager1 call a desktop's file manager answers
+// Showing an item in the file manager: the FileManager1 call a desktop's file manager answers
 // (a stand-in object on a private session bus, since no file manager runs here), and the
 // fallback when none answers.
 
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Settings/Storage/FileManagerReveal.h"
+#include "app/Foundation/FileManagerReveal.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/qt/PrivateSessionBus.h"
 
@@ -42,11 +42,11 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { opened.push_back(url); }
 };
 
-TEST(StorageReveal, AsksTheFileManagerToSelectTheItemByItsEncodedUrl) {
+TEST(FileManagerReveal, AsksTheFileManagerToSelectTheItemByItsEncodedUrl) {
   PrivateSessionBus bus;
   ASSERT_FALSE(bus.address().isEmpty());
-  auto server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("storage-reveal-fm"));
-  auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("storage-reveal-client"));
+  auto server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("file-manager-reveal-fm"));
+  auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("file-manager-reveal-client"));
   FakeFileManager fileManager;
   ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
                                     QDBusConnection::ExportAllSlots));
@@ -69,14 +69,14 @@ TEST(StorageReveal, AsksTheFileManagerToSelectTheItemByItsEncodedUrl) {
   EXPECT_TRUE(fallback.opened.empty());
 
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("storage-reveal-fm"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("storage-reveal-client"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-reveal-fm"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-reveal-client"));
 }
 
-TEST(StorageReveal, WithoutAFileManagerOpensTheFolderThatHoldsTheItem) {
+TEST(FileManagerReveal, WithoutAFileManagerOpensTheFolderThatHoldsTheItem) {
   PrivateSessionBus bus;
   ASSERT_FALSE(bus.address().isEmpty());
-  auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("storage-reveal-lonely"));
+  auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("file-manager-reveal-lonely"));
   UrlCatcher fallback;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &fallback, "open");
 
@@ -88,10 +88,10 @@ TEST(StorageReveal, WithoutAFileManagerOpensTheFolderThatHoldsTheItem) {
   EXPECT_EQ(fallback.opened[0].toLocalFile().toStdString(), base.string());
 
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("storage-reveal-lonely"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-reveal-lonely"));
 }
 
 }  // namespace
 }  // namespace kelvara::testing
 
-#include "StorageRevealTests.moc"
+#include "FileManagerRevealTests.moc"

@@ -1,4 +1,4 @@
-#include "app/Settings/Storage/FileManagerReveal.h"
+#include "app/Foundation/FileManagerReveal.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
