@@ -185,6 +185,10 @@ void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::
                                  ", expected " + wanted.description());
   }
   checkCancellation();
+  // The decoders freed at the end (all but the idle ones) are most of what the process holds.
+  struct ReturnFreedMemory {
+    ~ReturnFreedMemory() { returnFreedMemory(); }
+  } returnFreed;
   analyzeInPieces(file, *model, callbacks);
 }
 
