@@ -5,6 +5,7 @@
 
 #include "PipelineKit/Orchestration/PipelineOrchestrator.h"
 #include "PipelineKit/Passes/IngestPass.h"
+#include "Platform/Concurrency/Concurrency.h"
 
 namespace kelvara {
 
@@ -183,6 +184,8 @@ void runPasses(PassRunState& state, PassType first, PassType last, const PassLoo
         if (hooks.discard) hooks.discard(step.pass);
         step.run(state);
       }
+      // What the pass freed goes back before the next one allocates its own working set.
+      platform::returnFreedMemory();
     }
     if (hooks.after) hooks.after(step.pass);
   }

@@ -205,6 +205,9 @@ std::vector<RenderResult> RenderPass::run(const LibraryVideo& video,
       if (appended) results.pop_back();
       results.push_back(RenderResult::failed(clipId, description));
     }
+    // A clip's frames and encoder state are freed on many threads; the next clip starts from
+    // what the process holds between clips.
+    platform::returnFreedMemory();
   }
 
   std::int64_t succeeded = 0;

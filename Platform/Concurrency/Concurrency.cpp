@@ -1,5 +1,6 @@
 #include "Platform/Concurrency/Concurrency.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ unsigned usableProcessorCount() {
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
 }
+
+void returnFreedMemory() { ::malloc_trim(0); }
 
 void lowerCurrentThreadPriority() {
   constexpr int kBackgroundNice = 10;

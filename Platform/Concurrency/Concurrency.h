@@ -86,6 +86,13 @@ void sleepFor(std::chrono::nanoseconds duration);
 /// `taskset` narrow), at least 1. For sizing worker pools.
 unsigned usableProcessorCount();
 
+/// Hands the pages of memory this process has freed back to the system (malloc_trim). The
+/// allocator keeps freed memory in per-thread arenas, where work that allocates and frees large
+/// blocks on many threads (speech decoders, decoded frames) leaves it spread and unreusable for
+/// the next step; called between such steps it keeps a long run's resident size to what the
+/// current step holds. Costs a walk over the arenas (milliseconds); any thread.
+void returnFreedMemory();
+
 /// Puts the calling thread below interactive work (nice +10; on Linux the value is per thread):
 /// the threads it starts from then on inherit it, so a pipeline run's encoder and detector
 /// threads leave the window's GUI and render threads the processor first. It cannot be undone

@@ -37,7 +37,11 @@ std::size_t defaultWorkers() {
     byMemory = static_cast<std::size_t>(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 /
                                         kDecoderBytes);
   }
-  return std::clamp<std::size_t>(std::min<std::size_t>(usableProcessorCount(), byMemory), 1, 256);
+  // The decoders are most of a run's memory while it transcribes; past a handful of workers the
+  // recogniser is no longer what a run waits for, so they stop at a fixed budget, the decoder
+  // that follows the file included.
+  const std::size_t byBudget = PocketSphinxSpeechService::decoderMemoryBudget / kDecoderBytes - 1;
+  return std::clamp<std::size_t>(std::min({static_cast<std::size_t>(usableProcessorCount()), byMemory, byBudget}), 1, 256);
 }
 
 class MissingModelRequest final : public SpeechAssetInstallationRequest {
@@ -181,6 +185,10 @@ void PocketSphinxSpeechService::analyze(SpeechAudioFileReader& file, const std::
                                  ", expected " + wanted.description());
   }
   checkCancellation();
+  // The decoders freed at the end (all but the idle ones) are most of what the process holds.
+  struct ReturnFreedMemory {
+    ~ReturnFreedMemory() { returnFreedMemory(); }
+  } returnFreed;
   analyzeInPieces(file, *model, callbacks);
 }
 

@@ -47,6 +47,7 @@
 // may run at once, each with its own decoders.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,7 +67,8 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
   struct Options {
     /// Decoders working on one file at once. 0: one per processor this process may use
     /// (usableProcessorCount()), but no more than keeps their memory within an eighth of the
-    /// computer's. 1: the pieces are recognised one after another on the analysing thread.
+    /// computer's and, with the decoder following the file, within decoderMemoryBudget (9
+    /// workers). 1: the pieces are recognised one after another on the analysing thread.
     std::size_t workers = 0;
     /// Utterance audio per piece, in seconds; 0 means 30. Neither it nor the number of workers
     /// changes the results.
@@ -80,6 +82,10 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
     std::size_t peakDecodersInUse = 0;  ///< since construction
     std::size_t idleDecoders = 0;       ///< now
   };
+
+  /// What the decoders of one analysis with the default number of workers hold at most, in
+  /// bytes (at about 96 MiB a decoder).
+  static constexpr std::uint64_t decoderMemoryBudget = 1ull << 30;
 
   explicit PocketSphinxSpeechService(SpeechModelRegistry registry) : PocketSphinxSpeechService(std::move(registry), Options{}) {}
   PocketSphinxSpeechService(SpeechModelRegistry registry, Options options);

@@ -451,6 +451,39 @@ TEST_F(PocketSphinxSpeechServiceTest, PiecesGiveTheResultsOfOnePassAtAnyNumberOf
   RecordProperty("word_error_rate", std::to_string(wer));
 }
 
+TEST_F(PocketSphinxSpeechServiceTest, ChosenWorkersKeepTheDecodersWithinTheirBudget) {
+  KELVARA_REQUIRE_FIXTURE(audio, "speech-long.wav");
+  // Left to choose, the service takes a worker per processor only up to ten decoders (about
+  // 1 GiB) with the one following the file: on a many-core machine one decoder per processor
+  // is most of a run's memory. One-second pieces keep every worker busy from the start.
+  PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {0, 1});
+  const std::size_t expected = std::min<std::size_t>(usableProcessorCount(), 9);
+  std::mutex m;
+  std::condition_variable cv;
+  int delivered = 0;
+  auto task = spawn([&] {
+    SpeechAudioFileReader file(audio);
+    recogniser.analyze(file, "en_US", {[&](const SpeechResult&) {
+                                         std::lock_guard lock(m);
+                                         ++delivered;
+                                         cv.notify_all();
+                                       },
+                                       nullptr});
+  });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return delivered >= 3; });
+  }
+  task.cancel();
+  (void)task.result();
+  const auto stats = recogniser.statistics();
+  EXPECT_LE(stats.peakDecodersInUse, 10u);
+  EXPECT_LE(stats.decodersBuilt, 10u);
+  if (expected > 1) {
+    EXPECT_GE(stats.peakDecodersInUse, 2u) << "the pieces were not recognised in parallel";
+  }
+}
+
 TEST_F(PocketSphinxSpeechServiceTest, SpeechShorterThanOnePieceIsOnePassOfOneDecoder) {
   const auto clips = testClips();
   if (clips.size() < 5) GTEST_SKIP() << "pocketsphinx-testdata not installed";

@@ -28,6 +28,10 @@ namespace {
 constexpr int kAudioRate = 48000;
 /// Within this much of a video track's end a missing frame means "past the last frame".
 constexpr double kTrackEndSlack = 0.25;
+/// Source decoder threads. The encoder is far slower than a few decoding threads; FFmpeg's own
+/// choice (a frame thread per processor) holds a full decoding context and frames per thread
+/// for nothing. Decoding is exact whatever the number.
+constexpr int kSourceDecoderThreads = 4;
 
 // Output buffers of the render size, recycled between frames so that a frame costs no 8 MB
 // allocation (and zeroing). Thread-safe.
@@ -157,7 +161,7 @@ void writeComposition(const CompositionWriteJob& job) {
     TrackDecoder& decoder = decoders[*trackID];
     if (!decoder.sampler) {
       decoder.track = track;
-      decoder.sampler.emplace(track->sourcePath, FrameSampler::Options{}, job.stop);
+      decoder.sampler.emplace(track->sourcePath, FrameSampler::Options{.decoderThreads = kSourceDecoderThreads}, job.stop);
     }
     const MediaTime sourceTime = segment->sourceTime(item.time);
     // A millisecond of slack absorbs timestamps rounded to the container's time base.

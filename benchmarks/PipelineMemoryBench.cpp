@@ -1,0 +1,246 @@
+// Memory of the whole pipeline against the source's length: `kelvara-tool run` to 10 clips on a
+// 15-minute and a 120-minute 1080p talking-head video (the test video repeated,
+// benchmarks/make-pipeline-bench-media.sh), against a cloud stand-in that answers at once, in a
+// private keyring session (scripts/with-test-session). Reports the run's peak resident size
+// (/usr/bin/time's maximum RSS) and the largest resident size seen in each pass (the tool's
+// /proc status sampled every 100 ms), with the machine's load. Target: both peaks under 1.5 GB
+// and within 10 % of each other. One run per length (minutes each); not a Google Benchmark loop.
+//
+// Recorded 2026-12-27 (release build, 15 hardware threads, 24 GB, other builds running):
+// - before (load average 8–21): 15 min 2.85 GB, 120 min 3.93 GB (+38 %). The speech decoders
+//   (one per processor, 96 MiB each) and what each 20-minute piece's decoders left behind in the
+//   allocator's arenas grew the transcription from 1.8 to 2.4 GB over the two hours; Discover
+//   (2.9 GB) and Render (3.9 GB) stacked their working sets on what was never returned.
+// - after (load average 19–48): 15 min 2.32 GB, 120 min 2.45 GB (+5.8 %). Largest RSS per pass,
+//   15 / 120 min: transcribe 1.14 / 1.29 GB, discover 1.07 / 1.31, evaluate 0.90 / 1.01,
+//   render 2.32 / 2.45. Render is the peak: libx264 at 1080 × 1920 with its own thread count
+//   (22 frame threads here, and the rc lookahead) holds about 0.95 GB alone (a bare ffmpeg
+//   encode of the same size peaks at 0.95 GB on this machine); what the run holds before Render
+//   (about 0.9 GB) comes on top. Under 1.5 GB needs fewer encoder threads, which changes the
+//   encoded bits.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Json/Json.h"
+#include "benchmarks/BenchFixtures.h"
+#include "tests/support/StandinProcess.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int spawnShell(const std::string& script, const std::map<std::string, std::string>& extra, int errFd, int outFd, pid_t& pid) {
+  std::vector<std::string> args{"/bin/bash", "-c", script};
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!extra.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  const int rc = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+// The `program run …` process whose command line holds `marker` (the run's own keychain service
+// name), if it is running.
+std::optional<pid_t> findRun(const fs::path& program, const std::string& marker) {
+  const std::string run("\0run\0", 5);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    if (cmdline.rfind(program.string() + run, 0) == 0 && cmdline.find(marker) != std::string::npos) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return std::nullopt;
+}
+
+// VmRSS of a process in kB, or 0 once it is gone.
+long residentKB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+struct Figures {
+  bool completed = false;
+  long peakKB = 0;                      // /usr/bin/time's maximum resident set size
+  std::vector<std::string> passes;      // in order
+  std::map<std::string, long> passPeakKB;
+  std::string loadBefore, loadAfter;
+};
+
+Figures runOnce(const fs::path& tool, const fs::path& source, const fs::path& media, const std::string& baseURL,
+                const std::string& code) {
+  Figures f;
+  const std::string service = "com.kelvaraworks.membench." + std::to_string(::getpid()) + "." + media.stem().string();
+  const fs::path peakFile = fs::temp_directory_path() / ("pipeline-memory-peak-" + std::to_string(::getpid()));
+  const std::string script = quoted(tool.string()) + " cloud sign-in bench@example.com --code " + code +
+                             " --keychain-service " + service + " >/dev/null && exec /usr/bin/time -f %M -o " +
+                             quoted(peakFile.string()) + " " + quoted(tool.string()) + " run " + quoted(media.string()) +
+                             " --clips 10 --language english --keychain-service " + service;
+  const std::string session = quoted((source / "scripts" / "with-test-session").string()) + " bash -c " + quoted(script);
+
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) return f;
+  const int outFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  f.loadBefore = loadAverage();
+  pid_t pid = 0;
+  if (spawnShell(session, {{"KELVARA_CLOUD_BASE_URL", baseURL}}, errPipe[1], outFd, pid) != 0) return f;
+  ::close(errPipe[1]);
+  ::close(outFd);
+
+  std::string pass = "start";
+  std::string pending;
+  std::string ending = "none";
+  std::optional<pid_t> toolPid;
+  auto sample = [&] {
+    if (!toolPid) toolPid = findRun(tool, service + '\0');
+    if (!toolPid) return;
+    const long kb = residentKB(*toolPid);
+    if (kb > f.passPeakKB[pass]) f.passPeakKB[pass] = kb;
+  };
+  auto onLine = [&](const std::string& line) {
+    if (line.empty() || line[0] != '{') return;
+    kelvara::platform::Json e;
+    try {
+      e = kelvara::platform::json::parse(line);
+    } catch (const std::exception&) {
+      return;
+    }
+    const std::string kind = e.value("event", "");
+    if (kind == "passStarted") {
+      sample();  // the last figure of the pass before
+      pass = e.value("pass", "");
+      f.passes.push_back(pass);
+      std::fprintf(stderr, "  %s: %s started\n", media.filename().c_str(), pass.c_str());
+    } else if (kind == "completed" || kind == "completedDegraded" || kind == "failed" || kind == "paused") {
+      ending = kind;
+      if (kind == "failed") std::fprintf(stderr, "failed: %s\n", e.value("error", "").c_str());
+    }
+  };
+  char buf[4096];
+  for (;;) {
+    pollfd p{errPipe[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    sample();
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(errPipe[0], buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      onLine(pending.substr(0, nl));
+      pending.erase(0, nl + 1);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  f.loadAfter = loadAverage();
+  {
+    std::ifstream in(peakFile);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) last = line;
+    }
+    try {
+      f.peakKB = std::stol(last);
+    } catch (const std::exception&) {
+    }
+  }
+  fs::remove(peakFile);
+  f.completed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (ending == "completed" || ending == "completedDegraded");
+  return f;
+}
+
+double gb(long kb) { return static_cast<double>(kb) * 1024.0 / 1e9; }
+
+}  // namespace
+
+int main() {
+  const fs::path build = fs::path(KELVARA_BENCH_FIXTURES_DIR).parent_path();
+  const fs::path source = KELVARA_SOURCE_DIR;
+  const fs::path tool = build / "tools" / "kelvara-tool" / "kelvara-tool";
+  const fs::path talkingHead = kelvara::bench::fixture("talking-head.mp4");
+  if (!fs::exists(tool) || !fs::exists(talkingHead) || !kelvara::standin::StandinProcess::available() ||
+      !fs::exists("/usr/bin/time")) {
+    std::printf("pipeline_memory_bench: skipped (needs kelvara-tool, the stand-in, talking-head.mp4 and /usr/bin/time)\n");
+    return 0;
+  }
+
+  const std::string code = "135790";
+  kelvara::standin::StandinProcess standin({"--code", code});
+  std::printf("pipeline_memory_bench: kelvara-tool run, 1080p talking-head video, --clips 10, stand-in answers at once\n");
+  std::printf("  machine: %u hardware threads\n", std::thread::hardware_concurrency());
+  std::vector<long> peaks;
+  bool allCompleted = true;
+  for (const int minutes : {15, 120}) {
+    // Made once into the build folder (not the shared fixtures folder).
+    const fs::path media = build / "bench-media" / ("pipeline-" + std::to_string(minutes) + "min.mp4");
+    if (std::system((quoted((source / "benchmarks" / "make-pipeline-bench-media.sh").string()) + " " +
+                     quoted(talkingHead.string()) + " " + quoted(media.string()) + " " + std::to_string(minutes))
+                        .c_str()) != 0) {
+      std::fprintf(stderr, "pipeline_memory_bench: could not make the %d-minute video\n", minutes);
+      return 1;
+    }
+    const Figures f = runOnce(tool, source, media, standin.baseURL(), code);
+    allCompleted &= f.completed;
+    peaks.push_back(f.peakKB);
+    std::printf("  %3d minutes: peak RSS %.2f GB (%s; load average before %s, after %s)\n", minutes, gb(f.peakKB),
+                f.completed ? "completed" : "did not complete", f.loadBefore.c_str(), f.loadAfter.c_str());
+    for (const auto& pass : f.passes) {
+      const auto it = f.passPeakKB.find(pass);
+      std::printf("      %-13s largest RSS seen %.2f GB\n", pass.c_str(), gb(it == f.passPeakKB.end() ? 0 : it->second));
+    }
+  }
+  if (peaks.size() == 2 && peaks[0] > 0) {
+    std::printf("  120 min against 15 min: %+.1f %% (target within 10 %%, both under 1.5 GB)\n",
+                100.0 * static_cast<double>(peaks[1] - peaks[0]) / static_cast<double>(peaks[0]));
+  }
+  return allCompleted ? 0 : 1;
+}
