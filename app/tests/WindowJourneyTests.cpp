@@ -1,10 +1,10 @@
 // A person's way through the real window over the real container: import a video, analyse it
-// from its page through all six passes to its clips, pause, resume and cancel from the
-// processing screen, quit with a run paused and find it there again, tune a clip in the editor
-// and apply it (and find it so after a restart), and runs that fail showing why and how to
-// recover. The real pipeline (FFmpeg, PocketSphinx, OpenCV, SQLite), the cloud
-// stand-in on 127.0.0.1, the test session's keyring and a notification server of the test's own
-// on a private session bus.
+// from its page through all six passes to its clips, export them, pause, resume and cancel from
+// the processing screen, quit with a run paused and find it there again, tune a clip in the
+// editor and apply it (and find it so after a restart), and runs that fail showing why and how
+// to recover. The real pipeline (FFmpeg, PocketSphinx, OpenCV, SQLite), the cloud stand-in on
+// 127.0.0.1, the test session's keyring and a notification server of the test's own on a
+// private session bus.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,8 @@ class WindowJourney : public ::testing::Test {
     cloud->signIn();
     cloud->server.setBalance(CloudTestAccount::kEmail, 500);
     defaults.set(QStringLiteral("onboardingComplete"), true);
+    // The export folder as Settings keeps it (the screens read the application's own settings).
+    UserDefaults::standard().set(QStringLiteral("defaultProjectFolder"), QString::fromStdString(exports.string()));
   }
   void TearDown() override { main.reset(); }
 
@@ -280,6 +282,7 @@ class WindowJourney : public ::testing::Test {
   fs::path source;
   fs::path dataHome = makeTempDir("journey-data");
   fs::path media = makeTempDir("journey-media");
+  fs::path exports = makeTempDir("journey-exports");
   ScopedEnv xdgData{"XDG_DATA_HOME", dataHome.string()};
   QTemporaryDir config;
   UserDefaults defaults{fs::path(config.path().toStdString()) / "settings.json"};
@@ -379,6 +382,37 @@ TEST_F(WindowJourney, AnalyzeRunsEveryPassToTheClipsAndTellsTheDesktop) {
   QTest::keyClick(main->window, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return clips->previewId().isEmpty() && !main->shows(QStringLiteral("previewSheet")); }))
       << "Escape closes the sheet";
+
+  // Export from the clip list's toolbar into the folder set in Settings: the screen lists the
+  // clips, Export copies them, and the folder holds the renders byte for byte, nothing else.
+  std::vector<std::string> clipIds;  // the list goes with its screen
+  for (int row = 0; row < cards->rowCount(); ++row) clipIds.push_back(cards->index(row, 0).data(idRole).toString().toStdString());
+  main->click(QStringLiteral("exportButton"));
+  ASSERT_TRUE(waitUntil([&] { return page() == "ExportView" && main->shows(QStringLiteral("exportView")); }, 30000))
+      << page().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return main->text(QStringLiteral("listCount")).endsWith(QString::number(rendered)); }))
+      << main->text(QStringLiteral("listCount")).toStdString();
+  QTest::qWait(800);
+  shot("ExportScreen");
+  main->click(QStringLiteral("exportButton"));
+  ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("completionCard")); }, 120000)) << "the export ends";
+  shot("ExportDone");
+  std::size_t exported = 0;
+  for (const std::string& id : clipIds) {
+    const auto copy = exports / ("render_" + id + ".mp4");
+    const auto original = main->startup.container()->core().artifactStore()->url(
+        ArtifactStore::FileName::render(*ClipID::parse(id)), video.id);
+    ASSERT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_EQ(platform::files::readFile(copy), platform::files::readFile(original)) << "byte for byte: " << copy;
+    ++exported;
+  }
+  for (const auto& entry : fs::directory_iterator(exports)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.starts_with("render_") && (name.ends_with(".mp4") || name.ends_with(".jpg"))) << "left behind: " << name;
+  }
+  EXPECT_EQ(exported, static_cast<std::size_t>(rendered));
+  main->click(QStringLiteral("backButton"));
+  ASSERT_TRUE(waitUntil([&] { return page() == "CandidatesView"; }, 30000)) << page().toStdString();
 
   // "Restyle…" from the sidebar's menu: the panel over the video's card, with the run's look.
   AppNotificationCenter::defaultCenter().post(app_notification::restyleVideo, QVariant(),
