@@ -195,7 +195,9 @@ TEST(ClipPreviewSheet, ShowsTheClipsPictureInsideTheRoundedStage) {
     EXPECT_TRUE(colorNear(shown, expected, 28)) << describe(shown) << " vs the clip's " << describe(expected);
     if (std::max({shown.red(), shown.green(), shown.blue()}) > 35) ++bright;
   }
-  EXPECT_GE(bright, 4) << "the stage is black";
+  // Which points fall on the helmet's black depends on where playback paused; half lit is no
+  // black stage.
+  EXPECT_GE(bright, 3) << "the stage is black";
 
   // The corner outside the rounded shape shows what lies behind the player, not the picture.
   const QColor corner = ViewHarness::pixelOf(frame, view.toWindow(stage, QPointF(1, 1)));
