@@ -170,6 +170,17 @@ class CaptionsTuner : public ::testing::Test {
       entry = findItem(view.window().contentItem(), QStringLiteral("captionStyle:") + raw);
       return entry && entry->isVisible() && entry->height() > 0;
     }));
+    // The menu may still be moving in (or, picked a moment ago, out): click once it stands still.
+    QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+    ASSERT_TRUE(view.waitFor([&] {
+      view.wait(60);
+      const QPointF now = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+      double opacity = 1.0;
+      for (QQuickItem* item = entry; item; item = item->parentItem()) opacity *= item->opacity();
+      const bool still = now == at && opacity == 1.0;
+      at = now;
+      return still;
+    }));
     view.click(entry);
     ASSERT_TRUE(view.waitFor([&] { return !entry->isVisible(); }));
   }
