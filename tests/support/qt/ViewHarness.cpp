@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace kelvara::testing {
 namespace {
@@ -147,8 +148,18 @@ QObject* ViewHarness::object(const QString& objectName) const {
   return found;
 }
 
+// A layout places its children when it is polished, just before the next frame; an item whose
+// layout changed (an image that arrived, a row that appeared) still stands where it stood until
+// then. Polishing its ancestors first, outermost first, gives the place the next frame shows.
+static void settleLayouts(QQuickItem* item) {
+  std::vector<QQuickItem*> chain;
+  for (QQuickItem* at = item; at; at = at->parentItem()) chain.push_back(at);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ensurePolished();
+}
+
 QPointF ViewHarness::toWindow(QQuickItem* item, std::optional<QPointF> local) const {
   if (!item) return {};
+  settleLayouts(item);
   return item->mapToScene(local.value_or(QPointF(item->width() / 2, item->height() / 2)));
 }
 
@@ -157,8 +168,8 @@ void ViewHarness::hover(QQuickItem* item) { hoverAt(toWindow(item)); }
 void ViewHarness::hoverAway() { hoverAt(QPointF(view_->width() - 1, view_->height() - 1)); }
 
 void ViewHarness::press(QQuickItem* item) {
+  QTest::mouseMove(view_.get(), toWindow(item).toPoint());
   const QPoint p = toWindow(item).toPoint();
-  QTest::mouseMove(view_.get(), p);
   QTest::mousePress(view_.get(), Qt::LeftButton, Qt::NoModifier, p);
 }
 
@@ -167,8 +178,9 @@ void ViewHarness::release(QQuickItem* item) {
 }
 
 void ViewHarness::click(QQuickItem* item) {
+  QTest::mouseMove(view_.get(), toWindow(item).toPoint());
+  // The move let queued work run (a result delivered, a frame's layout): aim again.
   const QPoint p = toWindow(item).toPoint();
-  QTest::mouseMove(view_.get(), p);
   QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, p);
 }
 

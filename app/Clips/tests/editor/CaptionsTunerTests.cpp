@@ -164,13 +164,16 @@ class CaptionsTuner : public ::testing::Test {
   }
   /// Chooses a style in the popover's picker: opens its menu and clicks the style's item.
   void pick(QQuickItem* popover, const QString& raw) {
+    ASSERT_TRUE(sampleSettled(popover));
     view.click(view.item(popover, "captionStylePicker"));
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(view.waitFor([&] {
       entry = findItem(view.window().contentItem(), QStringLiteral("captionStyle:") + raw);
       return entry && entry->isVisible() && entry->height() > 0;
     }));
-    // The menu may still be moving in (or, picked a moment ago, out): click once it stands still.
+    // The sample's image arrives from a worker and may resize the popover, which moves the menu
+    // with its picker: click once the sample is drawn and the menu stands still.
+    ASSERT_TRUE(sampleSettled(popover));
     QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
     ASSERT_TRUE(view.waitFor([&] {
       view.wait(60);
@@ -183,6 +186,11 @@ class CaptionsTuner : public ::testing::Test {
     }));
     view.click(entry);
     ASSERT_TRUE(view.waitFor([&] { return !entry->isVisible(); }));
+  }
+  /// The popover's sample shows its current image (or has given up on one): its size is final.
+  bool sampleSettled(QQuickItem* popover) {
+    auto* glyph = qobject_cast<CaptionGlyphImage*>(view.item(popover, "captionSampleGlyph"));
+    return glyph && view.waitFor([&] { return !glyph->pending(); });
   }
   QQuickItem* openStyleEditor(int i) {
     view.click(in(i, "captionsEditStyleButton"));
