@@ -25,9 +25,9 @@ void ClipEditorContext::setViewModel(CandidatesViewModel* viewModel) {
   for (auto& c : connections_) QObject::disconnect(c);
   viewModel_ = viewModel;
   if (viewModel) {
-    const auto any = [this] { Q_EMIT changed(); };
+    const auto any = [this] { notify(); };
     const auto mine = [this](const QString& id) {
-      if (id.compare(candidateIdText_, Qt::CaseInsensitive) == 0) Q_EMIT changed();
+      if (id.compare(candidateIdText_, Qt::CaseInsensitive) == 0) notify();
     };
     using VM = CandidatesViewModel;
     int i = 0;
@@ -39,13 +39,14 @@ void ClipEditorContext::setViewModel(CandidatesViewModel* viewModel) {
     connections_[i++] = connect(viewModel, &VM::videoChanged, this, any);
     connections_[i++] = connect(viewModel, &VM::filterChanged, this, any);
     connections_[i++] = connect(viewModel, &VM::sortOrderChanged, this, any);
-    connections_[i++] = connect(viewModel, &VM::liveEditChanged, this, mine);
+    // A live edit moves the edit revision too: listening to both would evaluate every binding
+    // twice per keystroke. A render state is heard at once, before the revision moves.
     connections_[i++] = connect(viewModel, &VM::renderStateChanged, this, mine);
     connections_[i++] = connect(viewModel, &VM::clipCaptionCuesChanged, this, mine);
     connections_[i++] = connect(viewModel, &QObject::destroyed, this, any);
   }
   Q_EMIT viewModelChanged();
-  Q_EMIT changed();
+  notify();
 }
 
 void ClipEditorContext::setCandidateId(const QString& id) {
@@ -53,6 +54,11 @@ void ClipEditorContext::setCandidateId(const QString& id) {
   candidateIdText_ = id;
   clip_ = ClipID::parse(id.toStdString());
   Q_EMIT candidateIdChanged();
+  notify();
+}
+
+void ClipEditorContext::notify() {
+  current_.reset();
   Q_EMIT changed();
 }
 
@@ -71,8 +77,9 @@ auto ClipEditorContext::entry(const Map& map) const -> std::optional<typename Ma
   return it->second;
 }
 
-ClipEdit ClipEditorContext::current() const {
-  return viewModel_ && clip_ ? viewModel_->currentEdit(*clip_) : ClipEdit::defaultEdit();
+const ClipEdit& ClipEditorContext::current() const {
+  if (!current_) current_ = viewModel_ && clip_ ? viewModel_->currentEdit(*clip_) : ClipEdit::defaultEdit();
+  return *current_;
 }
 
 // ---- The clip ----------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 //   cues, the clips, the list's order, the project defaults, the video).
 // - The tagline, hook and captions shown follow the render's own rules (ClipRenderService), so
 //   what the editor previews is what Apply renders.
-// - GUI thread only; values are computed on read.
+// - GUI thread only; values are computed on read (the clip's effective edit once per change).
 
 #include <QObject>
 #include <QPointer>
@@ -199,12 +199,15 @@ class ClipEditorContext : public QObject {
  private:
   template <class Map>
   auto entry(const Map& map) const -> std::optional<typename Map::mapped_type>;
-  ClipEdit current() const;
+  /// The clip's effective edit, computed once per change rather than once per property read.
+  const ClipEdit& current() const;
+  void notify();
 
   QPointer<CandidatesViewModel> viewModel_;
   QString candidateIdText_;
   std::optional<ClipID> clip_;
-  QMetaObject::Connection connections_[12];
+  mutable std::optional<ClipEdit> current_;
+  QMetaObject::Connection connections_[11];
 };
 
 }  // namespace kelvara
