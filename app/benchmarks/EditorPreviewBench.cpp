@@ -12,14 +12,15 @@
 //
 // Target: an edit shows its image within 150 ms, and no gap passes 50 ms while typing.
 //
-// Recorded 2026-12-27, llvmpipe on 15 hardware threads (other builds running), release build,
-// five runs:
-//   tagline text    median 10.3–17.5 ms, max 226–277 ms: the first edit takes that long (the
-//                   first card drawn on a worker thread that has not laid out text before: over
-//                   the target), the second about 50 ms, the rest 7–22 ms;
-//   tagline style   median 8.0–13.7 ms, max 12.5–27.5 ms;
-//   caption style   median 6.4–6.8 ms, max 9.0–15.1 ms;
-//   typing          longest gap 12.9–19.0 ms.
+// Recorded 2026-12-27, llvmpipe on 15 hardware threads, release build. Earlier runs (other
+// builds running) had the first tagline edit at 226–277 ms: it started while the window's first
+// frame was still being drawn (every texture and shader made for the first time: 342 ms, 233 of
+// them in the swap), so it measured the opening, not the edit. The edits now start once the pane
+// is on screen. Three runs at a load average of 41–45 (four other builds running):
+//   tagline text    median 13.0–19.0 ms, max 33.1–55.2 ms;
+//   tagline style   median 12.8–14.0 ms, max 21.2–35.9 ms;
+//   caption style   median 6.7–6.8 ms, max 16.8–19.7 ms;
+//   typing          longest gap 17.3–38.6 ms.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -178,6 +179,14 @@ int main(int argc, char** argv) {
   auto* field = find<QQuickItem>(root, "taglineField");
   if (!card || !caption || !field) return fail("the pane's parts are missing");
   if (!waitFor([&] { return card->ready() && caption->ready(); }, 30)) return fail("the first images never came");
+  // The edits start once the pane is on screen: the window's first frames (every texture and
+  // shader made for the first time; 300 ms and more on llvmpipe under load) are the opening's
+  // cost, not an edit's, and a person reads the pane before typing.
+  int swapped = 0;
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; });
+  view.update();
+  if (!waitFor([&] { return swapped >= 2; }, 30)) return fail("the pane was never drawn");
+  QTest::qWait(500);
 
   Series text;
   if (!measure(
