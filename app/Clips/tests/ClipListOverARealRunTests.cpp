@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -146,9 +147,13 @@ TEST_F(ClipListOverARealRun, ApplyAfterACaptionEditRerendersTheClipWithTheNewWor
 // A re-render that fails keeps everything as it was: the render, the edits file, the editor
 // and the user's edit, with the message the editor shows.
 TEST_F(ClipListOverARealRun, AFailedRerenderLeavesEverythingAsItWas) {
-  enum class Break { transcriptGone, folderUnwritable };
-  for (const Break how : {Break::transcriptGone, Break::folderUnwritable}) {
-    SCOPED_TRACE(how == Break::transcriptGone ? "the transcript is gone" : "the folder cannot be written");
+  enum class Break { transcriptGone, settingsGone, settingsDamaged, folderUnwritable };
+  const std::map<Break, const char*> names{{Break::transcriptGone, "the transcript is gone"},
+                                           {Break::settingsGone, "the render settings are gone"},
+                                           {Break::settingsDamaged, "the render settings are damaged"},
+                                           {Break::folderUnwritable, "the folder cannot be written"}};
+  for (const auto& [how, name] : names) {
+    SCOPED_TRACE(name);
     Library lib;
     lib.load();
     const QString id = lib.id(1);
@@ -156,6 +161,10 @@ TEST_F(ClipListOverARealRun, AFailedRerenderLeavesEverythingAsItWas) {
     lib.vm->openEditor(id);
     lib.vm->setTaglineText(id, QStringLiteral("My own words"));
     if (how == Break::transcriptGone) fs::remove(lib.file(FileName::pass2Transcript));
+    if (how == Break::settingsGone) fs::remove(lib.file(FileName::renderSettings));
+    if (how == Break::settingsDamaged) {
+      platform::files::writeFileAtomically(lib.file(FileName::renderSettings), R"({"schemaVersion": 4, "captionSty)");
+    }
     const auto render = platform::files::readFile(lib.file(FileName::render(clip)));
     const auto files = lib.files();
     const auto framing = lib.framingColumn(clip);
@@ -172,7 +181,7 @@ TEST_F(ClipListOverARealRun, AFailedRerenderLeavesEverythingAsItWas) {
     ASSERT_TRUE(waitUntil([&] { return !lib.vm->isRendering(id); }, 240000));
     locked.reset();
     const QString message = lib.vm->renderError(id);
-    if (how == Break::transcriptGone) {
+    if (how != Break::folderUnwritable) {
       EXPECT_EQ(message, QStringLiteral("This clip was made by an older version of Kelvara. Re-process the video to edit it."));
     } else {
       // What went wrong, not a blame on the video's saved data, and no debug text.
@@ -187,6 +196,37 @@ TEST_F(ClipListOverARealRun, AFailedRerenderLeavesEverythingAsItWas) {
     EXPECT_TRUE(lib.vm->hasUnappliedChanges(id));
     EXPECT_FALSE(lib.vm->isEdited(id));
   }
+}
+
+// Text no one types but anyone can paste: a caption line of 10,000 characters and a tagline of
+// emoji and three scripts render whole, and the edits file keeps them byte for byte.
+TEST_F(ClipListOverARealRun, AHugeCaptionLineAndAnEmojiAndCjkTaglineRender) {
+  Library lib;
+  lib.load();
+  const QString id = lib.id(0);
+  const ClipID clip = lib.clip(0);
+  lib.vm->openEditor(id);
+  lib.vm->loadCaptionCues(id);
+  ASSERT_FALSE(lib.vm->clipCaptionCues().at(clip).empty());
+  const QString huge = QStringLiteral("word ").repeated(2000);
+  const QString tagline = QString::fromUtf8("微笑 \xF0\x9F\x98\x80 한국어 テスト");
+  lib.vm->setCaptionLine(id, 0, huge);
+  lib.vm->setTaglineText(id, tagline);
+  const fs::path render = lib.file(FileName::render(clip));
+  const auto before = platform::files::readFile(render);
+
+  lib.vm->applyAndRerender(id);
+  ASSERT_TRUE(waitUntil([&] { return !lib.vm->isRendering(id); }, 240000));
+  ASSERT_EQ(lib.vm->renderError(id), QString());
+  EXPECT_FALSE(platform::files::readFile(render) == before);
+  const auto frame = frameAt(render, 1.0);
+  EXPECT_EQ(frame.width, 1080);
+  EXPECT_EQ(frame.height, 1920);
+  const auto document = lib.editsDocument();
+  const auto& edit = document.at("edits").at(clip.uuidString());
+  EXPECT_EQ(edit.at("captionTextOverrides").at(0), huge.toStdString());
+  EXPECT_EQ(edit.at("taglineText"), tagline.toStdString());
+  EXPECT_FALSE(lib.vm->hasUnappliedChanges(id));
 }
 
 // Deleting a clip removes exactly its row, its five files and its member of the edits file;
