@@ -24,13 +24,25 @@ class PaintSurface : public QQuickPaintedItem {
     update();
   }
 
+  // Runs while the GUI thread waits in the scene graph's sync. A hidden item (a faded-out
+  // selection fill, a row's hover shape) is not painted until it shows.
   void paint(QPainter* painter) override {
+    if (!owner_->isVisible()) {
+      skippedWhileHidden_ = true;
+      return;
+    }
+    skippedWhileHidden_ = false;
     owner_->paintContent(*painter, QRectF(bleed_, bleed_, owner_->width(), owner_->height()));
+  }
+
+  void shown() {
+    if (skippedWhileHidden_) update();
   }
 
  private:
   PaintedShapeItem* owner_;
   double bleed_ = 0;
+  bool skippedWhileHidden_ = false;
 };
 
 }  // namespace detail
@@ -45,6 +57,11 @@ void PaintedShapeItem::repaint() { surface_->place(std::max(0.0, std::ceil(bleed
 void PaintedShapeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickItem::geometryChange(newGeometry, oldGeometry);
   if (newGeometry.size() != oldGeometry.size()) repaint();
+}
+
+void PaintedShapeItem::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemVisibleHasChanged && value.boolValue) surface_->shown();
 }
 
 QImage PaintedShapeItem::renderToImage(double devicePixelRatio) {

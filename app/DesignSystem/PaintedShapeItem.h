@@ -4,7 +4,8 @@
 // (shadows, glows), drawn by an internal child surface that is that much larger. Painting is a
 // plain QPainter function, so the result is the same on the software and OpenGL scene graphs.
 //
-// GUI thread only. Subclasses call `repaint()` whenever anything they draw changes.
+// GUI thread only. Subclasses call `repaint()` whenever anything they draw changes. While the
+// item is hidden (itself or an ancestor) nothing is painted; it paints when it shows again.
 
 #include <QQuickItem>
 #include <QRectF>
@@ -35,6 +36,7 @@ class PaintedShapeItem : public QQuickItem {
 
   void repaint();
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
 
  private:
   friend class detail::PaintSurface;

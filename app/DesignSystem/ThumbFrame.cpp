@@ -38,6 +38,7 @@ ThumbFrameContent ThumbFrame::content() const {
   if (!loadedImage_.isNull()) {
     c.picture = ThumbFrameContent::Picture::image;
     c.image = loadedImage_;
+    c.fitted = fittedImage_;
   } else if (imagePath_.isEmpty() || loadFailed_) {
     c.picture = ThumbFrameContent::Picture::placeholder;
   } else {
@@ -123,11 +124,34 @@ void ThumbFrame::componentComplete() {
 void ThumbFrame::itemChange(ItemChange change, const ItemChangeData& value) {
   PaintedShapeItem::itemChange(change, value);
   if (change == ItemSceneChange || change == ItemVisibleHasChanged) updateOnScreen();
+  if (change == ItemDevicePixelRatioHasChanged) refit();
+}
+
+QSizeF ThumbFrame::fitFrame() const { return frameRect().size(); }
+
+QSize ThumbFrame::fitPixels() const {
+  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  return ThumbFramePainter::devicePixelSize(fitFrame(), dpr);
+}
+
+void ThumbFrame::refit() {
+  if (loadedImage_.isNull()) return;
+  const QSize pixels = fitPixels();
+  if (fittedImage_.size() == pixels) return;
+  refits_.invalidate();
+  fittedImage_ = QImage();
+  if (pixels.isEmpty()) return;
+  refits_.run([image = loadedImage_, frame = fitFrame(), pixels] { return ThumbFramePainter::fitImage(image, frame, pixels); },
+              [this](QImage fitted) {
+                fittedImage_ = std::move(fitted);
+                repaint();
+              });
 }
 
 void ThumbFrame::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   PaintedShapeItem::geometryChange(newGeometry, oldGeometry);
   if (newGeometry.size() != oldGeometry.size()) {
+    refit();
     Q_EMIT appearanceChanged();
     Q_EMIT pictureChanged();
   }
@@ -149,14 +173,21 @@ void ThumbFrame::updateOnScreen() {
 
 void ThumbFrame::startLoad() {
   imageLoads_.invalidate();
+  refits_.invalidate();
   loadedImage_ = QImage();
+  fittedImage_ = QImage();
   loadFailed_ = false;
   loading_ = false;
   if (!imagePath_.isEmpty()) {
     if (imagePath_.isLocalFile()) {
       loading_ = true;
-      imageLoads_.run([path = imagePath_.toLocalFile()] { return detail::readImageFile(path); },
-                      [this](QImage image) { finishLoad(std::move(image)); });
+      imageLoads_.run(
+          [path = imagePath_.toLocalFile(), frame = fitFrame(), pixels = fitPixels()] {
+            Decoded decoded{detail::readImageFile(path), {}};
+            decoded.fitted = ThumbFramePainter::fitImage(decoded.image, frame, pixels);
+            return decoded;
+          },
+          [this](Decoded decoded) { finishLoad(std::move(decoded)); });
     } else {
       // Only files on this computer are shown; anything else is a failed load.
       loadFailed_ = true;
@@ -166,15 +197,17 @@ void ThumbFrame::startLoad() {
   changed(true);
 }
 
-void ThumbFrame::finishLoad(QImage image) {
+void ThumbFrame::finishLoad(Decoded decoded) {
   loading_ = false;
-  if (image.isNull()) {
+  if (decoded.image.isNull()) {
     loadFailed_ = true;
   } else {
-    loadedImage_ = std::move(image);
+    loadedImage_ = std::move(decoded.image);
+    fittedImage_ = std::move(decoded.fitted);
   }
   Q_EMIT loadStateChanged();
   changed(true);
+  refit();  // resized while the file was read
 }
 
 void ThumbFrame::paintContent(QPainter& painter, const QRectF& box) {

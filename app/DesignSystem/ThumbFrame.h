@@ -13,6 +13,9 @@
 // backing colour shows) and the file is read and decoded on a worker (BackgroundWork). Only the
 // newest load's result is applied, so a slow old file never replaces a newer picture; leaving
 // the screen also drops a running load. No cache: every load reads the file again. Failures only show the placeholder; nothing is logged.
+// The worker also crops and scales the picture to the tile's device pixels, and does so again
+// (on a worker) after a resize, so that painting, which holds up the GUI thread, only copies
+// pixels; until that copy is there the full picture is scaled while painting.
 //
 // GUI thread only.
 
@@ -106,7 +109,15 @@ class ThumbFrame : public PaintedShapeItem {
  private:
   void updateOnScreen();
   void startLoad();
-  void finishLoad(QImage image);
+  struct Decoded {
+    QImage image;
+    QImage fitted;
+  };
+  void finishLoad(Decoded decoded);
+  /// The tile's frame and its size in device pixels, for the fitted copy.
+  QSizeF fitFrame() const;
+  QSize fitPixels() const;
+  void refit();
   void changed(bool picture);
 
   QUrl imagePath_;
@@ -118,12 +129,14 @@ class ThumbFrame : public PaintedShapeItem {
   ThumbFrameContent content_;
 
   QImage loadedImage_;
+  QImage fittedImage_;  // loadedImage_ fitted to the frame it had when made
   bool loadFailed_ = false;
   bool loading_ = false;
   bool onScreen_ = false;
   bool completed_ = false;
   // Picture reads; a newer load or leaving the screen drops an older result.
   BackgroundWork imageLoads_;
+  BackgroundWork refits_;  // only the newest size's copy is applied
 };
 
 }  // namespace kelvara

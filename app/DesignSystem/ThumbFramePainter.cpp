@@ -1,6 +1,10 @@
 #include "app/DesignSystem/ThumbFramePainter.h"
 
+#include <QCache>
 #include <QLinearGradient>
+#include <QTransform>
+
+#include <mutex>
 
 #include "app/DesignSystem/ContinuousCorners.h"
 #include "app/DesignSystem/DSColor.h"
@@ -12,16 +16,71 @@
 namespace kelvara {
 namespace {
 
+// The placeholder artwork (gradients, a blurred glow, the skyline) costs milliseconds a tile and
+// is painted while the GUI thread waits for the scene graph; a list row or card made again for
+// the same video draws the same pixels. Kept per look and device size, for opaque palettes on
+// whole device pixels, where drawing the kept copy gives what painting it again would.
+class PlaceholderCache {
+ public:
+  static PlaceholderCache& shared() {
+    static PlaceholderCache cache;
+    return cache;
+  }
+
+  bool draw(QPainter& painter, const QRectF& frame, const std::vector<QColor>& palette, std::int64_t seed) {
+    const QTransform& t = painter.deviceTransform();
+    if (palette.empty() || t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0) return false;
+    for (const QColor& c : palette) {
+      if (c.alpha() != 255) return false;
+    }
+    const QRectF device = t.mapRect(frame);
+    const QRect whole = device.toRect();
+    if (whole.isEmpty() || QRectF(whole) != device) return false;
+
+    QString key = QStringLiteral("%1|%2x%3|%4").arg(seed).arg(whole.width()).arg(whole.height()).arg(t.m11());
+    for (const QColor& c : palette) key += QLatin1Char('|') + QString::number(c.rgba(), 16);
+    QImage image;
+    {
+      std::lock_guard lock(mutex_);
+      if (const QImage* kept = cache_.object(key)) image = *kept;
+    }
+    if (image.isNull()) {
+      image = QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(t.m11());
+      image.fill(Qt::transparent);
+      {
+        QPainter layer(&image);
+        PlaceholderPainter::paint(layer, QRectF(QPointF(0, 0), frame.size()), palette, seed);
+      }
+      std::lock_guard lock(mutex_);
+      cache_.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
+    }
+    painter.drawImage(frame.topLeft(), image);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  QCache<QString, QImage> cache_{16 * 1024};  // KiB
+};
+
 void drawPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {
   switch (content.picture) {
     case ThumbFrameContent::Picture::image: {
+      if (!content.fitted.isNull() &&
+          content.fitted.size() == painter.deviceTransform().mapRect(frame).size().toSize()) {
+        painter.drawImage(frame, content.fitted);
+        break;
+      }
       const QRectF source = ThumbFrameGeometry::aspectFillSource(QSizeF(content.image.size()), frame.size());
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(frame, content.image, source);
       break;
     }
     case ThumbFrameContent::Picture::placeholder:
-      PlaceholderPainter::paint(painter, frame, content.palette, content.seed);
+      if (!PlaceholderCache::shared().draw(painter, frame, content.palette, content.seed)) {
+        PlaceholderPainter::paint(painter, frame, content.palette, content.seed);
+      }
       break;
     case ThumbFrameContent::Picture::none:
       break;
@@ -29,6 +88,17 @@ void drawPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent
 }
 
 }  // namespace
+
+QSize ThumbFramePainter::devicePixelSize(const QSizeF& frame, double devicePixelRatio) {
+  return (frame * devicePixelRatio).toSize();
+}
+
+QImage ThumbFramePainter::fitImage(const QImage& image, const QSizeF& frame, const QSize& pixels) {
+  if (image.isNull() || pixels.isEmpty()) return {};
+  const QRect source = ThumbFrameGeometry::aspectFillSource(QSizeF(image.size()), frame).toRect();
+  if (source.isEmpty()) return {};
+  return image.copy(source).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 void ThumbFramePainter::paintPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {
   if (frame.isEmpty()) return;

@@ -19,6 +19,10 @@ struct ThumbFrameContent {
   enum class Picture { image, placeholder, none };
   Picture picture = Picture::placeholder;
   QImage image;  ///< shown when picture is `image`
+  /// Optional: `image` already cropped and scaled to the frame's device pixels (fitImage).
+  /// Drawn as it is when its size is the frame's on the painter's device; else `image` is
+  /// scaled while painting.
+  QImage fitted;
   std::vector<QColor> palette;
   std::int64_t seed = 0;
   std::optional<QString> label;
@@ -32,6 +36,12 @@ struct ThumbFrameContent {
 };
 
 struct ThumbFramePainter {
+  /// The frame's size on the device, in whole pixels: what a fitted image must measure.
+  static QSize devicePixelSize(const QSizeF& frame, double devicePixelRatio);
+  /// `image` cropped to fill `frame` (logical size) and scaled smoothly to `pixels`. Blocking
+  /// and thread-safe: made on a worker so that painting, which holds up the GUI thread, only
+  /// copies pixels. Null when either size is empty.
+  static QImage fitImage(const QImage& image, const QSizeF& frame, const QSize& pixels);
   /// Every layer, inside `frame` (the aspect-fit rectangle the caller chose).
   static void paint(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content);
   /// Layers 1 and 2 only (backing and picture), clipped: what lies behind overlays drawn on the tile.

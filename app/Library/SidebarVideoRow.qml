@@ -29,6 +29,8 @@ Item {
         shadowColor: Qt.rgba(DS.accentGlow.r, DS.accentGlow.g, DS.accentGlow.b, DS.accentGlow.a * 0.45)
         shadowRadius: 8
         opacity: row.isSelected ? 1 : 0
+        // Faded out, it is not painted at all: a new row costs its poster and texts only.
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
     }
     ContinuousRect {
@@ -37,6 +39,7 @@ Item {
         radius: 7
         fillColor: DS.white04
         opacity: row.isHovered && !row.isSelected ? 1 : 0
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: DS.hoverDuration; easing: DS.hoverEasing } }
     }
 

@@ -22,6 +22,10 @@
 //   second open  rows to stills 34.4–34.9 ms, longest gap 32.2–32.7 ms;
 //   making the screen with its first cards: 18–24 ms;
 //   scroll       longest gap 26.0–29.4 ms over 4 s.
+// Release, 2026-12-27, load average 57–65, paired alternating runs, before/after fitted stills
+// and kept placeholders: first open longest gap 189–191 / 182–183 ms (unchanged: the sync that
+// paints every first-screen card's placeholder glow for the first time, and llvmpipe compiling
+// its shaders); rows to stills 6.0–7.1 s both (the 50 stills made serially).
 
 #include <QGuiApplication>
 #include <QQmlEngine>

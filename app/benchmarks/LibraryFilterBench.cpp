@@ -8,6 +8,10 @@
 //   release build: reload 6.3 ms; keystroke to frame median 14.4 ms, max 49.4 ms (the keystrokes
 //                  that replace most of the visible rows take 35–49 ms, the rest 14–15 ms);
 //   debug build (ASan): reload 124 ms; keystroke median 23.7 ms, max 374 ms.
+// Recorded 2026-12-27 on a loaded machine (load average 57–72, paired alternating runs), release:
+//   before hidden shapes skipped painting and placeholders were kept: max 74.2 / 99.3 ms;
+//   after: max 56.3 / 61.7 ms (medians 25–27 ms both). The slow keystrokes are those that
+//   make most visible rows anew: the rows' delegates and their posters' first paint.
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -195,6 +195,47 @@ TEST(ThumbFramePainter, LayersFollowWhatIsGiven) {
   EXPECT_EQ(at(filled, 158, 45), QColor(200, 30, 30));
 }
 
+// The copy made on a worker is drawn only when it has the frame's device size; otherwise the
+// full picture is scaled as before. The copy shows the centre of the picture, as the fill does.
+TEST(ThumbFramePainter, AFittedCopyIsDrawnOnlyAtTheFramesDeviceSize) {
+  QImage picture(300, 100, QImage::Format_RGB32);
+  picture.fill(QColor(200, 30, 30));
+  QPainter(&picture).fillRect(QRect(100, 0, 100, 100), QColor(30, 30, 200));  // the centre third
+  const QImage fitted = ThumbFramePainter::fitImage(picture, QSizeF(80, 80), QSize(80, 80));
+  ASSERT_EQ(fitted.size(), QSize(80, 80));
+  EXPECT_TRUE(colorNear(fitted.pixelColor(2, 40), QColor(30, 30, 200), 8)) << describe(fitted.pixelColor(2, 40));
+  EXPECT_TRUE(colorNear(fitted.pixelColor(77, 40), QColor(30, 30, 200), 8));
+  EXPECT_TRUE(ThumbFramePainter::fitImage(picture, QSizeF(80, 80), QSize()).isNull());
+  EXPECT_EQ(ThumbFramePainter::devicePixelSize(QSizeF(80, 45.5), 2), QSize(160, 91));
+
+  ThumbFrameContent content;
+  content.picture = ThumbFrameContent::Picture::image;
+  content.image = picture;
+  struct Case {
+    const char* name;
+    QSize fittedSize;
+    double scale;
+    QColor expected;
+  };
+  const Case cases[] = {
+      {"matching copy", {80, 80}, 1, QColor(30, 200, 60)},
+      {"copy of another size", {40, 40}, 1, QColor(30, 30, 200)},
+      {"matching on a 2x device", {160, 160}, 2, QColor(30, 200, 60)},
+      {"logical size on a 2x device", {80, 80}, 2, QColor(30, 30, 200)},
+  };
+  for (const Case& c : cases) {
+    content.fitted = QImage(c.fittedSize, QImage::Format_RGB32);
+    content.fitted.fill(QColor(30, 200, 60));
+    QImage image = canvas(static_cast<int>(80 * c.scale), static_cast<int>(80 * c.scale));
+    QPainter p(&image);
+    p.scale(c.scale, c.scale);
+    ThumbFramePainter::paint(p, QRectF(0, 0, 80, 80), content);
+    p.end();
+    EXPECT_TRUE(colorNear(image.pixelColor(image.width() / 2, image.height() / 2), c.expected, 8))
+        << c.name << ": " << describe(image.pixelColor(image.width() / 2, image.height() / 2));
+  }
+}
+
 TEST(TextPainter, ShadowsFallOutsideTheGlyphsAndTheCompositeShadowSpreadsFurther) {
   const TextBlock text{QStringLiteral("Tail"), Typography::uiFont(13.5, QFont::Bold), Qt::white, 0, Qt::AlignLeft, 0};
   const QSizeF size = text.size();

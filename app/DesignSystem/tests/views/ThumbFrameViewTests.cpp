@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QUrl>
 
+#include <QPainter>
+
+#include <memory>
+
 #include "app/DesignSystem/DSColor.h"
+#include "app/DesignSystem/PaintedShapeItem.h"
 #include "app/DesignSystem/ThumbFrame.h"
 #include "app/DesignSystem/tests/views/SceneFiles.h"
 #include "app/DesignSystem/tests/views/SlowFile.h"
@@ -35,6 +40,18 @@ std::filesystem::path writeFile(const char* name, const QByteArray& bytes) {
 }
 
 QUrl urlOf(const std::filesystem::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
+
+// A painted shape that counts its paints.
+class CountedShape : public PaintedShapeItem {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintContent(QPainter& painter, const QRectF& box) override {
+    ++paints;
+    painter.fillRect(box, QColor(30, 200, 60));
+  }
+};
 
 class ThumbFrameViews : public ::testing::Test {
  protected:
@@ -169,6 +186,40 @@ TEST_F(ThumbFrameViews, PortraitTileShowsTheCentreOfALandscapeStill) {
   // 9 : 16 of a 16 : 9 still is its middle third: red on the left of the tile, blue on the right.
   EXPECT_TRUE(colorNear(view.pixelAt(portrait, {10, 80}), QColor(220, 40, 30), 8));
   EXPECT_TRUE(colorNear(view.pixelAt(portrait, {80, 80}), QColor(40, 90, 220), 8));
+}
+
+}  // namespace
+}  // namespace kelvara::testing
+
+namespace kelvara::testing {
+namespace {
+
+// Painting holds up the GUI thread, so a hidden shape (a faded-out selection fill) is painted
+// only once it shows, and then at once.
+TEST_F(ThumbFrameViews, AHiddenPaintedShapeWaitsUntilItShowsToPaint) {
+  auto owned = std::make_unique<CountedShape>();
+  CountedShape* shape = owned.get();
+  shape->setVisible(false);
+  shape->setParentItem(view.root());
+  shape->setPosition({400, 10});
+  shape->setSize({40, 40});
+  (void)view.grab();
+  EXPECT_EQ(shape->paints, 0);
+  shape->setVisible(true);
+  EXPECT_TRUE(colorNear(view.pixelAt(shape, {20, 20}), QColor(30, 200, 60), 4)) << describe(view.pixelAt(shape, {20, 20}));
+  EXPECT_EQ(shape->paints, 1);
+  // Hidden by an ancestor counts as hidden too.
+  auto parent = std::make_unique<QQuickItem>();
+  parent->setParentItem(view.root());
+  auto inner = std::make_unique<CountedShape>();
+  inner->setParentItem(parent.get());
+  inner->setSize({20, 20});
+  parent->setVisible(false);
+  (void)view.grab();
+  EXPECT_EQ(inner->paints, 0);
+  parent->setVisible(true);
+  (void)view.grab();
+  EXPECT_EQ(inner->paints, 1);
 }
 
 }  // namespace
