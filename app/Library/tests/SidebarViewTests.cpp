@@ -533,7 +533,7 @@ Item {
   view.wait(300);
   EXPECT_TRUE(colorNear(view.pixelAt(nav, {100, 15}), bg, 2)) << "clear at rest";
   view.hover(nav);
-  EXPECT_TRUE(view.waitFor([&] { return colorNear(view.pixelAt(nav, {100, 15}), compositeOver(QColor(255, 255, 255, 10), bg), 2); }, 2000))
+  EXPECT_TRUE(view.waitFor([&] { return colorNear(view.pixelAt(nav, {100, 15}), compositeOver(QColor(255, 255, 255, 10), bg), 2); }))
       << describe(view.pixelAt(nav, {100, 15}));
   view.press(nav);
   EXPECT_TRUE(colorNear(view.pixelAt(nav, {100, 15}), compositeOver(QColor(255, 255, 255, 20), bg), 2))

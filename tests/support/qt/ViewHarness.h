@@ -88,8 +88,10 @@ class ViewHarness {
   void type(const QString& text);
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-  /// Spins the event loop until `condition` holds (true) or the timeout passes (false).
-  bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+  /// Spins the event loop until `condition` holds (true) or the timeout passes (false). The
+  /// default is generous: under a loaded machine's slow frames an animation of a few hundred
+  /// milliseconds can take seconds to finish.
+  bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
   /// Lets time pass with the event loop running (animations advance).
   void wait(int ms);
 

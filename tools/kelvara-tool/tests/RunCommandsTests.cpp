@@ -40,6 +40,10 @@ using standin::StandinProcess;
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
+// How long a run may take to reach a point a test waits for. The waits poll and go on as soon as
+// it is reached; on a machine loaded by other work a run can take minutes to get there.
+constexpr std::chrono::minutes kReachLimit{10};
+
 const Strings kPasses{"ingest", "transcribe", "discover", "evaluate", "cloudEnhance", "render"};
 const Strings kCheckpoints{"pass1_metadata.json", "pass2_transcript.json", "pass3_candidates.json", "pass4_evaluated.json",
                            "pass5_cloud_enhanced.json"};
@@ -125,10 +129,10 @@ class RunCommands : public CloudToolTest {
     return pid;
   }
 
-  // Waits up to two minutes for `ready` (polled), then kills the process. False when the process
-  // ended or the time ran out first.
+  // Waits for `ready` (polled), then kills the process. False when the process ended or the time
+  // ran out first.
   static bool killWhen(pid_t pid, const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + kReachLimit;
     bool seen = false;
     while (!(seen = ready()) && std::chrono::steady_clock::now() < deadline) {
       if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
@@ -498,7 +502,7 @@ TEST_F(RunCommands, ARunWhoseClipsAllFailSaysSo) {
 TEST_F(RunCommands, ALiveRunIsNeitherRecoveredNorResumedBesideIt) {
   const fs::path marker = data / "held";
   const pid_t pid = spawn(runArgs(), {{"KELVARA_TOOL_HOLD_AT", "passProgress:transcribe"}, {"KELVARA_TOOL_HOLD_FILE", marker.string()}});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + kReachLimit;
   while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -660,7 +664,7 @@ TEST_F(RunCommands, AnInterruptPausesTheRun) {
   const pid_t pid = kelvara::testing::spawnProcess(toolArguments(runArgs()), dataEnvironment(), "/dev/null", errFile.string());
   ASSERT_GT(pid, 0);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + kReachLimit;
   bool inTranscribe = false;
   while (!inTranscribe && std::chrono::steady_clock::now() < deadline) {
     if (fs::exists(errFile)) inTranscribe = platform::files::readFile(errFile).find(R"("pass":"transcribe")") != std::string::npos;

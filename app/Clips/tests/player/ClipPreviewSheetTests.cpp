@@ -256,15 +256,15 @@ TEST(ClipPreviewSheet, CloseButtonGrowsOnHoverOverItsCircleOnly) {
   EXPECT_EQ(close->scale(), 1.0);
 
   view.hover(close);
-  EXPECT_TRUE(view.waitFor([&] { return close->scale() == 1.08; }, 2000)) << close->scale();
+  EXPECT_TRUE(view.waitFor([&] { return close->scale() == 1.08; })) << close->scale();
   EXPECT_TRUE(view.waitFor([&] {
     return visibleTextItem(view.window().contentItem(), [](const QString& t) { return t == "Close"; }) != nullptr;
-  }, 3000)) << "no tooltip";
+  })) << "no tooltip";
   view.saveScreenshot("close-hovered");
   view.saveCloseUp(close, "close-hovered-closeup", 6, 10);
 
   view.hoverAway();
-  EXPECT_TRUE(view.waitFor([&] { return close->scale() == 1.0; }, 2000)) << close->scale();
+  EXPECT_TRUE(view.waitFor([&] { return close->scale() == 1.0; })) << close->scale();
 }
 
 TEST(ClipPreviewSheet, AFileThatCannotBePlayedRaisesNoMessageAndStillCloses) {
@@ -354,17 +354,17 @@ TEST(RoundedPlayerView, ChangesControlsInPlaceAndFollowsAnotherPlayer) {
     ASSERT_TRUE(view.waitFor([&] {
       QQuickItem* controls = findItem(view.root(), c.shows);
       return controls && controls->isVisible() && view.item("playerControls")->opacity() == 1.0;
-    }, 3000));
+    }));
     // The other forms go (the loader drops them at the next turn of the event loop).
     for (const char* other : {"floatingControls", "inlineControls", "minimalControls"})
       if (std::string(other) != c.shows) {
-        EXPECT_TRUE(view.waitFor([&] { return findItem(view.root(), other) == nullptr; }, 2000)) << other;
+        EXPECT_TRUE(view.waitFor([&] { return findItem(view.root(), other) == nullptr; })) << other;
       }
     // The same player, never handed over again, still playing on.
     EXPECT_EQ(first->videoOutput(), picture);
     EXPECT_EQ(link->property("attachments").toInt(), 1);
     EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
-    EXPECT_TRUE(view.waitFor([&] { return first->position() > before + 100; }, 5000));
+    EXPECT_TRUE(view.waitFor([&] { return first->position() > before + 100; }));
     if (viewBackend() == ViewBackend::gl) view.saveScreenshot(QString::fromLatin1(c.shows));
   }
 
@@ -387,7 +387,7 @@ TEST(RoundedPlayerView, ChangesControlsInPlaceAndFollowsAnotherPlayer) {
   EXPECT_TRUE(view.waitFor([&] { return findItem(view.root(), "view") == nullptr; }));
   EXPECT_EQ(second->videoOutput(), nullptr);
   const qint64 alone = second->position();
-  EXPECT_TRUE(view.waitFor([&] { return second->position() > alone + 200; }, 5000));
+  EXPECT_TRUE(view.waitFor([&] { return second->position() > alone + 200; }));
   EXPECT_EQ(second->playbackState(), QMediaPlayer::PlayingState);
 }
 

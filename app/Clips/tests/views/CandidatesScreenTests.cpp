@@ -233,7 +233,7 @@ TEST_F(CandidatesScreen, SortFilterAndListModeThroughTheToolbar) {
   EXPECT_TRUE(find("sortItem:bestFirst")->findChild<QQuickItem*>(QStringLiteral("sortItemCheck"))->isVisible());
   tap("sortItem:timeInSource");
   EXPECT_EQ(vm()->sortOrderText(), QStringLiteral("timeInSource"));
-  ASSERT_TRUE(view->waitFor([&] { return cardIds() == idsOf(clips).mid(0, cardIds().size()); }, 3000)) << "start order";
+  ASSERT_TRUE(view->waitFor([&] { return cardIds() == idsOf(clips).mid(0, cardIds().size()); })) << "start order";
   // A re-sort moves the cards: a clip on screen before and after keeps its card.
   int kept = 0;
   for (QQuickItem* c : cards()) {

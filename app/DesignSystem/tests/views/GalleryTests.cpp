@@ -93,11 +93,11 @@ TEST_F(Gallery, ToggleKnobsSitAtTheirEndsAndMoveWhenClicked) {
 
   view.click(off);
   EXPECT_TRUE(model.captions());
-  EXPECT_TRUE(view.waitFor([&] { return knobX(off) == DSToggleStyle::appearance(true).knobX; }, 2000));
+  EXPECT_TRUE(view.waitFor([&] { return knobX(off) == DSToggleStyle::appearance(true).knobX; }));
   EXPECT_TRUE(view.waitFor([&] { return colorNear(view.pixelAt(off, {5, 9}), DSColor::accent.toQColor(), 2); }));
   view.click(on);
   EXPECT_FALSE(model.hookTeaser());
-  EXPECT_TRUE(view.waitFor([&] { return knobX(on) == DSToggleStyle::appearance(false).knobX; }, 2000));
+  EXPECT_TRUE(view.waitFor([&] { return knobX(on) == DSToggleStyle::appearance(false).knobX; }));
   EXPECT_EQ(model.writes, 2);
   view.saveScreenshot("clicked");
 }

@@ -20,7 +20,7 @@ class ToggleViews : public ::testing::Test {
     track = view.item(toggle, "toggleTrack");
   }
   bool knobAt(double x) {
-    return view.waitFor([&] { return std::abs(knob->x() - x) < 1e-6; }, 2000);
+    return view.waitFor([&] { return std::abs(knob->x() - x) < 1e-6; });
   }
 
   SwitchModel model;

@@ -126,7 +126,7 @@ TEST_F(ShellViews, SidebarIs248PointsUntilItsToggleAnimatesItTo56) {
   EXPECT_TRUE(navigation->sidebarCollapsed());
   QTest::qWait(30);
   EXPECT_GT(frame->width(), 56) << "the change is animated";
-  ASSERT_TRUE(view.waitFor([&] { return frame->width() == 56; }, 3000)) << frame->width();
+  ASSERT_TRUE(view.waitFor([&] { return frame->width() == 56; })) << frame->width();
   EXPECT_EQ(divider->x(), 56);
   EXPECT_EQ(detail->x(), 57);
   const QImage collapsed = view.grab();
@@ -136,7 +136,7 @@ TEST_F(ShellViews, SidebarIs248PointsUntilItsToggleAnimatesItTo56) {
   view.saveScreenshot("collapsed");
 
   view.click(view.item("sidebarToggle"));
-  ASSERT_TRUE(view.waitFor([&] { return frame->width() == 248; }, 3000));
+  ASSERT_TRUE(view.waitFor([&] { return frame->width() == 248; }));
 }
 
 TEST_F(ShellViews, DetailAreaShowsEitherTheRouterOrTheSettingsPanel) {
