@@ -181,7 +181,7 @@ class JourneyWindow : public ::testing::Test {
   void shot(const std::string& name) {
     const auto dir = viewShotsDir() / viewBackendName();
     fs::create_directories(dir);
-    main->window->grabWindow().save(QString::fromStdString((dir / ("WindowJourney." + name + ".png")).string()));
+    main->window->grabWindow().save(QString::fromStdString((dir / (shotPrefix + "." + name + ".png")).string()));
   }
   std::string status() const { return processing() ? processing()->statusText().toStdString() : std::string(); }
 
@@ -333,6 +333,7 @@ class JourneyWindow : public ::testing::Test {
     clickWhenStill(QStringLiteral("sidebarVideo:") + QString::fromStdString(video.id.uuidString()));
   }
   fs::path media = makeTempDir("journey-media");
+  std::string shotPrefix = "WindowJourney";
   std::unique_ptr<MainWindow> main;
 };
 
@@ -665,6 +666,7 @@ class FirstRunJourney : public JourneyWindow {
     KELVARA_REQUIRE_STANDIN();
     source = fixturesDir() / longTalk;
     if (!fs::exists(source)) GTEST_SKIP() << "fixture missing: " << source;
+    shotPrefix = "FirstRunJourney";
     cloud = std::make_unique<CloudTestAccount>(std::vector<std::string>{"--code", code});
     // No account state cached from an earlier sign-in: a window never used.
     platform::keychain::SecretServiceKeychain::shared()->remove(EntitlementState::itemKey());
@@ -728,6 +730,7 @@ TEST_F(FirstRunJourney, FromTheFirstStartToExportedClipsAndReclaimedRenders) {
     while (focused && focused != step) focused = focused->parentItem();
     return step && step->isVisible() && focused;
   })) << "the code step, its first cell ready for typing";
+  shot("SignInCode");
   const auto sent = cloud->server.control("GET", std::string("last-code?email=") + CloudTestAccount::kEmail);
   ASSERT_EQ(sent.at("code").get<std::string>(), code);
   window.type(QString::fromLatin1(code));
@@ -742,14 +745,14 @@ TEST_F(FirstRunJourney, FromTheFirstStartToExportedClipsAndReclaimedRenders) {
   if (HasFatalFailure()) return;
   chooseMaxClipDuration(30);
   if (HasFatalFailure()) return;
-  shot("FirstImport");
+  shot("ImportPage");
   clickWhenStill(analyzeButton);
   ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && processing() != nullptr; }, 30000)) << page().toStdString();
   bool midRunShot = false;
   ASSERT_TRUE(waitUntil(
       [&] {
         if (!midRunShot && processing() && processing()->currentPassText() == "discover") {
-          shot("FirstRunProcessing");
+          shot("Processing");
           midRunShot = true;
         }
         return page() == "CandidatesView";
@@ -775,7 +778,7 @@ TEST_F(FirstRunJourney, FromTheFirstStartToExportedClipsAndReclaimedRenders) {
       },
       60000))
       << "a card with its still per rendered clip";
-  shot("FirstClipList");
+  shot("ClipList");
 
   // One clip tuned in the editor and re-rendered.
   QString edited;
@@ -832,7 +835,7 @@ TEST_F(FirstRunJourney, FromTheFirstStartToExportedClipsAndReclaimedRenders) {
   shot("ExportToShorts");
   clickWhenStill(QStringLiteral("exportButton"));
   ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("completionCard")); }, 120000)) << "the export ends";
-  shot("FirstExportDone");
+  shot("ExportDone");
   std::vector<std::string> expected;
   for (const QString& id : three) expected.push_back("render_" + id.toStdString() + ".mp4");
   std::sort(expected.begin(), expected.end());
@@ -888,7 +891,7 @@ TEST_F(FirstRunJourney, FromTheFirstStartToExportedClipsAndReclaimedRenders) {
     }
     return true;
   }, 30000)) << "every card says Reclaimed";
-  shot("ClipListReclaimed");
+  shot("ClipListAfterReclaim");
 }
 
 
@@ -907,6 +910,7 @@ class InterruptedJourney : public JourneyWindow {
   }
 
   void SetUp() override {
+    shotPrefix = "InterruptedJourney";
     if (!childMode().empty()) return;  // the child stands on what the parent made
     KELVARA_REQUIRE_STANDIN();
     const fs::path source = fixturesDir() / longTalk;
@@ -993,6 +997,10 @@ class InterruptedJourney : public JourneyWindow {
       chooseMaxClipDuration(30);
       clickWhenStill(analyzeButton);
       ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView"; }, 30000)) << page().toStdString();
+      ASSERT_TRUE(waitUntil([&] { return processing() && processing()->currentPassText() == "cloudEnhance"; }, runTimeoutMs))
+          << status();
+      shot("RunBeforeKill");
+      platform::files::writeFileAtomically(home / "run-shot", "");
       waitUntil([] { return false; }, runTimeoutMs);
       ADD_FAILURE() << "the parent did not kill the run";
     } else if (mode == "resume") {
@@ -1003,7 +1011,7 @@ class InterruptedJourney : public JourneyWindow {
       ASSERT_TRUE(waitUntil([&] { return page() == "ProcessingView" && main->shows(resumeButton); }, 30000))
           << "the killed run reopens on its screen: " << page().toStdString() << " " << status();
       EXPECT_EQ(status(), "paused");
-      shot("ReopenedAfterKill");
+      shot("ReopenedPaused");
       clickWhenStill(resumeButton);
       ASSERT_TRUE(waitUntil([&] { return page() == "CandidatesView"; }, runTimeoutMs)) << status();
       const auto jobs = main->startup.container()->core().jobStore()->jobs(video.id);
@@ -1011,7 +1019,7 @@ class InterruptedJourney : public JourneyWindow {
       EXPECT_EQ(jobs.front().status, JobStatus::completed);
       EXPECT_GE(main->startup.container()->core().jobStore()->renderedCandidateCount(video.id), 2);
       EXPECT_TRUE(waitUntil([&] { return stillsShown(); }, 60000));
-      shot("ClipsAfterKill");
+      shot("ResumedClipList");
     } else if (mode == "export") {
       // Every clip exported from the clip list; held, when asked, inside the second clip's copy.
       ASSERT_TRUE(waitUntil([&] { return library() && library()->projects().size() == 1; }));
@@ -1025,7 +1033,7 @@ class InterruptedJourney : public JourneyWindow {
       ASSERT_EQ(run->destinationPath().toStdString(), (home / "exports").string());
       const bool hold = std::getenv(holdVariable) != nullptr;
       if (hold) {
-        const fs::path marker = home / "export-held";
+        const fs::path marker = home / "copy-held";
         auto first = std::make_shared<std::string>();
         run->setCopyFault([marker, first](const std::string& name, std::uint64_t) {
           if (!name.ends_with(".mp4")) return 0;
@@ -1039,6 +1047,9 @@ class InterruptedJourney : public JourneyWindow {
       }
       clickWhenStill(QStringLiteral("exportButton"));
       if (hold) {
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(home / "copy-held"); }, 120000));
+        shot("ExportBeforeKill");
+        fs::rename(home / "copy-held", home / "export-held");
         waitUntil([] { return false; }, runTimeoutMs);
         ADD_FAILURE() << "the parent did not kill the export";
         return;
@@ -1046,7 +1057,7 @@ class InterruptedJourney : public JourneyWindow {
       ASSERT_TRUE(waitUntil([&] { return main->shows(QStringLiteral("completionCard")); }, 120000)) << "the export ends";
       EXPECT_EQ(run->completedCount(), clips);
       EXPECT_EQ(run->failedExportCount(), 0);
-      shot("ExportAfterKill");
+      shot("ExportAgainDone");
     } else {
       ADD_FAILURE() << "unknown child mode " << mode;
     }
@@ -1080,7 +1091,11 @@ TEST_F(InterruptedJourney, AKillDuringTheRunOrTheExportLeavesAJobToResumeAndNoHa
     return folder && fs::exists(*folder / ArtifactStore::FileName::pass2Transcript) &&
            fs::exists(*folder / ArtifactStore::FileName::pass4Evaluated);
   };
-  ASSERT_TRUE(waitUntil([&] { return evaluated() && !cloud->server.requests("v1/generate-hooks").empty(); }, runTimeoutMs))
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return fs::exists(libraryFolder / "run-shot") && evaluated() && !cloud->server.requests("v1/generate-hooks").empty();
+      },
+      runTimeoutMs))
       << "the run reached its hooks";
   killHard(*analysing);
   EXPECT_TRUE(renders().empty()) << "killed before any clip was made";
