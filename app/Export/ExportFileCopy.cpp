@@ -1,5 +1,6 @@
 #include "app/Export/ExportFileCopy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
@@ -9,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,6 +59,43 @@ std::string partName(const std::string& name) {
   std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
                 bytes[5]);
   return "." + name + "." + suffix + ".part";
+}
+
+// Whether `entry` is a temporary name partName() makes for `name`.
+bool isPartOf(std::string_view entry, const std::string& name) {
+  const std::string_view suffix = ".part";
+  const std::size_t hexDigits = 12;
+  if (entry.size() != 1 + name.size() + 1 + hexDigits + suffix.size()) return false;
+  if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.') return false;
+  if (!entry.ends_with(suffix)) return false;
+  for (const char c : entry.substr(2 + name.size(), hexDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Removes what an export of `name` that never ended left in the folder (the process was killed
+// or the machine went down mid-copy): runs into one folder take turns, so no copy of that name is
+// under way now. Only regular files under exactly such names are touched.
+void removeStaleParts(int folderFd, const std::string& name) {
+  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (isPartOf(entry->d_name, name)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& part : stale) {
+    struct stat st {};
+    if (::fstatat(folderFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(folderFd, part.c_str(), 0);
+    }
+  }
 }
 
 // Why `name` in the folder cannot be replaced, or empty when it is free or a regular file.
@@ -137,6 +176,7 @@ ExportCopyOutcome copyIntoFolder(int folderFd, const std::filesystem::path& sour
   if (!S_ISREG(sourceStat.st_mode)) return {false, "the source is not a regular file"};
 
   if (std::string squatter = squatterMessage(folderFd, name); !squatter.empty()) return {false, std::move(squatter)};
+  removeStaleParts(folderFd, name);
 
   std::string temporary;
   FileDescriptor out;

@@ -7,6 +7,8 @@
 //   flushes it to the disk (fsync), and renames it over `name`. A file already there is replaced
 //   only by a whole copy; on every failure the temporary file is removed and an older file of
 //   that name stays exactly as it was. Nothing outside the destination folder is written.
+// - Temporary files of `name` that an earlier copy left (its process killed mid-copy) are
+//   removed first; callers run copies into one folder one at a time.
 // - A directory, symbolic link or anything else that is not a regular file under `name` is never
 //   removed or followed: the copy fails with a message that says so.
 // - The destination is an open directory descriptor, so a folder removed or replaced while an

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,6 +32,20 @@ class MainWindow {
     if (engine.rootObjects().size() == 1) window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     if (window) startup.setWindow(window);
   }
+  ~MainWindow() {
+    if (!window) return;
+    // As ViewHarness ends its window: a non-native dialog's implementation (the folder dialog's
+    // list with its icons), which Qt parents to the window where it outlives the dialog element,
+    // goes while the window can still draw, and one more frame frees its textures.
+    const QObjectList children = window->children();
+    for (const QPointer<QObject> child : children) {
+      if (child && child->inherits("QQuickPopup")) delete child.data();
+    }
+    window->releaseResources();
+    if (window->isExposed()) window->grabWindow();
+  }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   /// Until the container is there or could not be made.
   bool waitUntilStarted(int timeoutMs = 20000) {

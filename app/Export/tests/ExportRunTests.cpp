@@ -206,6 +206,47 @@ TEST(ExportRun, AClipThatCannotBeCopiedFailsAloneAndLeavesWhatWasThereIntact) {
   }
 }
 
+// A copy whose process was killed leaves its hidden temporary file; the next copy of that clip
+// into the folder removes it. Nothing else goes: other clips' leftovers, look-alike names, and a
+// folder or link under such a name stay.
+TEST(ExportRun, ACopyRemovesWhatAKilledCopyOfItsClipLeftAndNothingElse) {
+  ExportLibrary lib(2);
+  const auto candidates = lib.candidates();
+  ASSERT_EQ(candidates.size(), 2u);
+  const auto dest = makeTempDir("export-leftovers");
+  const auto outside = makeTempDir("export-leftovers-outside");
+  const std::string clip = exportedName(candidates[0].id);
+  const std::string notExported = exportedName(ClipID::random());
+  const std::vector<std::string> killedCopies{"." + clip + ".0123456789ab.part", "." + clip + ".fedcba987654.part"};
+  for (const auto& name : killedCopies) ScratchLibrary::writeFile(dest / name, "half a clip");
+  const std::vector<std::string> kept{
+      "." + notExported + ".0123456789ab.part",  // another clip's
+      "." + clip + ".0123456789AB.part",         // not a name the copy makes
+      "." + clip + ".0123456789a.part",
+      "." + clip + ".0123456789ab.part.keep",
+      "." + clip + ".partial",
+      "notes.part",
+  };
+  for (const auto& name : kept) ScratchLibrary::writeFile(dest / name, "someone's");
+  const std::string folderName = "." + clip + ".00000000000a.part";
+  const std::string linkName = "." + clip + ".00000000000b.part";
+  ScratchLibrary::writeFile(dest / folderName / "inside.txt", "precious");
+  ScratchLibrary::writeFile(outside / "target.mp4", "elsewhere");
+  std::filesystem::create_symlink(outside / "target.mp4", dest / linkName);
+
+  auto vm = lib.model(dest);
+  vm->setAutoThumbnail(false);
+  ASSERT_TRUE(runExport(*vm));
+  EXPECT_EQ(vm->failedExportCount(), 0);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {folderName, linkName, clip, exportedName(candidates[1].id)});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(dest), expected);
+  EXPECT_EQ(fileBytes(dest / folderName / "inside.txt"), "precious");
+  EXPECT_EQ(fileBytes(outside / "target.mp4"), "elsewhere");
+  EXPECT_EQ(fileBytes(dest / clip), fileBytes(lib.renderOf(candidates[0].id)));
+}
+
 // A folder nobody may write into (root included: the flag is the file system's).
 TEST(ExportRun, AFolderThatCannotBeWrittenFailsEveryClipAndKeepsItsFiles) {
   ExportLibrary lib(2);
