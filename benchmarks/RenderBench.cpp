@@ -9,7 +9,10 @@
 //   render_bench            presets from KELVARA_BENCH_PRESETS (default "medium,veryfast")
 //
 // Reported per preset: seconds (the better of two alternating runs each), output frames per
-// second, the ratio renderer / ffmpeg (target ≥ 0.9) and the peak memory in MB. The renderer's
+// second, the ratio renderer / ffmpeg (target ≥ 1.0), CPU seconds (user + system) and the CPU
+// ratio ffmpeg / renderer (≥ 1.0: the clip costs no more CPU than ffmpeg), the peak memory in
+// MB and the one-minute load average when the run began. KELVARA_BENCH_KEEP=<dir> keeps the
+// 60 s outputs there (to compare renders of two builds frame by frame). The renderer's
 // time includes normalising the source's sound, which the pipeline does once per video.
 
 #include <spawn.h>
@@ -65,8 +68,18 @@ std::vector<TranscriptSegment> captions(double clipStart, double length) {
 struct RunResult {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;  ///< user + system of the run and the processes it waited for
   double peakMB = 0;
 };
+
+double loadAverage() {
+  double one = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+    std::fclose(f);
+  }
+  return one;
+}
 
 // Runs fn in a child process; its wall time and maximum resident set.
 template <class F>
@@ -93,6 +106,8 @@ RunResult inChild(F&& fn) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return r;
 }
 
@@ -151,29 +166,44 @@ int main() {
   const auto dir = std::filesystem::temp_directory_path() / ("kelvara-render-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::printf("render: 57 s clip + 3 s cold open, boldWord captions every 2 s, title card, watermark\n");
-  std::printf("%-9s %-26s %8s %8s %8s %9s\n", "preset", "run", "seconds", "fps", "ratio", "peak MB");
+  std::printf("%-9s %-26s %8s %8s %8s %8s %9s %9s %6s\n", "preset", "run", "seconds", "fps", "ratio", "CPU s",
+              "CPU ratio", "peak MB", "load");
+  const char* keep = std::getenv("KELVARA_BENCH_KEEP");
   bool allOk = true;
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const auto& preset = presets[i];
     // The two alternate, twice, and each keeps its best time: other work on the machine then
     // weighs on both alike.
     RunResult bare, ours;
+    double loadBare = 0, loadOurs = 0;
     for (int round = 0; round < 2; ++round) {
+      const double lb = loadAverage();
       const RunResult b = ffmpegEncode(source, 0, 60, preset, dir / "ffmpeg.mp4");
+      const double lr = loadAverage();
       const RunResult r = render(source, 0, 60, preset, dir / "render60.mp4");
-      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b;
-      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r;
+      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b, loadBare = lb;
+      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r, loadOurs = lr;
     }
     const double bareFps = 1800 / bare.seconds, ourFps = 1800 / ours.seconds;
-    std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds, bareFps, "",
-                bare.peakMB, bare.ok ? "" : "  FAILED");
-    std::printf("%-9s %-26s %8.1f %8.1f %8.2f %9.0f%s\n", preset.c_str(), "renderer, 60 s clip", ours.seconds, ourFps,
-                ourFps / bareFps, ours.peakMB, ours.ok ? "" : "  FAILED");
+    std::printf("%-9s %-26s %8.1f %8.1f %8s %8.1f %9s %9.0f %6.1f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds,
+                bareFps, "", bare.cpuSeconds, "", bare.peakMB, loadBare, bare.ok ? "" : "  FAILED");
+    // CPU ratio: ffmpeg's CPU seconds over ours, so above 1 means the renderer costs less.
+    std::printf("%-9s %-26s %8.1f %8.1f %8.2f %8.1f %9.2f %9.0f %6.1f%s\n", preset.c_str(), "renderer, 60 s clip", ours.seconds,
+                ourFps, ourFps / bareFps, ours.cpuSeconds, bare.cpuSeconds / ours.cpuSeconds, ours.peakMB, loadOurs,
+                ours.ok ? "" : "  FAILED");
+    if (keep && *keep) {
+      std::error_code ec;
+      std::filesystem::create_directories(keep, ec);
+      std::filesystem::copy_file(dir / "render60.mp4", std::filesystem::path(keep) / ("render60-" + preset + ".mp4"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      std::filesystem::copy_file(dir / "ffmpeg.mp4", std::filesystem::path(keep) / ("ffmpeg-" + preset + ".mp4"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
     allOk = allOk && bare.ok && ours.ok;
     if (i == 0) {
       const RunResult shorter = render(source, 0, 20, preset, dir / "render20.mp4");
-      std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "renderer, 20 s clip", shorter.seconds,
-                  600 / shorter.seconds, "", shorter.peakMB, shorter.ok ? "" : "  FAILED");
+      std::printf("%-9s %-26s %8.1f %8.1f %8s %8.1f %9s %9.0f %6.1f%s\n", preset.c_str(), "renderer, 20 s clip", shorter.seconds,
+                  600 / shorter.seconds, "", shorter.cpuSeconds, "", shorter.peakMB, loadAverage(), shorter.ok ? "" : "  FAILED");
       allOk = allOk && shorter.ok;
     }
     std::fflush(stdout);
