@@ -22,8 +22,17 @@
 //   different frames at once; frames come out in whatever order they are asked for, and each is
 //   a pure function of its request and the buffer's size. Errors from converting the source
 //   picture (MediaError) pass through unchanged.
+// - Straight into the encoder's picture (the Yuv420View form, what the exporter uses): where no
+//   overlay draws, the crop is scaled from the source's Y'CbCr into the picture in one pass and
+//   never becomes BGRA. Overlays are first laid over a transparent layer; each band of rows
+//   they ink (its columns trimmed to the ink, aligned to the chroma grid) is converted to BGRA
+//   with a few pixels of margin, the layer is laid over it, and it is converted back, writing
+//   the band only: one conversion each way for those pixels. A frame in the colour ramp, and one
+//   without a crop transform, is composed as BGRA as above and converted whole. The same
+//   errors, in the same order (an unusable picture is -3).
 
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/Yuv420Picture.h"
 #include "RenderEngine/Compositing/VideoCompositionRequest.h"
 
 namespace kelvara {
@@ -33,6 +42,8 @@ class ShortVideoCompositor {
   /// The request's frame composed into `outputBuffer`, or throws (CompositorError or the
   /// conversion's error).
   platform::VideoFrame compose(const VideoCompositionRequest& request, platform::VideoFrame outputBuffer) const;
+  /// The request's frame composed into `picture` (the render size), or throws as above.
+  void compose(const VideoCompositionRequest& request, const platform::Yuv420View& picture) const;
 };
 
 /// Renders a composed image into an output buffer: the image's bottom-left corner at the
