@@ -87,24 +87,79 @@ void planesAt(const Yuv420View& p, int left, int top, std::uint8_t* data[4], int
 
 }  // namespace
 
-void bgraFromYuv420(const Yuv420View& picture, const PixelBox& box, VideoFrame& out) {
+namespace {
+
+// BT.709 in limited range, in 16-bit fixed point: Y' = 16 + 219/255 (Kr R + Kg G + Kb B),
+// Cb = 128 + 224/255 (B − Y) / (2 (1 − Kb)), Cr likewise with R and Kr; and the inverse.
+constexpr double kKr = 0.2126, kKb = 0.0722, kKg = 1 - kKr - kKb;
+constexpr int fx(double v) { return static_cast<int>(v * 65536 + (v < 0 ? -0.5 : 0.5)); }
+constexpr int kYr = fx(219.0 / 255 * kKr), kYg = fx(219.0 / 255 * kKg), kYb = fx(219.0 / 255 * kKb);
+constexpr double kCbScale = 224.0 / 255 / (2 * (1 - kKb)), kCrScale = 224.0 / 255 / (2 * (1 - kKr));
+constexpr int kCbr = fx(-kKr * kCbScale), kCbg = fx(-kKg * kCbScale), kCbb = fx((1 - kKb) * kCbScale);
+constexpr int kCrr = fx((1 - kKr) * kCrScale), kCrg = fx(-kKg * kCrScale), kCrb = fx(-kKb * kCrScale);
+constexpr int kY = fx(255.0 / 219);
+constexpr int kRcr = fx(255.0 / 224 * 2 * (1 - kKr)), kBcb = fx(255.0 / 224 * 2 * (1 - kKb));
+constexpr int kGcb = fx(255.0 / 224 * 2 * (1 - kKb) * kKb / kKg), kGcr = fx(255.0 / 224 * 2 * (1 - kKr) * kKr / kKg);
+
+inline int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// x × y / 255 rounded, as pixman composites.
+inline int mul255(int x, int y) {
+  const int t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+inline Rgb toRgb(int y, int cb, int cr) {
+  const int l = (y - 16) * kY + (1 << 15);
+  cb -= 128;
+  cr -= 128;
+  return {clampByte((l + kRcr * cr) >> 16), clampByte((l - kGcb * cb - kGcr * cr) >> 16), clampByte((l + kBcb * cb) >> 16)};
+}
+
+inline int lumaOf(const Rgb& c) { return (kYr * c.r + kYg * c.g + kYb * c.b + (16 << 16) + (1 << 15)) >> 16; }
+
+}  // namespace
+
+void blendPremultipliedBgra(const std::uint8_t* bgra, int bytesPerRow, const PixelBox& box, const Yuv420View& picture) {
   requirePicture(picture);
-  if (!onGrid(box) || !inside(box, 0, 0, picture.width, picture.height)) badBox("bgraFromYuv420");
-  // Accurate rounding keeps swscale off its unscaled table converter, which repeats each chroma
-  // sample instead of interpolating it.
-  SwsContext* ctx = contexts().get(box.width, box.height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
-  out.width = box.width;
-  out.height = box.height;
-  out.bytesPerRow = box.width * 4;
-  out.pixels.resize(static_cast<std::size_t>(out.bytesPerRow) * out.height);
-  std::uint8_t* src[4];
-  int srcStride[4];
-  planesAt(picture, box.left, box.top, src, srcStride);
-  std::uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
-  const int dstStride[4] = {out.bytesPerRow, 0, 0, 0};
-  const int rows = sws_scale(ctx, src, srcStride, 0, box.height, dst, dstStride);
-  if (rows != box.height) throw MediaError(MediaError::Kind::encodeFailed, "sws_scale", rows < 0 ? rows : 0);
+  if (!bgra || bytesPerRow < box.width * 4 || !onGrid(box) || !inside(box, 0, 0, picture.width, picture.height))
+    badBox("blendPremultipliedBgra");
+  for (int row = 0; row < box.height; row += 2) {
+    const std::uint8_t* ink[2] = {bgra + static_cast<std::ptrdiff_t>(row) * bytesPerRow,
+                                  bgra + static_cast<std::ptrdiff_t>(row + 1) * bytesPerRow};
+    const int y0 = box.top + row;
+    std::uint8_t* luma[2] = {picture.data[0] + static_cast<std::ptrdiff_t>(y0) * picture.stride[0] + box.left,
+                             picture.data[0] + static_cast<std::ptrdiff_t>(y0 + 1) * picture.stride[0] + box.left};
+    std::uint8_t* cbRow = picture.data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * picture.stride[1] + box.left / 2;
+    std::uint8_t* crRow = picture.data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * picture.stride[2] + box.left / 2;
+    for (int x = 0; x < box.width; x += 2) {
+      const std::uint8_t* p[4] = {ink[0] + 4 * x, ink[0] + 4 * x + 4, ink[1] + 4 * x, ink[1] + 4 * x + 4};
+      if ((p[0][3] | p[1][3] | p[2][3] | p[3][3]) == 0 &&
+          (p[0][0] | p[0][1] | p[0][2] | p[1][0] | p[1][1] | p[1][2] | p[2][0] | p[2][1] | p[2][2] | p[3][0] | p[3][1] | p[3][2]) == 0)
+        continue;  // nothing over this chroma sample: the picture stays exactly as it is
+      const int cb = cbRow[x / 2], cr = crRow[x / 2];
+      int sumR = 0, sumG = 0, sumB = 0;
+      for (int k = 0; k < 4; ++k) {
+        std::uint8_t& y = luma[k / 2][x + (k % 2)];
+        const Rgb under = toRgb(y, cb, cr);
+        const int rest = 255 - p[k][3];
+        // Source-over of a premultiplied pixel on an opaque one.
+        const Rgb out{std::min(255, p[k][2] + mul255(under.r, rest)), std::min(255, p[k][1] + mul255(under.g, rest)),
+                      std::min(255, p[k][0] + mul255(under.b, rest))};
+        if (p[k][3] | p[k][0] | p[k][1] | p[k][2]) y = static_cast<std::uint8_t>(lumaOf(out));
+        sumR += out.r;
+        sumG += out.g;
+        sumB += out.b;
+      }
+      // The 2×2 block's chroma from its mean colour.
+      const int r = sumR, g = sumG, b = sumB;  // four times the mean
+      cbRow[x / 2] = static_cast<std::uint8_t>(clampByte((kCbr * r + kCbg * g + kCbb * b + (128 << 18) + (1 << 17)) >> 18));
+      crRow[x / 2] = static_cast<std::uint8_t>(clampByte((kCrr * r + kCrg * g + kCrb * b + (128 << 18) + (1 << 17)) >> 18));
+    }
+  }
 }
 
 void storeBgra(const VideoFrame& image, int left, int top, const PixelBox& keep, const Yuv420View& picture) {

@@ -9,16 +9,20 @@
 //   planes. Writing through it needs exclusive access to the picture.
 // - PixelBox: pixels [left, left + width) × [top, top + height) in raster coordinates (row 0 at
 //   the top). A box on the chroma grid has even left, top, width and height.
-// - bgraFromYuv420(picture, box, out): the box (on the chroma grid, inside the picture) as an
-//   opaque BGRA VideoFrame of the box's size in `out` (its memory is reused). Chroma is
-//   interpolated to full resolution; only the box (and the chroma it needs) is read.
+// - blendPremultipliedBgra(bgra, bytesPerRow, box, picture): lays a premultiplied BGRA image of
+//   the box's size (its top-left pixel at the box's, on the chroma grid, inside the picture)
+//   source-over onto the picture, as compositing it onto the picture's BGRA would: each inked
+//   pixel's colour under it comes from its Y' and its 2×2 block's chroma, the blend rounds as
+//   Platform/Graphics' compositing does, the pixel gets the result's Y', and a block with ink
+//   gets the chroma of its four results' mean colour. Pixels and blocks without ink keep
+//   their samples exactly, so only what an overlay covers is converted, once each way.
 // - storeBgra(image, left, top, keep, picture): converts the opaque BGRA image, lying in the
 //   picture with its top-left pixel at (left, top), to Y'CbCr and writes only the part `keep`
 //   (picture coordinates, on the chroma grid, inside both the image and the picture). Chroma
 //   near `keep`'s edges is filtered from the image's pixels around it, so an image a few pixels
 //   larger than `keep` gives seamless edges. The image is BGRA → Y'CbCr exactly as
 //   Mp4Writer::prepare converts whole frames (same scaler and flags).
-// - Both are thread-safe (one conversion context per thread and size, kept for reuse) and throw
+// - All are thread-safe (storeBgra keeps a conversion context per thread and size) and throw
 //   MediaError: invalidArgument for a box off the grid or outside, unsupported or encodeFailed
 //   when swscale refuses.
 
@@ -43,7 +47,7 @@ struct PixelBox {
   bool operator==(const PixelBox&) const = default;
 };
 
-void bgraFromYuv420(const Yuv420View& picture, const PixelBox& box, VideoFrame& out);
+void blendPremultipliedBgra(const std::uint8_t* bgra, int bytesPerRow, const PixelBox& box, const Yuv420View& picture);
 void storeBgra(const VideoFrame& image, int left, int top, const PixelBox& keep, const Yuv420View& picture);
 /// The same over caller-owned BGRA rows (width × height pixels, bytesPerRow apart).
 void storeBgra(const std::uint8_t* bgra, int bytesPerRow, int width, int height, int left, int top, const PixelBox& keep,

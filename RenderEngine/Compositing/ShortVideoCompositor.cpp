@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <mutex>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
@@ -53,27 +53,41 @@ const platform::FrameSampler::DecodedFrame& checkedSource(const VideoComposition
   throw CompositorError(CompositorError::Code::outputBufferFailed);
 }
 
-// Pixels around a band converted with it so that its chroma is filtered from its real
-// neighbours at the band's edges; even, to stay on the chroma grid.
-constexpr int kBandMargin = 8;
-// Ink rows closer than this are one band: a band costs two conversion calls and its margins.
+// Ink rows closer than this are one band (fewer, longer passes over the layer).
 constexpr int kBandJoin = 16;
 
-// The overlays' transparent layer of one worker thread, kept fully transparent between frames.
-struct OverlayLayer {
-  std::optional<platform::graphics::Canvas> canvas;
-  bool clean = true;
-
-  platform::graphics::Canvas& of(int width, int height) {
-    if (!canvas || canvas->width() != width || canvas->height() != height) {
-      canvas.reset();
-      canvas.emplace(width, height);
-      clean = true;
+// Transparent layers for the overlays, shared by the workers: one per frame being composed at
+// a time (a few), not one per pool thread. A layer comes back only once it is transparent again;
+// one left half-drawn by a failure is dropped.
+class LayerPool {
+ public:
+  platform::graphics::Canvas take(int width, int height) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = free_.begin(); it != free_.end(); ++it)
+        if (it->width() == width && it->height() == height) {
+          platform::graphics::Canvas layer = std::move(*it);
+          free_.erase(it);
+          return layer;
+        }
     }
-    if (!clean) canvas->clear();  // an earlier frame failed half-way
-    return *canvas;
+    return platform::graphics::Canvas(width, height);
   }
+  void giveBack(platform::graphics::Canvas&& layer) {
+    std::lock_guard lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(layer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::vector<platform::graphics::Canvas> free_;
 };
+
+LayerPool& layers() {
+  static LayerPool pool;
+  return pool;
+}
 
 // First and last inked column of a layer row, or false for a transparent row.
 bool rowInk(const std::uint8_t* row, int width, int& first, int& last) {
@@ -119,19 +133,10 @@ std::vector<platform::PixelBox> inkBands(const platform::graphics::Canvas& layer
 
 // Lays the layer's ink over the picture, band by band, and leaves the layer transparent.
 void blendLayer(platform::graphics::Canvas& layer, const platform::Yuv420View& picture) {
-  thread_local platform::VideoFrame bgra;
   for (const platform::PixelBox& band : inkBands(layer)) {
-    const int left = std::max(0, band.left - kBandMargin), top = std::max(0, band.top - kBandMargin);
-    const int right = std::min(picture.width, band.right() + kBandMargin);
-    const int bottom = std::min(picture.height, band.bottom() + kBandMargin);
-    const platform::PixelBox around{left, top, right - left, bottom - top};
-    platform::bgraFromYuv420(picture, around, bgra);
-    auto under = platform::graphics::Canvas::wrapping(bgra.pixels.data(), bgra.width, bgra.height, bgra.bytesPerRow);
-    const auto ink = platform::graphics::Canvas::wrapping(
-        layer.data() + static_cast<std::size_t>(top) * layer.bytesPerRow() + static_cast<std::size_t>(left) * 4, around.width,
-        around.height, layer.bytesPerRow());
-    under.compositeOver(ink, 0, 0);
-    platform::storeBgra(bgra, left, top, band, picture);
+    platform::blendPremultipliedBgra(
+        layer.data() + static_cast<std::size_t>(band.top) * layer.bytesPerRow() + static_cast<std::size_t>(band.left) * 4,
+        layer.bytesPerRow(), band, picture);
     layer.clear(band.left, band.top, band.width, band.height);
   }
 }
@@ -175,7 +180,7 @@ void ShortVideoCompositor::compose(const VideoCompositionRequest& request, const
   int width = 0, height = 0;
   chain.outputSize(source.displaySize(), width, height);
   if (width != picture.width || height != picture.height || chain.changesColor(t)) {
-    thread_local platform::VideoFrame bgra;
+    platform::VideoFrame bgra;  // a few frames of a clip: not worth keeping per thread
     bgra.width = picture.width;
     bgra.height = picture.height;
     bgra.bytesPerRow = picture.width * 4;
@@ -187,12 +192,10 @@ void ShortVideoCompositor::compose(const VideoCompositionRequest& request, const
   chain.apply(source, t, picture);
   const auto overlays = instruction->activeOverlays(t);
   if (overlays.empty()) return;
-  thread_local OverlayLayer layers;
-  platform::graphics::Canvas& layer = layers.of(picture.width, picture.height);
-  layers.clean = false;
+  platform::graphics::Canvas layer = layers().take(picture.width, picture.height);
   for (const OverlayRenderable* overlay : overlays) overlay->composite(t, layer);
   blendLayer(layer, picture);
-  layers.clean = true;
+  layers().giveBack(std::move(layer));
 }
 
 void CompositeBlender::render(const platform::VideoFrame& image, platform::VideoFrame& buffer) {

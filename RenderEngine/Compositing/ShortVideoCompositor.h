@@ -18,17 +18,18 @@
 //   filtered frame keeps the source's display size, overlays are drawn at that size, and the
 //   result is placed at the bottom-left of the output buffer (CompositeBlender).
 // - Pixels: BGRA in and out; blending in sRGB-encoded values (Platform/Graphics).
-// - Threads: compose() is const and keeps no state, so the exporter's workers call it for
-//   different frames at once; frames come out in whatever order they are asked for, and each is
-//   a pure function of its request and the buffer's size. Errors from converting the source
+// - Threads: compose() is const and keeps no state between calls (the Y'CbCr form's overlay
+//   layers are pooled and transparent again when a call returns), so the exporter's workers
+//   call it for different frames at once; frames come out in whatever order they are asked
+//   for, and each is a pure function of its request and the buffer's size. Errors from converting the source
 //   picture (MediaError) pass through unchanged.
 // - Straight into the encoder's picture (the Yuv420View form, what the exporter uses): where no
 //   overlay draws, the crop is scaled from the source's Y'CbCr into the picture in one pass and
-//   never becomes BGRA. Overlays are first laid over a transparent layer; each band of rows
-//   they ink (its columns trimmed to the ink, aligned to the chroma grid) is converted to BGRA
-//   with a few pixels of margin, the layer is laid over it, and it is converted back, writing
-//   the band only: one conversion each way for those pixels. A frame in the colour ramp, and one
-//   without a crop transform, is composed as BGRA as above and converted whole. The same
+//   never becomes BGRA. Overlays are first laid over a transparent layer, in entry order; the
+//   layer is then laid over the picture (Yuv420Picture's blendPremultipliedBgra) in the bands
+//   of rows it inks, so only covered pixels are converted, once each way, and every other
+//   sample is the scaling pass's. A frame in the colour ramp, and one without a crop
+//   transform, is composed as BGRA as above and converted whole. The same
 //   errors, in the same order (an unusable picture is -3).
 
 #include "Platform/Media/VideoFrame.h"

@@ -1,6 +1,6 @@
 // The compositor writing straight into the encoder's picture: pixels no overlay inks come from
 // the one scaling pass untouched, the inked bands match composing in BGRA, nothing of one frame's
-// overlays survives into the next on the same worker, and the frames that need BGRA (the colour
+// overlays survives into the next, and the frames that need BGRA (the colour
 // ramp, no crop) are exactly the BGRA composition converted.
 
 #include <gtest/gtest.h>
@@ -50,25 +50,31 @@ struct Comparison {
   int changedOutside = 0;
   int worstInside = 0;
   int changedInside = 0;
+  double meanInside = 0;
 };
 Comparison compare(const Picture& a, const Picture& b, const std::vector<PixelBox>& boxes) {
   Comparison c;
+  double sum = 0;
+  int inside = 0;
   for (int p = 0; p < 3; ++p) {
     const int s = p ? 2 : 1;
     for (int row = 0; row < kH / s; ++row)
       for (int x = 0; x < kW / s; ++x) {
-        bool inside = false;
+        bool in = false;
         for (const PixelBox& box : boxes)
-          inside = inside || (x * s >= box.left && x * s < box.right() && row * s >= box.top && row * s < box.bottom());
+          in = in || (x * s >= box.left && x * s < box.right() && row * s >= box.top && row * s < box.bottom());
         const int d = std::abs(a.at(p, x, row) - b.at(p, x, row));
-        if (inside) {
+        if (in) {
           c.worstInside = std::max(c.worstInside, d);
           c.changedInside += d != 0;
+          sum += d;
+          ++inside;
         } else {
           c.changedOutside += d != 0;
         }
       }
   }
+  c.meanInside = inside ? sum / inside : 0;
   return c;
 }
 
@@ -124,6 +130,8 @@ const auto kHigh = std::make_shared<render_test::BoxOverlay>(803, 1701, 201, 99,
 const PixelBox kLowBand{100, kH - 422, 402, 122};
 const PixelBox kHighBand{802, kH - 1800, 202, 100};
 
+PixelBox inset(const PixelBox& b) { return PixelBox{b.left + 6, b.top + 6, b.width - 12, b.height - 12}; }
+
 TEST_F(CompositorPictureTest, OnlyTheInkedBandsLeaveTheScaledPictureAndTheyMatchComposingInBgra) {
   const MediaTime t(0, 600);
   const Picture plain = straight(instruction({}), t);
@@ -136,14 +144,19 @@ TEST_F(CompositorPictureTest, OnlyTheInkedBandsLeaveTheScaledPictureAndTheyMatch
 
   // Inside, the overlays over the picture are what composing the whole frame in BGRA gives,
   // within the two paths' rounding (the BGRA route also went through BGRA where nothing drew).
-  const Comparison againstBgra = compare(drawn, throughBgra(ins, t), {kLowBand, kHighBand});
-  EXPECT_LE(againstBgra.worstInside, 4);
+  const Picture reference = throughBgra(ins, t);
+  const Comparison againstBgra = compare(drawn, reference, {kLowBand, kHighBand});
+  // Inside the boxes, away from their edges (where the BGRA route's chroma filter spreads each
+  // edge over a few pixels and the straight one keeps it on its 2×2 blocks).
+  const Comparison interior = compare(drawn, reference, {inset(kLowBand), inset(kHighBand)});
+  EXPECT_LE(againstBgra.meanInside, 1.0);
+  EXPECT_LE(interior.worstInside, 2);
 }
 
-TEST_F(CompositorPictureTest, NothingOfOneFrameIsLeftForTheNextOnTheSameWorker) {
+TEST_F(CompositorPictureTest, NothingOfOneFrameIsLeftForTheNext) {
   const auto ins = instruction({{kLow, MediaTime(0, 600), MediaTime(300, 600)}, {kHigh, MediaTime(300, 600), MediaTime(600, 600)}});
   const Picture plain = straight(instruction({}), MediaTime(400, 600));
-  (void)straight(ins, MediaTime(0, 600));  // the low box on this thread's layer
+  (void)straight(ins, MediaTime(0, 600));  // the low box on the layer the next frame reuses
   const Picture next = straight(ins, MediaTime(400, 600));
   EXPECT_EQ(compare(next, plain, {kHighBand}).changedOutside, 0);
   EXPECT_EQ(straight(ins, MediaTime(700, 600)), plain) << "a frame without overlays is the scaled picture";

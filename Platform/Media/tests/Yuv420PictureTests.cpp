@@ -104,55 +104,105 @@ TEST(Yuv420Picture, CropsGoStraightIntoThePictureOrExactlyAsThroughBgra) {
   }
 }
 
-// A box taken to BGRA and stored back changes nothing outside the kept part, keeps the part's
-// pixels within rounding, and its margin spares the kept part's edges the border filtering.
-TEST(Yuv420Picture, BoxesGoToBgraAndBackTouchingOnlyWhatIsKept) {
+// A flat BGRA image of one opaque colour.
+VideoFrame flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  VideoFrame f;
+  f.width = w;
+  f.height = h;
+  f.bytesPerRow = w * 4;
+  f.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
+    f.pixels[i] = b;
+    f.pixels[i + 1] = g;
+    f.pixels[i + 2] = r;
+    f.pixels[i + 3] = 255;
+  }
+  return f;
+}
+
+// Ink laid over the picture gives what laying it over the picture's colours in BGRA and
+// converting with swscale gives, within rounding; samples with no ink over them stay exact.
+TEST(Yuv420Picture, BlendingInkChangesOnlyTheCoveredSamplesAndMatchesBlendingInBgra) {
+  struct Case {
+    const char* what;
+    std::uint8_t under[3], ink[3];
+    int alpha;
+  } cases[] = {
+      {"opaque white on red", {200, 60, 40}, {255, 255, 255}, 255},
+      {"opaque near-black on blue", {30, 70, 210}, {10, 10, 10}, 255},
+      {"half green on grey", {128, 128, 128}, {0, 255, 0}, 128},
+      {"faint shadow on skin", {230, 170, 140}, {0, 0, 0}, 40},
+      {"saturated magenta on yellow", {250, 240, 10}, {255, 0, 255}, 200},
+  };
+  const PixelBox box{20, 10, 40, 20};  // the ink, inside a 96 × 48 picture
+  for (const Case& c : cases) {
+    Picture picture(96, 48), expected(96, 48);
+    storeBgra(flat(96, 48, c.under[0], c.under[1], c.under[2]), 0, 0, PixelBox{0, 0, 96, 48}, picture.view());
+    const Picture before = picture;
+    // The blend in 8-bit premultiplied BGRA, as the overlays' canvas does it.
+    auto over = [&](int u, int i) { return std::min(255, (i * c.alpha + 127) / 255 + (u * (255 - c.alpha) + 127) / 255); };
+    VideoFrame reference = flat(96, 48, c.under[0], c.under[1], c.under[2]);
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(box.width) * box.height * 4);
+    for (int y = 0; y < box.height; ++y)
+      for (int x = 0; x < box.width; ++x) {
+        std::uint8_t* p = ink.data() + (static_cast<std::size_t>(y) * box.width + x) * 4;
+        p[0] = static_cast<std::uint8_t>((c.ink[2] * c.alpha + 127) / 255);
+        p[1] = static_cast<std::uint8_t>((c.ink[1] * c.alpha + 127) / 255);
+        p[2] = static_cast<std::uint8_t>((c.ink[0] * c.alpha + 127) / 255);
+        p[3] = static_cast<std::uint8_t>(c.alpha);
+        std::uint8_t* q = reference.pixel(box.left + x, box.top + y);
+        q[0] = static_cast<std::uint8_t>(over(c.under[2], c.ink[2]));
+        q[1] = static_cast<std::uint8_t>(over(c.under[1], c.ink[1]));
+        q[2] = static_cast<std::uint8_t>(over(c.under[0], c.ink[0]));
+      }
+    storeBgra(reference, 0, 0, PixelBox{0, 0, 96, 48}, expected.view());
+    blendPremultipliedBgra(ink.data(), box.width * 4, box, picture.view());
+
+    int worstInside = 0, changedOutside = 0;
+    for (int p = 0; p < 3; ++p) {
+      const int s = p ? 2 : 1;
+      for (int row = 0; row < 48 / s; ++row)
+        for (int x = 0; x < 96 / s; ++x) {
+          const bool inside = x * s >= box.left && x * s < box.right() && row * s >= box.top && row * s < box.bottom();
+          // Away from the ink's edges, where swscale's chroma filter mixes in the neighbours.
+          const bool interior = x * s >= box.left + 4 && x * s < box.right() - 4 && row * s >= box.top + 4 && row * s < box.bottom() - 4;
+          if (interior) worstInside = std::max(worstInside, std::abs(picture.at(p, x, row) - expected.at(p, x, row)));
+          if (!inside) changedOutside += picture.at(p, x, row) != before.at(p, x, row);
+        }
+    }
+    EXPECT_EQ(changedOutside, 0) << c.what;
+    EXPECT_LE(worstInside, 1) << c.what;
+  }
+}
+
+// Transparent ink leaves every sample as it was, whatever the picture holds.
+TEST(Yuv420Picture, TransparentInkLeavesThePictureExactly) {
   KELVARA_REQUIRE_FIXTURE(path, "crop-pattern.mp4");
   FrameSampler sampler(path);
   const auto decoded = decodedAt(sampler, MediaTime(1, 2));
-  Picture original(540, 960);
-  decoded.convert(CropRect{600, 100, 540, 960}, original.view());
-
-  Picture picture = original;
-  const PixelBox around{100, 200, 240, 120}, keep{108, 208, 224, 104};
-  VideoFrame bgra;
-  bgraFromYuv420(picture.view(), around, bgra);
-  ASSERT_EQ(bgra.width, 240);
-  ASSERT_EQ(bgra.height, 120);
-  storeBgra(bgra, around.left, around.top, keep, picture.view());
-
-  int worstInside = 0, changedOutside = 0;
-  for (int p = 0; p < 3; ++p) {
-    const int s = p ? 2 : 1;
-    for (int row = 0; row < 960 / s; ++row)
-      for (int x = 0; x < 540 / s; ++x) {
-        const int d = std::abs(picture.at(p, x, row) - original.at(p, x, row));
-        const bool inside = x * s >= keep.left && x * s < keep.right() && row * s >= keep.top && row * s < keep.bottom();
-        if (inside) worstInside = std::max(worstInside, d);
-        else changedOutside += d != 0;
-      }
-  }
-  EXPECT_EQ(changedOutside, 0);
-  EXPECT_LE(worstInside, 4);
-  // The padding after each row is never written.
-  EXPECT_EQ(picture.y[540], 77);
+  Picture picture(540, 960);
+  decoded.convert(CropRect{600, 100, 540, 960}, picture.view());
+  const Picture before = picture;
+  const std::vector<std::uint8_t> none(540 * 960 * 4, 0);
+  blendPremultipliedBgra(none.data(), 540 * 4, PixelBox{0, 0, 540, 960}, picture.view());
+  EXPECT_TRUE(picture.samePixels(before));
 }
 
 TEST(Yuv420Picture, RefusesBoxesOffTheChromaGridOrOutside) {
   Picture picture(64, 32);
-  VideoFrame bgra;
+  const std::vector<std::uint8_t> ink(64 * 32 * 4, 0);
   for (const PixelBox box : {PixelBox{1, 0, 16, 16}, PixelBox{0, 1, 16, 16}, PixelBox{0, 0, 15, 16}, PixelBox{0, 0, 16, 0},
                              PixelBox{56, 0, 16, 16}, PixelBox{-2, 0, 16, 16}}) {
     try {
-      bgraFromYuv420(picture.view(), box, bgra);
+      blendPremultipliedBgra(ink.data(), 64 * 4, box, picture.view());
       ADD_FAILURE() << "accepted " << box.left << "," << box.top << " " << box.width << "x" << box.height;
     } catch (const MediaError& e) {
       EXPECT_EQ(e.kind(), MediaError::Kind::invalidArgument);
     }
   }
-  bgraFromYuv420(picture.view(), PixelBox{0, 0, 16, 16}, bgra);
-  // The kept part must lie inside the image.
-  EXPECT_THROW(storeBgra(bgra, 0, 0, PixelBox{0, 0, 18, 16}, picture.view()), MediaError);
-  EXPECT_THROW(storeBgra(bgra, 50, 0, PixelBox{50, 0, 16, 16}, picture.view()), MediaError);
-  EXPECT_NO_THROW(storeBgra(bgra, 48, 16, PixelBox{50, 18, 4, 2}, picture.view()));
+  const VideoFrame image = flat(16, 16, 1, 2, 3);
+  // The kept part must lie inside the image, the image inside the picture.
+  EXPECT_THROW(storeBgra(image, 0, 0, PixelBox{0, 0, 18, 16}, picture.view()), MediaError);
+  EXPECT_THROW(storeBgra(image, 50, 0, PixelBox{50, 0, 16, 16}, picture.view()), MediaError);
+  EXPECT_NO_THROW(storeBgra(image, 48, 16, PixelBox{50, 18, 4, 2}, picture.view()));
 }
