@@ -12,7 +12,38 @@
 // second, the ratio renderer / ffmpeg (target ≥ 1.0), CPU seconds (user + system) and the CPU
 // ratio ffmpeg / renderer (≥ 1.0: the clip costs no more CPU than ffmpeg), the peak memory in
 // MB and the one-minute load average when the run began. KELVARA_BENCH_KEEP=<dir> keeps the
-// 60 s outputs there (to compare renders of two builds frame by frame). The renderer's
+// 60 s outputs there (to compare renders of two builds frame by frame).
+//
+// Frame path: source Y'CbCr → BGRA → overlays → BGRA → 4:2:0 (before), against crop + scale
+// straight into the encoder's 4:2:0 picture with overlays blended only where they ink (after).
+// Release build, the two builds' whole benchmarks alternating (after, before, after, before) on
+// the shared 15-core machine at nice 5; seconds and CPU seconds are each run's best of two.
+// CPU ratio = ffmpeg CPU s / renderer CPU s of the same round (≥ 1: the clip costs no more).
+//   build   preset    ffmpeg s  renderer s  ratio  ffmpeg CPU s  renderer CPU s  CPU ratio  peak MB  load
+//   after   veryfast    28.1       33.1     0.85       59.1           65.5         0.90      1134    74–86
+//   before  veryfast    31.8       35.0     0.91       55.0           72.3         0.76       974    78–85
+//   after   veryfast    24.9       25.9     0.96       56.9           67.2         0.85      1121    49–69
+//   before  veryfast    25.5       31.8     0.80       57.5           71.7         0.80       962    68–88
+//   after   medium      27.9       25.3     1.10      132.8          138.4         0.96      1413    58–69
+//   before  medium      34.9       41.9     0.83      127.9          138.1         0.93      1226    64–75
+//   after   medium      32.4       35.8     0.90      135.5          137.6         0.98      1379    39–41
+//   before  medium      32.0       32.9     0.97      128.8          137.5         0.94      1239    52
+//   after   veryfast    26.4       16.5     1.60       58.2           71.1         0.82      1110    37–51
+//   before  veryfast    21.0       25.5     0.82       57.4           71.3         0.80       991    53–62
+//   after   medium      32.2       36.3     0.89      125.9          132.1         0.95      1320    53–63
+//   before  medium      36.2       33.4     1.08      127.0          136.9         0.93      1254    58
+// Wall-time ratios swing ±0.15 with the load the other builds put on the machine; the CPU
+// seconds are steadier. perf (veryfast, both processes of a run sampled together): libswscale
+// took 22.5 % of the renderer's samples before (13.6 % of all, against 6.9 % of ffmpeg's own);
+// after, 5.5 % of the renderer's (3.2 % of all, ffmpeg's own 3.0 %), while blending the
+// overlays onto the picture took 11 % of the renderer's (blendPremultipliedBgra 5.0 % and the
+// layer's scan 1.4 % of all; opaque ink now skips the colour under it, not yet measured). The
+// rest of the gap is libx264 itself: it spends about 19 % more CPU on the renderer's frames than on ffmpeg's at the same preset and CRF (the captions, card and cold
+// open are detail ffmpeg's frames do not carry), which no frame-path change removes.
+// Pixels: the after build's 60 s veryfast render against the before build's, per frame, PSNR
+// 47.3 dB mean (Y 46.3), 44.8 dB the lowest; the before build's own veryfast and medium
+// renders of the same frames differ by 48.0 dB, so the change is of the order of the
+// encoder's own noise. Two after runs give the same bytes. The renderer's
 // time includes normalising the source's sound, which the pipeline does once per video.
 
 #include <spawn.h>

@@ -144,11 +144,14 @@ void blendPremultipliedBgra(const std::uint8_t* bgra, int bytesPerRow, const Pix
       int sumR = 0, sumG = 0, sumB = 0;
       for (int k = 0; k < 4; ++k) {
         std::uint8_t& y = luma[k / 2][x + (k % 2)];
-        const Rgb under = toRgb(y, cb, cr);
         const int rest = 255 - p[k][3];
-        // Source-over of a premultiplied pixel on an opaque one.
-        const Rgb out{std::min(255, p[k][2] + mul255(under.r, rest)), std::min(255, p[k][1] + mul255(under.g, rest)),
-                      std::min(255, p[k][0] + mul255(under.b, rest))};
+        Rgb out{p[k][2], p[k][1], p[k][0]};  // opaque ink hides what is under it
+        if (rest > 0) {
+          // Source-over of a premultiplied pixel on an opaque one.
+          const Rgb under = toRgb(y, cb, cr);
+          out = Rgb{std::min(255, p[k][2] + mul255(under.r, rest)), std::min(255, p[k][1] + mul255(under.g, rest)),
+                    std::min(255, p[k][0] + mul255(under.b, rest))};
+        }
         if (p[k][3] | p[k][0] | p[k][1] | p[k][2]) y = static_cast<std::uint8_t>(lumaOf(out));
         sumR += out.r;
         sumG += out.g;
