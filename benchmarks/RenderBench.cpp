@@ -9,7 +9,41 @@
 //   render_bench            presets from KELVARA_BENCH_PRESETS (default "medium,veryfast")
 //
 // Reported per preset: seconds (the better of two alternating runs each), output frames per
-// second, the ratio renderer / ffmpeg (target ≥ 0.9) and the peak memory in MB. The renderer's
+// second, the ratio renderer / ffmpeg (target ≥ 1.0), CPU seconds (user + system) and the CPU
+// ratio ffmpeg / renderer (≥ 1.0: the clip costs no more CPU than ffmpeg), the peak memory in
+// MB and the one-minute load average when the run began. KELVARA_BENCH_KEEP=<dir> keeps the
+// 60 s outputs there (to compare renders of two builds frame by frame).
+//
+// Frame path: source Y'CbCr → BGRA → overlays → BGRA → 4:2:0 (before), against crop + scale
+// straight into the encoder's 4:2:0 picture with overlays blended only where they ink (after).
+// Release build, the two builds' whole benchmarks alternating (after, before, after, before) on
+// the shared 15-core machine at nice 5; seconds and CPU seconds are each run's best of two.
+// CPU ratio = ffmpeg CPU s / renderer CPU s of the same round (≥ 1: the clip costs no more).
+//   build   preset    ffmpeg s  renderer s  ratio  ffmpeg CPU s  renderer CPU s  CPU ratio  peak MB  load
+//   after   veryfast    28.1       33.1     0.85       59.1           65.5         0.90      1134    74–86
+//   before  veryfast    31.8       35.0     0.91       55.0           72.3         0.76       974    78–85
+//   after   veryfast    24.9       25.9     0.96       56.9           67.2         0.85      1121    49–69
+//   before  veryfast    25.5       31.8     0.80       57.5           71.7         0.80       962    68–88
+//   after   medium      27.9       25.3     1.10      132.8          138.4         0.96      1413    58–69
+//   before  medium      34.9       41.9     0.83      127.9          138.1         0.93      1226    64–75
+//   after   medium      32.4       35.8     0.90      135.5          137.6         0.98      1379    39–41
+//   before  medium      32.0       32.9     0.97      128.8          137.5         0.94      1239    52
+//   after   veryfast    26.4       16.5     1.60       58.2           71.1         0.82      1110    37–51
+//   before  veryfast    21.0       25.5     0.82       57.4           71.3         0.80       991    53–62
+//   after   medium      32.2       36.3     0.89      125.9          132.1         0.95      1320    53–63
+//   before  medium      36.2       33.4     1.08      127.0          136.9         0.93      1254    58
+// Wall-time ratios swing ±0.15 with the load the other builds put on the machine; the CPU
+// seconds are steadier. perf (veryfast, both processes of a run sampled together): libswscale
+// took 22.5 % of the renderer's samples before (13.6 % of all, against 6.9 % of ffmpeg's own);
+// after, 5.5 % of the renderer's (3.2 % of all, ffmpeg's own 3.0 %), while blending the
+// overlays onto the picture took 11 % of the renderer's (blendPremultipliedBgra 5.0 % and the
+// layer's scan 1.4 % of all; opaque ink now skips the colour under it, not yet measured). The
+// rest of the gap is libx264 itself: it spends about 19 % more CPU on the renderer's frames than on ffmpeg's at the same preset and CRF (the captions, card and cold
+// open are detail ffmpeg's frames do not carry), which no frame-path change removes.
+// Pixels: the after build's 60 s veryfast render against the before build's, per frame, PSNR
+// 47.3 dB mean (Y 46.3), 44.8 dB the lowest; the before build's own veryfast and medium
+// renders of the same frames differ by 48.0 dB, so the change is of the order of the
+// encoder's own noise. Two after runs give the same bytes. The renderer's
 // time includes normalising the source's sound, which the pipeline does once per video.
 
 #include <spawn.h>
@@ -65,8 +99,18 @@ std::vector<TranscriptSegment> captions(double clipStart, double length) {
 struct RunResult {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;  ///< user + system of the run and the processes it waited for
   double peakMB = 0;
 };
+
+double loadAverage() {
+  double one = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+    std::fclose(f);
+  }
+  return one;
+}
 
 // Runs fn in a child process; its wall time and maximum resident set.
 template <class F>
@@ -93,6 +137,8 @@ RunResult inChild(F&& fn) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return r;
 }
 
@@ -151,29 +197,44 @@ int main() {
   const auto dir = std::filesystem::temp_directory_path() / ("kelvara-render-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::printf("render: 57 s clip + 3 s cold open, boldWord captions every 2 s, title card, watermark\n");
-  std::printf("%-9s %-26s %8s %8s %8s %9s\n", "preset", "run", "seconds", "fps", "ratio", "peak MB");
+  std::printf("%-9s %-26s %8s %8s %8s %8s %9s %9s %6s\n", "preset", "run", "seconds", "fps", "ratio", "CPU s",
+              "CPU ratio", "peak MB", "load");
+  const char* keep = std::getenv("KELVARA_BENCH_KEEP");
   bool allOk = true;
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const auto& preset = presets[i];
     // The two alternate, twice, and each keeps its best time: other work on the machine then
     // weighs on both alike.
     RunResult bare, ours;
+    double loadBare = 0, loadOurs = 0;
     for (int round = 0; round < 2; ++round) {
+      const double lb = loadAverage();
       const RunResult b = ffmpegEncode(source, 0, 60, preset, dir / "ffmpeg.mp4");
+      const double lr = loadAverage();
       const RunResult r = render(source, 0, 60, preset, dir / "render60.mp4");
-      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b;
-      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r;
+      if (round == 0 || (b.ok && b.seconds < bare.seconds)) bare = b, loadBare = lb;
+      if (round == 0 || (r.ok && r.seconds < ours.seconds)) ours = r, loadOurs = lr;
     }
     const double bareFps = 1800 / bare.seconds, ourFps = 1800 / ours.seconds;
-    std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds, bareFps, "",
-                bare.peakMB, bare.ok ? "" : "  FAILED");
-    std::printf("%-9s %-26s %8.1f %8.1f %8.2f %9.0f%s\n", preset.c_str(), "renderer, 60 s clip", ours.seconds, ourFps,
-                ourFps / bareFps, ours.peakMB, ours.ok ? "" : "  FAILED");
+    std::printf("%-9s %-26s %8.1f %8.1f %8s %8.1f %9s %9.0f %6.1f%s\n", preset.c_str(), "ffmpeg crop+scale, 60 s", bare.seconds,
+                bareFps, "", bare.cpuSeconds, "", bare.peakMB, loadBare, bare.ok ? "" : "  FAILED");
+    // CPU ratio: ffmpeg's CPU seconds over ours, so above 1 means the renderer costs less.
+    std::printf("%-9s %-26s %8.1f %8.1f %8.2f %8.1f %9.2f %9.0f %6.1f%s\n", preset.c_str(), "renderer, 60 s clip", ours.seconds,
+                ourFps, ourFps / bareFps, ours.cpuSeconds, bare.cpuSeconds / ours.cpuSeconds, ours.peakMB, loadOurs,
+                ours.ok ? "" : "  FAILED");
+    if (keep && *keep) {
+      std::error_code ec;
+      std::filesystem::create_directories(keep, ec);
+      std::filesystem::copy_file(dir / "render60.mp4", std::filesystem::path(keep) / ("render60-" + preset + ".mp4"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      std::filesystem::copy_file(dir / "ffmpeg.mp4", std::filesystem::path(keep) / ("ffmpeg-" + preset + ".mp4"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
     allOk = allOk && bare.ok && ours.ok;
     if (i == 0) {
       const RunResult shorter = render(source, 0, 20, preset, dir / "render20.mp4");
-      std::printf("%-9s %-26s %8.1f %8.1f %8s %9.0f%s\n", preset.c_str(), "renderer, 20 s clip", shorter.seconds,
-                  600 / shorter.seconds, "", shorter.peakMB, shorter.ok ? "" : "  FAILED");
+      std::printf("%-9s %-26s %8.1f %8.1f %8s %8.1f %9s %9.0f %6.1f%s\n", preset.c_str(), "renderer, 20 s clip", shorter.seconds,
+                  600 / shorter.seconds, "", shorter.cpuSeconds, "", shorter.peakMB, loadAverage(), shorter.ok ? "" : "  FAILED");
       allOk = allOk && shorter.ok;
     }
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/Yuv420Picture.h"
 #include "Platform/Media/internal/CropGeometry.h"
 #include "Platform/Media/internal/DisplayMatrix.h"
 #include "Platform/Media/internal/FFmpeg.h"
@@ -148,14 +149,14 @@ double sampleAspectOf(const AVFrame* f, const Geometry& g) {
 // Crop, scale and colour conversion in one swscale pass: the planes are cropped by moving their
 // pointers (the origin is on the chroma grid), so only the crop is read. `sws` is reused while
 // the source format, crop size and output size stay the same, as they do through a clip.
-void convertCroppedFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, const CropRect& crop, int outW, int outH,
-                         SwsPtr& sws, VideoFrame& out) {
+// The crop of a decoded picture as a frame whose planes point into it (no pixel is copied).
+FramePtr croppedView(const AVFrame* f, const Geometry& g, const CropRect& crop, int outW, int outH,
+                     const AVPixFmtDescriptor*& desc) {
   if (f->width <= 0 || f->height <= 0 || f->format < 0)
     throw MediaError(MediaError::Kind::decodeFailed, "FrameSampler: empty frame");
   if (outW <= 0 || outH <= 0 || outW > 16384 || outH > 16384)
     throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: bad output size");
-  const auto srcFormat = static_cast<AVPixelFormat>(f->format);
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+  desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
   if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
     throw MediaError(MediaError::Kind::unsupported, "FrameSampler: crop", 0, desc ? desc->name : "?");
   const CodedRect r = codedCrop(crop, f->width, f->height, sampleAspectOf(f, g), g.orientation, desc->log2_chroma_w,
@@ -169,6 +170,14 @@ void convertCroppedFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, c
   view->crop_bottom = static_cast<std::size_t>(f->height - r.y - r.height);
   check(av_frame_apply_cropping(view.get(), AV_FRAME_CROP_UNALIGNED), MediaError::Kind::decodeFailed,
         "av_frame_apply_cropping");
+  return view;
+}
+
+void convertCroppedFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, const CropRect& crop, int outW, int outH,
+                         SwsPtr& sws, VideoFrame& out) {
+  const AVPixFmtDescriptor* desc = nullptr;
+  const FramePtr view = croppedView(f, g, crop, outW, outH, desc);
+  const auto srcFormat = static_cast<AVPixelFormat>(f->format);
 
   const bool swap = g.orientation.swapsAxes();
   const int scaledW = swap ? outH : outW, scaledH = swap ? outW : outH;
@@ -201,6 +210,44 @@ void convertCroppedFrame(const AVFrame* f, std::int64_t ts, const Geometry& g, c
   const int rows = sws_scale(ctx, view->data, view->linesize, 0, view->height, dst, dstStride);
   if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
   if (!g.orientation.isIdentity()) orientBgra(target, scaledW, scaledH, scaledW * 4, g.orientation, out.pixels.data());
+}
+
+// Whether a picture can go to BT.709 limited-range 4:2:0 in one swscale pass that agrees with
+// going through BGRA: swscale converts range and depth between Y'CbCr formats but not the
+// matrix, and it does not turn pictures.
+bool convertsStraightToYuv(const AVFrame* f, const Geometry& g) {
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  return desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3 &&
+         g.orientation.isIdentity() && swsColorspace(f) == SWS_CS_ITU709;
+}
+
+// Crop, scale and conversion into the encoder's picture. The straight pass uses the scaler of
+// the BGRA conversion (plain bicubic); every other picture goes through BGRA, as it did before.
+void convertCroppedToYuv(const AVFrame* f, std::int64_t ts, const Geometry& g, const CropRect& crop, const Yuv420View& into,
+                         SwsPtr& sws) {
+  if (into.width <= 0 || into.height <= 0 || into.width % 2 || into.height % 2 || !into.data[0] || !into.data[1] ||
+      !into.data[2])
+    throw MediaError(MediaError::Kind::invalidArgument, "FrameSampler: bad 4:2:0 picture");
+  if (!convertsStraightToYuv(f, g)) {
+    thread_local VideoFrame bgra;
+    convertCroppedFrame(f, ts, g, crop, into.width, into.height, sws, bgra);
+    storeBgra(bgra, 0, 0, PixelBox{0, 0, into.width, into.height}, into);
+    return;
+  }
+  const AVPixFmtDescriptor* desc = nullptr;
+  const FramePtr view = croppedView(f, g, crop, into.width, into.height, desc);
+  const auto srcFormat = static_cast<AVPixelFormat>(f->format);
+  SwsContext* ctx = sws_getCachedContext(sws.release(), view->width, view->height, srcFormat, into.width, into.height,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, desc->name);
+  sws.reset(ctx);
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  const int rc = sws_setColorspaceDetails(ctx, bt709, isFullRange(f) ? 1 : 0, bt709, 0, 0, 1 << 16, 1 << 16);
+  if (rc < 0) throw MediaError(MediaError::Kind::unsupported, "sws_setColorspaceDetails", rc);
+  std::uint8_t* dst[4] = {into.data[0], into.data[1], into.data[2], nullptr};
+  const int dstStride[4] = {into.stride[0], into.stride[1], into.stride[2], 0};
+  const int rows = sws_scale(ctx, view->data, view->linesize, 0, view->height, dst, dstStride);
+  if (rows <= 0) throw MediaError(MediaError::Kind::decodeFailed, "sws_scale", rows);
 }
 
 }  // namespace
@@ -479,6 +526,12 @@ VideoFrame FrameSampler::DecodedFrame::convert(const CropRect& crop, int outWidt
   VideoFrame out;
   convert(crop, outWidth, outHeight, out);
   return out;
+}
+
+void FrameSampler::DecodedFrame::convert(const CropRect& crop, const Yuv420View& into) const {
+  // A context of its own: the BGRA conversion's one stays built for its own format.
+  thread_local SwsPtr cache;
+  convertCroppedToYuv(data_->frame.get(), data_->ts, data_->geometry, crop, into, cache);
 }
 
 void FrameSampler::DecodedFrame::convert(const CropRect& crop, int outWidth, int outHeight, VideoFrame& into) const {

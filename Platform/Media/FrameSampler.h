@@ -50,6 +50,7 @@
 #include "Platform/Media/CropRect.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/Yuv420Picture.h"
 
 namespace kelvara::platform {
 
@@ -111,6 +112,11 @@ class FrameSampler {
     /// different DecodedFrames (or the same one) are fine.
     VideoFrame convert(const CropRect& crop, int outWidth, int outHeight) const;
     void convert(const CropRect& crop, int outWidth, int outHeight, VideoFrame& into) const;
+    /// The same rectangle scaled straight into a picture in the encoder's format (BT.709
+    /// limited-range 4:2:0, Yuv420Picture.h) of the view's size, skipping BGRA: one swscale pass
+    /// for upright BT.709 Y'CbCr sources (any range or bit depth), through BGRA and
+    /// Yuv420Picture's storeBgra for every other (so those pictures are as before).
+    void convert(const CropRect& crop, const Yuv420View& into) const;
 
    private:
     friend class FrameSampler;

@@ -8,6 +8,7 @@
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/Yuv420Picture.h"
 #include "Platform/Media/internal/AacEncoder.h"
 #include "Platform/Media/internal/FFmpeg.h"
 #include "Platform/Media/internal/PartialOutputFile.h"
@@ -35,24 +36,22 @@ struct OutputDeleter {
   void operator()(AVFormatContext* ctx) const noexcept { avformat_free_context(ctx); }
 };
 
-// The encoder's picture format and the one conversion into it. BGRA → Y'CbCr 4:2:0 with the
-// BT.709 matrix in limited range: swscale's default would be BT.601, which shifts every colour
-// of an HD picture that players decode as BT.709.
+// The encoder's picture format (Yuv420Picture.h): BT.709 limited-range 4:2:0.
 constexpr AVPixelFormat kPictureFormat = AV_PIX_FMT_YUV420P;
 
+Yuv420View viewOf(AVFrame* f) {
+  Yuv420View v;
+  v.width = f->width;
+  v.height = f->height;
+  for (int i = 0; i < 3; ++i) {
+    v.data[i] = f->data[i];
+    v.stride[i] = f->linesize[i];
+  }
+  return v;
+}
+
 void convertBgra(const std::uint8_t* bgra, int bytesPerRow, int width, int height, AVFrame* out) {
-  thread_local SwsPtr cache;
-  SwsContext* ctx = sws_getCachedContext(cache.release(), width, height, AV_PIX_FMT_BGRA, width, height, kPictureFormat,
-                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-  if (!ctx) throw MediaError(MediaError::Kind::unsupported, "sws_getCachedContext", 0, "bgra to yuv420p");
-  cache.reset(ctx);
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  check(sws_setColorspaceDetails(ctx, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16), MediaError::Kind::unsupported,
-        "sws_setColorspaceDetails");
-  const std::uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
-  const int srcStride[4] = {bytesPerRow, 0, 0, 0};
-  const int rows = sws_scale(ctx, src, srcStride, 0, height, out->data, out->linesize);
-  if (rows != height) throw MediaError(MediaError::Kind::encodeFailed, "sws_scale", rows < 0 ? rows : 0);
+  storeBgra(bgra, bytesPerRow, width, height, 0, 0, PixelBox{0, 0, width, height}, viewOf(out));
 }
 
 FramePtr makePicture(int width, int height) {
@@ -119,6 +118,11 @@ Mp4Writer::PreparedFrame::PreparedFrame(std::unique_ptr<Data> data) : data_(std:
 Mp4Writer::PreparedFrame::PreparedFrame(PreparedFrame&&) noexcept = default;
 Mp4Writer::PreparedFrame& Mp4Writer::PreparedFrame::operator=(PreparedFrame&&) noexcept = default;
 Mp4Writer::PreparedFrame::~PreparedFrame() = default;
+
+Yuv420View Mp4Writer::PreparedFrame::picture() const {
+  if (!data_ || !data_->picture) throw MediaError(MediaError::Kind::invalidArgument, "Mp4Writer", 0, "an appended frame");
+  return viewOf(data_->picture.get());
+}
 
 struct Mp4Writer::Impl {
   Mp4WriterSettings settings;
@@ -365,6 +369,12 @@ Mp4Writer::PreparedFrame Mp4Writer::prepare(const std::uint8_t* bgra, int bytesP
   auto data = std::make_unique<PreparedFrame::Data>();
   data->picture = makePicture(impl_->settings.width, impl_->settings.height);
   convertBgra(bgra, bytesPerRow, impl_->settings.width, impl_->settings.height, data->picture.get());
+  return PreparedFrame(std::move(data));
+}
+
+Mp4Writer::PreparedFrame Mp4Writer::blankFrame() const {
+  auto data = std::make_unique<PreparedFrame::Data>();
+  data->picture = makePicture(impl_->settings.width, impl_->settings.height);
   return PreparedFrame(std::move(data));
 }
 

@@ -9,7 +9,8 @@
 //   (CI uses "veryfast").
 // - Frames are BGRA (B, G, R, A bytes per pixel, premultiplied; alpha is ignored: rendered
 //   frames are opaque) of exactly the settings' size, converted to Y'CbCr with the BT.709 matrix
-//   in limited range.
+//   in limited range — or pictures already in that format, written by the caller into
+//   blankFrame().
 // - Audio, when the settings have it: AAC-LC at the given rate, channel count and bit rate, from
 //   interleaved PCM whose sample 0 plays with frame 0 (the encoder's priming is hidden by an
 //   edit list). Without audio settings the file has no audio track.
@@ -47,6 +48,7 @@
 
 #include "Platform/Media/AacFileWriter.h"
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/Yuv420Picture.h"
 
 namespace kelvara::platform {
 
@@ -74,12 +76,16 @@ struct Mp4WriterSettings {
 
 class Mp4Writer {
  public:
-  /// A frame converted to the encoder's picture format by prepare(), ready for append().
+  /// A frame in the encoder's picture format (Yuv420Picture.h), ready for append(): converted
+  /// by prepare(), or filled in by its owner through picture() after blankFrame().
   class PreparedFrame {
    public:
     PreparedFrame(PreparedFrame&&) noexcept;
     PreparedFrame& operator=(PreparedFrame&&) noexcept;
     ~PreparedFrame();
+
+    /// The picture's planes, writable by the frame's owner until it is appended.
+    Yuv420View picture() const;
 
    private:
     friend class Mp4Writer;
@@ -100,6 +106,9 @@ class Mp4Writer {
   /// writer as it was.
   PreparedFrame prepare(const std::uint8_t* bgra, int bytesPerRow) const;
   PreparedFrame prepare(const VideoFrame& frame) const;
+  /// A picture of the settings' size for the caller to fill in (its pixel values are
+  /// unspecified), so a renderer can write the encoder's format directly. Thread-safe.
+  PreparedFrame blankFrame() const;
 
   /// Appends the next frame (frame n is shown from n / framesPerSecond).
   void append(PreparedFrame&& frame);

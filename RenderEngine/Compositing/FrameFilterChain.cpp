@@ -76,18 +76,29 @@ void FrameFilterChain::outputSize(const platform::FrameSampler::DisplaySize& sou
   }
 }
 
-void FrameFilterChain::apply(const platform::FrameSampler::DecodedFrame& frame, MediaTime t,
-                             platform::VideoFrame& into) const {
+CropRect FrameFilterChain::windowAt(const platform::FrameSampler::DecodedFrame& frame, MediaTime t) const {
   const auto size = frame.displaySize();
   CropRect window{0, 0, size.width, size.height};
   if (cropTransform)
     window = scaleCropRect(cropTransform->cropRect(t), cropTransform->sourceWidth(), cropTransform->sourceHeight(),
                            size.width, size.height);
   if (coldOpenEffect) window = coldOpenEffect->pushedIn(window, t, size.width, size.height);
+  return window;
+}
+
+void FrameFilterChain::apply(const platform::FrameSampler::DecodedFrame& frame, MediaTime t,
+                             platform::VideoFrame& into) const {
   int width = 0, height = 0;
-  outputSize(size, width, height);
-  frame.convert(window, width, height, into);
+  outputSize(frame.displaySize(), width, height);
+  frame.convert(windowAt(frame, t), width, height, into);
   if (coldOpenEffect) coldOpenEffect->applyColor(into, t);
+}
+
+bool FrameFilterChain::changesColor(MediaTime t) const { return coldOpenEffect && coldOpenEffect->colorControls(t); }
+
+void FrameFilterChain::apply(const platform::FrameSampler::DecodedFrame& frame, MediaTime t,
+                             const platform::Yuv420View& into) const {
+  frame.convert(windowAt(frame, t), into);
 }
 
 platform::VideoFrame FrameFilterChain::apply(const platform::FrameSampler::DecodedFrame& frame, MediaTime t) const {

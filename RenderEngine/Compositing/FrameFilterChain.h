@@ -23,6 +23,7 @@
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/Yuv420Picture.h"
 #include "RenderEngine/Compositing/CropTransform.h"
 
 namespace kelvara {
@@ -83,6 +84,16 @@ class FrameFilterChain {
   /// The filtered frame at t (see the contract). The second form reuses `into`'s memory.
   platform::VideoFrame apply(const platform::FrameSampler::DecodedFrame& frame, platform::MediaTime t) const;
   void apply(const platform::FrameSampler::DecodedFrame& frame, platform::MediaTime t, platform::VideoFrame& into) const;
+
+  /// Whether the colour ramp runs at t. Its controls work on BGRA, so such a frame cannot be
+  /// filtered straight into the encoder's picture.
+  bool changesColor(platform::MediaTime t) const;
+  /// The crop (with the push-in) at t scaled straight into the encoder's picture `into`, whose
+  /// size must be outputSize(); no colour ramp (callers take the BGRA form where changesColor).
+  void apply(const platform::FrameSampler::DecodedFrame& frame, platform::MediaTime t, const platform::Yuv420View& into) const;
+
+ private:
+  platform::CropRect windowAt(const platform::FrameSampler::DecodedFrame& frame, platform::MediaTime t) const;
 };
 
 /// The colour-controls filter on an opaque BGRA frame in place (see FrameFilterChain).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "Platform/Graphics/Canvas.h"
 #include "RenderEngine/Compositing/CompositorError.h"
@@ -24,11 +26,10 @@ void drawOverlays(const CompositorInstruction& instruction, platform::MediaTime 
   for (const OverlayRenderable* overlay : overlays) overlay->composite(t, canvas);
 }
 
-}  // namespace
-
-platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest& request,
-                                                   platform::VideoFrame buffer) const {
-  const auto* instruction = dynamic_cast<const CompositorInstruction*>(request.videoCompositionInstruction);
+// The request's source frame after the checks every form of compose() makes first.
+const platform::FrameSampler::DecodedFrame& checkedSource(const VideoCompositionRequest& request,
+                                                          const CompositorInstruction*& instruction) {
+  instruction = dynamic_cast<const CompositorInstruction*>(request.videoCompositionInstruction);
   if (!instruction) {
     log().error("ShortVideoCompositor: invalid instruction type");
     throw CompositorError(CompositorError::Code::invalidInstruction);
@@ -44,26 +45,157 @@ platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest
     log().error("ShortVideoCompositor: missing source frame");
     throw CompositorError(CompositorError::Code::missingSourceFrame);
   }
-  if (buffer.width <= 0 || buffer.height <= 0 || buffer.bytesPerRow < buffer.width * 4 ||
-      buffer.pixels.size() < static_cast<std::size_t>(buffer.bytesPerRow) * static_cast<std::size_t>(buffer.height)) {
-    log().error("ShortVideoCompositor: failed to create output buffer");
-    throw CompositorError(CompositorError::Code::outputBufferFailed);
+  return *source;
+}
+
+[[noreturn]] void outputBufferFailed() {
+  log().error("ShortVideoCompositor: failed to create output buffer");
+  throw CompositorError(CompositorError::Code::outputBufferFailed);
+}
+
+// Ink rows closer than this are one band (fewer, longer passes over the layer).
+constexpr int kBandJoin = 16;
+
+// Transparent layers for the overlays, shared by the workers: one per frame being composed at
+// a time (a few), not one per pool thread. A layer comes back only once it is transparent again;
+// one left half-drawn by a failure is dropped.
+class LayerPool {
+ public:
+  platform::graphics::Canvas take(int width, int height) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = free_.begin(); it != free_.end(); ++it)
+        if (it->width() == width && it->height() == height) {
+          platform::graphics::Canvas layer = std::move(*it);
+          free_.erase(it);
+          return layer;
+        }
+    }
+    return platform::graphics::Canvas(width, height);
   }
+  void giveBack(platform::graphics::Canvas&& layer) {
+    std::lock_guard lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(layer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::vector<platform::graphics::Canvas> free_;
+};
+
+LayerPool& layers() {
+  static LayerPool pool;
+  return pool;
+}
+
+// First and last inked column of a layer row, or false for a transparent row.
+bool rowInk(const std::uint8_t* row, int width, int& first, int& last) {
+  const auto* px = reinterpret_cast<const std::uint32_t*>(row);
+  std::uint32_t any = 0;
+  for (int x = 0; x < width; ++x) any |= px[x];
+  if (!any) return false;
+  first = 0;
+  while (!px[first]) ++first;
+  last = width - 1;
+  while (!px[last]) --last;
+  return true;
+}
+
+// Bands of rows the layer inks, each trimmed to its inked columns and widened to the chroma grid.
+std::vector<platform::PixelBox> inkBands(const platform::graphics::Canvas& layer) {
+  std::vector<platform::PixelBox> bands;
+  int top = -1, bottom = 0, left = 0, right = 0;
+  auto close = [&] {
+    if (top < 0) return;
+    const int l = left & ~1, t = top & ~1;
+    const int r = std::min(layer.width(), (right + 1) & ~1), b = std::min(layer.height(), (bottom + 1) & ~1);
+    bands.push_back(platform::PixelBox{l, t, r - l, b - t});
+    top = -1;
+  };
+  for (int y = 0; y < layer.height(); ++y) {
+    int first = 0, last = 0;
+    if (!rowInk(layer.data() + static_cast<std::size_t>(y) * layer.bytesPerRow(), layer.width(), first, last)) continue;
+    if (top >= 0 && y - bottom >= kBandJoin) close();
+    if (top < 0) {
+      top = y;
+      left = first;
+      right = last + 1;
+    } else {
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+    }
+    bottom = y + 1;
+  }
+  close();
+  return bands;
+}
+
+// Lays the layer's ink over the picture, band by band, and leaves the layer transparent.
+void blendLayer(platform::graphics::Canvas& layer, const platform::Yuv420View& picture) {
+  for (const platform::PixelBox& band : inkBands(layer)) {
+    platform::blendPremultipliedBgra(
+        layer.data() + static_cast<std::size_t>(band.top) * layer.bytesPerRow() + static_cast<std::size_t>(band.left) * 4,
+        layer.bytesPerRow(), band, picture);
+    layer.clear(band.left, band.top, band.width, band.height);
+  }
+}
+
+}  // namespace
+
+platform::VideoFrame ShortVideoCompositor::compose(const VideoCompositionRequest& request,
+                                                   platform::VideoFrame buffer) const {
+  const CompositorInstruction* instruction = nullptr;
+  const platform::FrameSampler::DecodedFrame& source = checkedSource(request, instruction);
+  if (buffer.width <= 0 || buffer.height <= 0 || buffer.bytesPerRow < buffer.width * 4 ||
+      buffer.pixels.size() < static_cast<std::size_t>(buffer.bytesPerRow) * static_cast<std::size_t>(buffer.height))
+    outputBufferFailed();
 
   const platform::MediaTime t = request.compositionTime;
   const FrameFilterChain& chain = instruction->filterChain();
   int width = 0, height = 0;
-  chain.outputSize(source->displaySize(), width, height);
+  chain.outputSize(source.displaySize(), width, height);
   if (width == buffer.width && height == buffer.height) {
-    chain.apply(*source, t, buffer);
+    chain.apply(source, t, buffer);
     drawOverlays(*instruction, t, buffer);
   } else {
     platform::VideoFrame image;
-    chain.apply(*source, t, image);
+    chain.apply(source, t, image);
     drawOverlays(*instruction, t, image);
     CompositeBlender::render(image, buffer);
   }
   return buffer;
+}
+
+void ShortVideoCompositor::compose(const VideoCompositionRequest& request, const platform::Yuv420View& picture) const {
+  const CompositorInstruction* instruction = nullptr;
+  const platform::FrameSampler::DecodedFrame& source = checkedSource(request, instruction);
+  if (picture.width <= 0 || picture.height <= 0 || picture.width % 2 || picture.height % 2 || !picture.data[0] ||
+      !picture.data[1] || !picture.data[2] || picture.stride[0] < picture.width || picture.stride[1] < picture.width / 2 ||
+      picture.stride[2] < picture.width / 2)
+    outputBufferFailed();
+
+  const platform::MediaTime t = request.compositionTime;
+  const FrameFilterChain& chain = instruction->filterChain();
+  int width = 0, height = 0;
+  chain.outputSize(source.displaySize(), width, height);
+  if (width != picture.width || height != picture.height || chain.changesColor(t)) {
+    platform::VideoFrame bgra;  // a few frames of a clip: not worth keeping per thread
+    bgra.width = picture.width;
+    bgra.height = picture.height;
+    bgra.bytesPerRow = picture.width * 4;
+    bgra.pixels.resize(static_cast<std::size_t>(bgra.bytesPerRow) * bgra.height);
+    bgra = compose(request, std::move(bgra));
+    platform::storeBgra(bgra, 0, 0, platform::PixelBox{0, 0, picture.width, picture.height}, picture);
+    return;
+  }
+  chain.apply(source, t, picture);
+  const auto overlays = instruction->activeOverlays(t);
+  if (overlays.empty()) return;
+  platform::graphics::Canvas layer = layers().take(picture.width, picture.height);
+  for (const OverlayRenderable* overlay : overlays) overlay->composite(t, layer);
+  blendLayer(layer, picture);
+  layers().giveBack(std::move(layer));
 }
 
 void CompositeBlender::render(const platform::VideoFrame& image, platform::VideoFrame& buffer) {

@@ -18,12 +18,22 @@
 //   filtered frame keeps the source's display size, overlays are drawn at that size, and the
 //   result is placed at the bottom-left of the output buffer (CompositeBlender).
 // - Pixels: BGRA in and out; blending in sRGB-encoded values (Platform/Graphics).
-// - Threads: compose() is const and keeps no state, so the exporter's workers call it for
-//   different frames at once; frames come out in whatever order they are asked for, and each is
-//   a pure function of its request and the buffer's size. Errors from converting the source
+// - Threads: compose() is const and keeps no state between calls (the Y'CbCr form's overlay
+//   layers are pooled and transparent again when a call returns), so the exporter's workers
+//   call it for different frames at once; frames come out in whatever order they are asked
+//   for, and each is a pure function of its request and the buffer's size. Errors from converting the source
 //   picture (MediaError) pass through unchanged.
+// - Straight into the encoder's picture (the Yuv420View form, what the exporter uses): where no
+//   overlay draws, the crop is scaled from the source's Y'CbCr into the picture in one pass and
+//   never becomes BGRA. Overlays are first laid over a transparent layer, in entry order; the
+//   layer is then laid over the picture (Yuv420Picture's blendPremultipliedBgra) in the bands
+//   of rows it inks, so only covered pixels are converted, once each way, and every other
+//   sample is the scaling pass's. A frame in the colour ramp, and one without a crop
+//   transform, is composed as BGRA as above and converted whole. The same
+//   errors, in the same order (an unusable picture is -3).
 
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/Yuv420Picture.h"
 #include "RenderEngine/Compositing/VideoCompositionRequest.h"
 
 namespace kelvara {
@@ -33,6 +43,8 @@ class ShortVideoCompositor {
   /// The request's frame composed into `outputBuffer`, or throws (CompositorError or the
   /// conversion's error).
   platform::VideoFrame compose(const VideoCompositionRequest& request, platform::VideoFrame outputBuffer) const;
+  /// The request's frame composed into `picture` (the render size), or throws as above.
+  void compose(const VideoCompositionRequest& request, const platform::Yuv420View& picture) const;
 };
 
 /// Renders a composed image into an output buffer: the image's bottom-left corner at the

@@ -14,6 +14,8 @@
 //   Options::workers pool threads (Platform/Concurrency orderedParallelMap) and encoded in order
 //   on the calling thread, with a bounded number of frames in flight: memory does not grow with
 //   the clip's length. The file is the same, bit for bit, whatever the number of workers.
+//   Frames are composed straight into the encoder's Y'CbCr picture (ShortVideoCompositor's
+//   Yuv420View form): only the bands overlays draw on pass through BGRA.
 // - Audio: the composition's first audio track, its segments read from their files' first
 //   audio tracks (sample-exact), silence where a segment's file ends early; the audio mix's
 //   volume for that track multiplies the samples, which are kept within [−1, 1].

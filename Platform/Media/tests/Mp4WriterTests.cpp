@@ -8,6 +8,7 @@
 #include <optional>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -478,4 +479,36 @@ TEST(Mp4Writer, FramesPreparedOnWorkersAreWrittenInOrder) {
     EXPECT_EQ(decodeFrameCounter(*f), n);
   }
   EXPECT_EQ(readFileFacts(dest).video.packets, kFrames);
+}
+
+// A picture the caller fills in (as the renderer does, straight in Y'CbCr) is encoded exactly as
+// the same frame converted by prepare(): the two files are byte for byte the same.
+TEST(Mp4Writer, PicturesFilledInByTheCallerAreEncodedAsGiven) {
+  const auto dir = kelvara::testing::makeTempDir("mp4");
+  constexpr int kFrames = 30;
+  for (const bool filled : {false, true}) {
+    Mp4Writer writer(dir / (filled ? "filled.mp4" : "prepared.mp4"), smallSettings());
+    VideoFrame frame = blankFrame(320, 240, 30, 140, 200);
+    for (int n = 0; n < kFrames; ++n) {
+      drawCounter(frame, n);
+      if (!filled) {
+        writer.append(writer.prepare(frame));
+        continue;
+      }
+      auto picture = writer.blankFrame();
+      storeBgra(frame, 0, 0, PixelBox{0, 0, 320, 240}, picture.picture());
+      writer.append(std::move(picture));
+      EXPECT_THROW((void)picture.picture(), MediaError) << "an appended frame has no picture left";
+    }
+    writer.finish();
+  }
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(dir / "filled.mp4"), bytes(dir / "prepared.mp4"));
+  FrameSampler sampler(dir / "filled.mp4");
+  auto f = sampler.frameAt(MediaTime(17, 30), MediaTime(1, 600));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(decodeFrameCounter(*f), 17);
 }

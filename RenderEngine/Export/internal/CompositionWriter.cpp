@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,7 +20,6 @@ namespace kelvara::render_engine {
 
 using platform::FrameSampler;
 using platform::MediaTime;
-using platform::VideoFrame;
 
 namespace {
 
@@ -32,40 +30,6 @@ constexpr double kTrackEndSlack = 0.25;
 /// choice (a frame thread per processor) holds a full decoding context and frames per thread
 /// for nothing. Decoding is exact whatever the number.
 constexpr int kSourceDecoderThreads = 4;
-
-// Output buffers of the render size, recycled between frames so that a frame costs no 8 MB
-// allocation (and zeroing). Thread-safe.
-class FramePool {
- public:
-  FramePool(int width, int height) : width_(width), height_(height) {}
-  // A frame of the render size; its pixel values are unspecified.
-  VideoFrame take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!free_.empty()) {
-        VideoFrame buffer = std::move(free_.back());
-        free_.pop_back();
-        return buffer;
-      }
-    }
-    VideoFrame buffer;
-    buffer.width = width_;
-    buffer.height = height_;
-    buffer.bytesPerRow = width_ * 4;
-    buffer.pixels.resize(static_cast<std::size_t>(width_) * height_ * 4);
-    return buffer;
-  }
-  void recycle(VideoFrame&& frame) {
-    if (frame.width != width_ || frame.height != height_) return;
-    std::lock_guard lock(mutex_);
-    free_.push_back(std::move(frame));
-  }
-
- private:
-  int width_, height_;
-  std::mutex mutex_;
-  std::vector<VideoFrame> free_;
-};
 
 // One composition video track being decoded in composition order.
 struct TrackDecoder {
@@ -139,7 +103,6 @@ void writeComposition(const CompositionWriteJob& job) {
     audio.emplace(*audioTrack, job.audioMix ? job.audioMix->parameters(audioTrack->trackID) : nullptr, kAudioRate,
                   channels, audioTotal, job.stop);
 
-  FramePool pool(video.renderWidth, video.renderHeight);
   std::map<std::int32_t, TrackDecoder> decoders;
   const ShortVideoCompositor& compositor = *video.customVideoCompositor;
 
@@ -179,10 +142,10 @@ void writeComposition(const CompositionWriteJob& job) {
     if (!item.instruction)
       throw ExportError::exportFailed("no instruction covers composition time " + item.time.description());
     const VideoCompositionRequest request{item.instruction, item.time, item.trackID, item.frame.get()};
-    VideoFrame composed = compositor.compose(request, pool.take());
+    // Composed straight into the encoder's picture: no full-frame BGRA on the way.
+    auto prepared = writer.blankFrame();
+    compositor.compose(request, prepared.picture());
     item.frame.reset();  // the decoder's buffer goes back as soon as it is used
-    auto prepared = writer.prepare(composed);
-    pool.recycle(std::move(composed));
     return prepared;
   };
 
