@@ -77,6 +77,14 @@ CropTransform trackTransform(const std::filesystem::path& url, const ClipAssembl
 RenderEngineService::RenderEngineService() = default;
 RenderEngineService::RenderEngineService(Options options) : options_(std::move(options)) {}
 
+std::size_t RenderEngineService::clipsAtOnce() const {
+  if (options_.clipsAtOnce > 0) return options_.clipsAtOnce;
+  // Two, whose encoders share the processors (ExportSession::encoderThreadCount gives each
+  // half). Memory bounds it there: a 1080 x 1920 encoder with its lookahead holds about 0.5 GB,
+  // and a whole run stays under 1.5 GB with two.
+  return platform::usableProcessorCount() >= 4 ? 2 : 1;
+}
+
 CropTransform RenderEngineService::defaultCropTransform(const ClipAssembler::AssemblyResult& assembly) {
   const auto display = assembly.displaySize();
   return CropTransform::centered(roundedSide(display.width), roundedSide(display.height), outputWidth, outputHeight);

@@ -36,6 +36,15 @@ std::size_t ExportSession::workerCount(const Options& options) {
   return std::clamp<std::size_t>(platform::usableProcessorCount() / 4, 2, 6);
 }
 
+int ExportSession::encoderThreadCount(const Options& options) {
+  if (options.encoderThreads > 0) return options.encoderThreads;
+  // Half the processors, so that two clips encode side by side (the Render pass runs two at
+  // once) and keep every processor busy through each clip's start and end, where one encoder
+  // leaves most of them idle. Beyond 8 frame threads x264 at 1080 x 1920 gains little, and each
+  // one holds about 24 MB more; x264's own choice (1.5 per processor: 22 here) held 0.95 GB.
+  return static_cast<int>(std::clamp<unsigned>(platform::usableProcessorCount() / 2, 2, 8));
+}
+
 void ExportSession::exportAsset(const MediaComposition& asset, const VideoComposition& videoComposition,
                                 const std::optional<AudioMix>& audioMix, const std::filesystem::path& outputURL,
                                 const std::string& presetName, FileType fileType) {
@@ -65,6 +74,7 @@ void ExportSession::exportAsset(const MediaComposition& asset, const VideoCompos
     job.output = outputURL;
     job.workers = workerCount(options_);
     job.x264Preset = options_.x264Preset;
+    job.encoderThreads = encoderThreadCount(options_);
     job.stop = run->stop.get_token();
     job.framesWritten = &run->framesWritten;
     job.framesTotal = &run->framesTotal;

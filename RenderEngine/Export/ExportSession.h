@@ -14,6 +14,10 @@
 //   Options::workers pool threads (Platform/Concurrency orderedParallelMap) and encoded in order
 //   on the calling thread, with a bounded number of frames in flight: memory does not grow with
 //   the clip's length. The file is the same, bit for bit, whatever the number of workers.
+// - The encoder runs Options::encoderThreads threads (encoderThreadCount). x264's output depends
+//   on its thread count, so that count is a function of the options and the processors this
+//   process may use only: never of how many exports run beside this one. Equal options on an
+//   equal processor count give the same file, bit for bit.
 // - Audio: the composition's first audio track, its segments read from their files' first
 //   audio tracks (sample-exact), silence where a segment's file ends early; the audio mix's
 //   volume for that track multiplies the samples, which are kept within [−1, 1].
@@ -56,6 +60,8 @@ class ExportSession {
     std::size_t workers = 0;
     /// x264 preset; empty takes the writer's default (KELVARA_X264_PRESET or "medium").
     std::string x264Preset;
+    /// Encoder threads; 0 chooses from the processor count (encoderThreadCount).
+    int encoderThreads = 0;
   };
 
   ExportSession();
@@ -75,6 +81,9 @@ class ExportSession {
 
   /// The compositor workers an export uses with these options.
   static std::size_t workerCount(const Options& options);
+  /// The encoder threads an export uses with these options: encoderThreads when set, else half
+  /// the usable processors, between 2 and 8 (see the .cpp for why).
+  static int encoderThreadCount(const Options& options);
 
  private:
   struct Run;
