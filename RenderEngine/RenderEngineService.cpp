@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Media/MediaError.h"
@@ -80,9 +82,16 @@ RenderEngineService::RenderEngineService(Options options) : options_(std::move(o
 std::size_t RenderEngineService::clipsAtOnce() const {
   if (options_.clipsAtOnce > 0) return options_.clipsAtOnce;
   // Two, whose encoders share the processors (ExportSession::encoderThreadCount gives each
-  // half). Memory bounds it there: a 1080 x 1920 encoder with its lookahead holds about 0.5 GB,
-  // and a whole run stays under 1.5 GB with two.
-  return platform::usableProcessorCount() >= 4 ? 2 : 1;
+  // half), while their memory stays within an eighth of the computer's, as the speech decoders'
+  // does. A clip in flight at 1080 x 1920 holds about 0.9 GB (measured): x264 with its lookahead
+  // and frame threads about 0.5, the source decoder and the composed frames the rest.
+  constexpr std::uint64_t kClipBytes = 1ull << 30;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  std::uint64_t byMemory = 1;
+  if (pages > 0 && pageSize > 0) byMemory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 / kClipBytes;
+  const std::uint64_t byProcessors = platform::usableProcessorCount() >= 4 ? 2 : 1;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 2));
 }
 
 CropTransform RenderEngineService::defaultCropTransform(const ClipAssembler::AssemblyResult& assembly) {
