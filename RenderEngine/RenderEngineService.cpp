@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Media/MediaError.h"
@@ -80,18 +78,7 @@ RenderEngineService::RenderEngineService() = default;
 RenderEngineService::RenderEngineService(Options options) : options_(std::move(options)) {}
 
 std::size_t RenderEngineService::clipsAtOnce() const {
-  if (options_.clipsAtOnce > 0) return options_.clipsAtOnce;
-  // Two, whose encoders share the processors (ExportSession::encoderThreadCount gives each
-  // half), while their memory stays within an eighth of the computer's, as the speech decoders'
-  // does. A clip in flight at 1080 x 1920 holds about 0.9 GB (measured): x264 with its lookahead
-  // and frame threads about 0.5, the source decoder and the composed frames the rest.
-  constexpr std::uint64_t kClipBytes = 1ull << 30;
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  std::uint64_t byMemory = 1;
-  if (pages > 0 && pageSize > 0) byMemory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 / kClipBytes;
-  const std::uint64_t byProcessors = platform::usableProcessorCount() >= 4 ? 2 : 1;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 2));
+  return options_.clipsAtOnce > 0 ? options_.clipsAtOnce : ExportSession::concurrentExports();
 }
 
 CropTransform RenderEngineService::defaultCropTransform(const ClipAssembler::AssemblyResult& assembly) {

@@ -76,9 +76,8 @@ class RenderEngineService {
   explicit RenderEngineService(Options options);
 
   /// How many clips may render at once (see RenderProviding::clipsAtOnce): Options::clipsAtOnce
-  /// when set, else 2 on four processors or more when 2 GiB fit in an eighth of the computer's
-  /// memory (16 GiB or more), 1 otherwise. Each clip's file is the same whatever the number (the
-  /// encoder's threads do not follow it).
+  /// when set, else ExportSession::concurrentExports(). Each clip's file is the same whatever
+  /// the number (the encoder's threads do not follow it).
   std::size_t clipsAtOnce() const;
 
   void renderClip(const std::filesystem::path& sourceURL, double startSeconds, double endSeconds,

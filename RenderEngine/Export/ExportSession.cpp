@@ -1,9 +1,12 @@
 #include "RenderEngine/Export/ExportSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "RenderEngine/Export/ExportError.h"
@@ -36,13 +39,33 @@ std::size_t ExportSession::workerCount(const Options& options) {
   return std::clamp<std::size_t>(platform::usableProcessorCount() / 4, 2, 6);
 }
 
+std::size_t ExportSession::concurrentExports() {
+  // Two clips side by side keep the processors busy through each clip's start and end, where one
+  // encoder leaves most of them idle, but memory bounds them: a clip in flight at 1080 x 1920
+  // holds about 0.9 GB (measured: x264 with its 40-frame lookahead and frame threads about 0.5,
+  // the source decoder and the composed frames the rest), and a whole run, which holds about
+  // 0.6 GB before its Render pass, is to stay under 1.5 GB. Two clips fit only once a clip holds
+  // under about 0.45 GB, or within an eighth of the computer's memory (as the speech decoders).
+  constexpr std::uint64_t kClipBytes = 900ull << 20;
+  constexpr std::uint64_t kRenderBudget = 900ull << 20;
+  std::uint64_t byMemory = kRenderBudget / kClipBytes;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) {
+    byMemory = std::min(byMemory, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 / kClipBytes);
+  }
+  const std::uint64_t byProcessors = platform::usableProcessorCount() >= 4 ? 2 : 1;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 2));
+}
+
 int ExportSession::encoderThreadCount(const Options& options) {
   if (options.encoderThreads > 0) return options.encoderThreads;
-  // Half the processors, so that two clips encode side by side (the Render pass runs two at
-  // once) and keep every processor busy through each clip's start and end, where one encoder
-  // leaves most of them idle. Beyond 8 frame threads x264 at 1080 x 1920 gains little, and each
-  // one holds about 24 MB more; x264's own choice (1.5 per processor: 22 here) held 0.95 GB.
-  return static_cast<int>(std::clamp<unsigned>(platform::usableProcessorCount() / 2, 2, 8));
+  // The processors shared among the exports the configuration allows at once (never among those
+  // that happen to run: x264's bits follow its thread count). Beyond 8 frame threads x264 at
+  // 1080 x 1920 gains little and each holds about 24 MB more; its own choice (1.5 per processor,
+  // 22 here) held 0.95 GB against 0.56 GB at 8.
+  const auto shared = static_cast<unsigned>(platform::usableProcessorCount() / concurrentExports());
+  return static_cast<int>(std::clamp<unsigned>(shared, 2, 8));
 }
 
 void ExportSession::exportAsset(const MediaComposition& asset, const VideoComposition& videoComposition,

@@ -81,8 +81,11 @@ class ExportSession {
 
   /// The compositor workers an export uses with these options.
   static std::size_t workerCount(const Options& options);
-  /// The encoder threads an export uses with these options: encoderThreads when set, else half
-  /// the usable processors, between 2 and 8 (see the .cpp for why).
+  /// How many exports the configuration lets a caller run at once (the Render pass's clips):
+  /// 1 or 2, from the usable processors and the memory a clip in flight holds (see the .cpp).
+  static std::size_t concurrentExports();
+  /// The encoder threads an export uses with these options: encoderThreads when set, else the
+  /// usable processors divided by concurrentExports(), between 2 and 8.
   static int encoderThreadCount(const Options& options);
 
  private:
