@@ -22,7 +22,8 @@
 //   0-6 beside the next run: killed the same way at 294 s of render;
 // - one clip at a time, x264 at 7 threads (what the code now chooses on 7 processors), taskset
 //   -c 7-13 beside the run above, load 58–72: ingest 45.8 s, transcribe 318.5 s, discover 110 s,
-//   render RENDER_VARA.
+//   render 815.5 s, total 1290 s (the machine ran out of memory during it; not a figure to
+//   compare).
 // The 3-minute target on 8 cores was not reached here: on this machine's load the transcript
 // alone took 149–318 s. Pairs of runs on an idle machine are still to be made.
 
