@@ -26,7 +26,8 @@
 //
 // TwentyMinutes, recorded 2026-12-27 (release build, taskset -c 0-7, the machine shared with
 // three other builds): recorded pauses 17.5x real time (68.4 s, load 44), pauses cut to 0.15 s
-// 12.2x (98.4 s, load 59), pauses stretched to 3 s TWENTY_SPARSE. Short of the 40x target on
+// 12.2x (98.4 s, load 59), pauses stretched to 3 s 76.2x (15.8 s, load 55: much of the file
+// is silence, which the segmenter skips). The first two are short of the 40x target on
 // this load, and not for want of parallel work: 8 workers (9 decoders with the one following
 // the file) got 2.0–2.8 of the 8 processors on average (utime + stime over 30 s; the machine's
 // load 56–66 on 15). A profile (perf, 20 s of the first run) puts 97 % of the samples on the
