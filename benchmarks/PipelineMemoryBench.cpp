@@ -32,7 +32,10 @@
 //   0.9 GB, of which x264 about 0.55;
 // - one clip at a time, x264 at 8 threads (what the code now chooses): 1.60 GB in render when
 //   the run was killed by the machine's out-of-memory killer (other processes), most clips done;
-//   FINAL_FIGURES
+//   completed again at load 27–28: peak 1.57 GB (transcribe 1.14, discover 1.09, evaluate
+//   0.87, render 1.58), held when the first clip starts 0.56 GB. Against 2.32 GB before; still
+//   above 1.5 GB: the rest is the clip's frame pipeline (about 0.4 GB beyond x264) and the
+//   untraced 0.5 GB held before Render. The 120-minute run with this code is still to record.
 
 #include <fcntl.h>
 #include <poll.h>

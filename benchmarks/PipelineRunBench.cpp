@@ -24,8 +24,12 @@
 //   -c 7-13 beside the run above, load 58–72: ingest 45.8 s, transcribe 318.5 s, discover 110 s,
 //   render 815.5 s, total 1290 s (the machine ran out of memory during it; not a figure to
 //   compare).
+// - paired, both at once on taskset -c 8-14 at nice 5, load 38 → 58–68: before (x264's own
+//   threads) ingest 78.2 s, transcribe 402.7 s, discover 64.0 s, render 336.6 s, total 883 s;
+//   now (one clip at a time, x264 at 7 threads) ingest 75.4 s, transcribe 396.5 s, discover
+//   68.1 s, render 365.1 s, total 907 s.
 // The 3-minute target on 8 cores was not reached here: on this machine's load the transcript
-// alone took 149–318 s. Pairs of runs on an idle machine are still to be made.
+// alone took 149–403 s. Pairs of runs on an idle machine are still to be made.
 
 #include <fcntl.h>
 #include <poll.h>
