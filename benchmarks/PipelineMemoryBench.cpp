@@ -35,7 +35,11 @@
 //   completed again at load 27–28: peak 1.57 GB (transcribe 1.14, discover 1.09, evaluate
 //   0.87, render 1.58), held when the first clip starts 0.56 GB. Against 2.32 GB before; still
 //   above 1.5 GB: the rest is the clip's frame pipeline (about 0.4 GB beyond x264) and the
-//   untraced 0.5 GB held before Render. The 120-minute run with this code is still to record.
+//   untraced 0.5 GB held before Render.
+// - the same code, 15 then 120 minutes in one run of the benchmark (load 35–58): 15 min 1.64 GB
+//   (held at the first clip 0.58), 120 min 1.87 GB (+13.9 %; held at the first clip 0.80;
+//   transcribe 1.39, discover 1.40, evaluate 1.12, render 1.87). What the run holds before
+//   Render grows with the length by about 0.2 GB over the two hours; not traced yet.
 
 #include <fcntl.h>
 #include <poll.h>
