@@ -13,9 +13,11 @@
 // RenderProviding's operations block the calling (worker) thread, may throw, and throw
 // CancellationError when the calling task is cancelled. Callers use only an error's
 // localizedDescription() (and, for logs, its domain and code) and tell a cancellation apart from
-// every other failure. Paths are absolute. The callers run one operation of a renderer at a
-// time; an implementation may still be called for different clips from different threads.
+// every other failure. Paths are absolute. The Render pass renders up to clipsAtOnce() clips at
+// the same time, each on a thread of its own; the single-clip re-render one operation at a time.
+// An implementation may be called for different clips from different threads.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -116,6 +118,11 @@ class RenderProviding {
                           const std::optional<std::filesystem::path>& cropTrackURL,
                           const std::optional<std::filesystem::path>& normalizedAudioURL, const RenderOptions& options,
                           const std::filesystem::path& outputURL) = 0;
+
+  /// How many clips (renderClip and the still after it) the Render pass may run at once; at
+  /// least 1. A clip's file must not depend on it (an encoder's thread count, say, is chosen
+  /// without looking at how many clips run beside it). Constant for the renderer's lifetime.
+  virtual std::size_t clipsAtOnce() const { return 1; }
 
   /// Writes the frame at `at` as a JPEG bounded to 540 × 960. No part of the pipeline calls it.
   virtual void generateThumbnail(const std::filesystem::path& videoURL, platform::MediaTime at,

@@ -77,6 +77,10 @@ CropTransform trackTransform(const std::filesystem::path& url, const ClipAssembl
 RenderEngineService::RenderEngineService() = default;
 RenderEngineService::RenderEngineService(Options options) : options_(std::move(options)) {}
 
+std::size_t RenderEngineService::clipsAtOnce() const {
+  return options_.clipsAtOnce > 0 ? options_.clipsAtOnce : ExportSession::concurrentExports();
+}
+
 CropTransform RenderEngineService::defaultCropTransform(const ClipAssembler::AssemblyResult& assembly) {
   const auto display = assembly.displaySize();
   return CropTransform::centered(roundedSide(display.width), roundedSide(display.height), outputWidth, outputHeight);

@@ -64,6 +64,8 @@ class RenderEngineService {
     /// Empty: makeOverlayEntries.
     OverlayEntriesMaker overlayEntries;
     ExportSession::Options exportOptions;
+    /// Clips a caller may render at once (clipsAtOnce); 0 chooses from the processor count.
+    std::size_t clipsAtOnce = 0;
   };
 
   static constexpr int outputWidth = 1080;
@@ -72,6 +74,11 @@ class RenderEngineService {
 
   RenderEngineService();
   explicit RenderEngineService(Options options);
+
+  /// How many clips may render at once (see RenderProviding::clipsAtOnce): Options::clipsAtOnce
+  /// when set, else ExportSession::concurrentExports(). Each clip's file is the same whatever
+  /// the number (the encoder's threads do not follow it).
+  std::size_t clipsAtOnce() const;
 
   void renderClip(const std::filesystem::path& sourceURL, double startSeconds, double endSeconds,
                   const std::vector<Tagline>& taglines, const std::optional<ColdOpen>& coldOpen,

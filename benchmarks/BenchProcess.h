@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -20,6 +22,13 @@ inline std::string loadAverage() {
   std::string a, b, c;
   in >> a >> b >> c;
   return a + " " + b + " " + c;
+}
+
+/// The kelvara-tool under test: KELVARA_BENCH_TOOL when set (a copy of another build's tool,
+/// so two builds can be compared in alternating rounds), else the one of this build folder.
+inline std::filesystem::path toolUnderTest(const std::filesystem::path& build) {
+  if (const char* chosen = std::getenv("KELVARA_BENCH_TOOL"); chosen && *chosen) return chosen;
+  return build / "tools" / "kelvara-tool" / "kelvara-tool";
 }
 
 /// `s` as one word for bash.

@@ -3,8 +3,11 @@
 // benchmarks/make-pipeline-bench-media.sh), against a cloud stand-in that answers at once, in a
 // private keyring session (scripts/with-test-session). Reports the run's peak resident size
 // (/usr/bin/time's maximum RSS) and the largest resident size seen in each pass (the tool's
-// /proc status sampled every 100 ms), with the machine's load. Target: both peaks under 1.5 GB
+// /proc status sampled every 100 ms) and when the first clip starts rendering, with the machine's
+// load. Target: both peaks under 1.5 GB
 // and within 10 % of each other. One run per length (minutes each); not a Google Benchmark loop.
+// Arguments: the lengths to run, in minutes (default 15 120). KELVARA_BENCH_TOOL: another
+// build's kelvara-tool (a copy), to compare two builds in alternating runs.
 //
 // Recorded 2026-12-27 (release build, 15 hardware threads, 24 GB, other builds running):
 // - before (load average 8–21): 15 min 2.85 GB, 120 min 3.93 GB (+38 %). The speech decoders
@@ -18,6 +21,25 @@
 //   encode of the same size peaks at 0.95 GB on this machine); what the run holds before Render
 //   (about 0.9 GB) comes on top. Under 1.5 GB needs fewer encoder threads, which changes the
 //   encoded bits.
+//
+// Recorded 2026-12-27 evening (release build, 15 hardware threads, load average 35–92, the
+// machine's 24 GB at times all in use by other builds), 15 minutes:
+// - the decoders and classifiers kept for reuse released before Render: held when the first
+//   clip starts 0.61–0.62 GB (evaluate's 0.89 GB before; what stays is about 0.5 GB of anonymous
+//   memory not yet traced);
+// - two clips at once, x264 at 7 threads each: peak 2.48 GB in render (twice), above the
+//   2.32 GB of one clip with x264's own 22 threads: a 1080 x 1920 clip in flight holds about
+//   0.9 GB, of which x264 about 0.55;
+// - one clip at a time, x264 at 8 threads (what the code now chooses): 1.60 GB in render when
+//   the run was killed by the machine's out-of-memory killer (other processes), most clips done;
+//   completed again at load 27–28: peak 1.57 GB (transcribe 1.14, discover 1.09, evaluate
+//   0.87, render 1.58), held when the first clip starts 0.56 GB. Against 2.32 GB before; still
+//   above 1.5 GB: the rest is the clip's frame pipeline (about 0.4 GB beyond x264) and the
+//   untraced 0.5 GB held before Render.
+// - the same code, 15 then 120 minutes in one run of the benchmark (load 35–58): 15 min 1.64 GB
+//   (held at the first clip 0.58), 120 min 1.87 GB (+13.9 %; held at the first clip 0.80;
+//   transcribe 1.39, discover 1.40, evaluate 1.12, render 1.87). What the run holds before
+//   Render grows with the length by about 0.2 GB over the two hours; not traced yet.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +49,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,6 +102,7 @@ struct Figures {
   long peakKB = 0;                      // /usr/bin/time's maximum resident set size
   std::vector<std::string> passes;      // in order
   std::map<std::string, long> passPeakKB;
+  long beforeFirstClipKB = 0;           // resident when the first clip starts rendering
   std::string loadBefore, loadAfter;
 };
 
@@ -126,6 +150,8 @@ Figures runOnce(const fs::path& tool, const fs::path& source, const fs::path& me
       pass = e.value("pass", "");
       f.passes.push_back(pass);
       std::fprintf(stderr, "  %s: %s started\n", media.filename().c_str(), pass.c_str());
+    } else if (kind == "clipProcessing" && f.beforeFirstClipKB == 0 && toolPid) {
+      f.beforeFirstClipKB = residentKB(*toolPid);
     } else if (kind == "completed" || kind == "completedDegraded" || kind == "failed" || kind == "paused") {
       ending = kind;
       if (kind == "failed") std::fprintf(stderr, "failed: %s\n", e.value("error", "").c_str());
@@ -168,10 +194,10 @@ double gb(long kb) { return static_cast<double>(kb) * 1024.0 / 1e9; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const fs::path build = fs::path(KELVARA_BENCH_FIXTURES_DIR).parent_path();
   const fs::path source = KELVARA_SOURCE_DIR;
-  const fs::path tool = build / "tools" / "kelvara-tool" / "kelvara-tool";
+  const fs::path tool = kelvara::bench::toolUnderTest(build);
   const fs::path talkingHead = kelvara::bench::fixture("talking-head.mp4");
   if (!fs::exists(tool) || !fs::exists(talkingHead) || !kelvara::standin::StandinProcess::available() ||
       !fs::exists("/usr/bin/time")) {
@@ -185,7 +211,11 @@ int main() {
   std::printf("  machine: %u hardware threads\n", std::thread::hardware_concurrency());
   std::vector<long> peaks;
   bool allCompleted = true;
-  for (const int minutes : {15, 120}) {
+  // The lengths to run, in minutes: the arguments, else 15 and 120.
+  std::vector<int> lengths;
+  for (int i = 1; i < argc; ++i) lengths.push_back(std::atoi(argv[i]));
+  if (lengths.empty()) lengths = {15, 120};
+  for (const int minutes : lengths) {
     // Made once into the build folder (not the shared fixtures folder).
     const fs::path media = build / "bench-media" / ("pipeline-" + std::to_string(minutes) + "min.mp4");
     if (std::system((quoted((source / "benchmarks" / "make-pipeline-bench-media.sh").string()) + " " +
@@ -203,8 +233,9 @@ int main() {
       const auto it = f.passPeakKB.find(pass);
       std::printf("      %-13s largest RSS seen %.2f GB\n", pass.c_str(), gb(it == f.passPeakKB.end() ? 0 : it->second));
     }
+    std::printf("      held when the first clip starts rendering: %.2f GB\n", gb(f.beforeFirstClipKB));
   }
-  if (peaks.size() == 2 && peaks[0] > 0) {
+  if (peaks.size() == 2 && peaks[0] > 0 && lengths == std::vector<int>{15, 120}) {
     std::printf("  120 min against 15 min: %+.1f %% (target within 10 %%, both under 1.5 GB)\n",
                 100.0 * static_cast<double>(peaks[1] - peaks[0]) / static_cast<double>(peaks[0]));
   }

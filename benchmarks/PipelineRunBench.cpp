@@ -2,8 +2,8 @@
 // video (the test video repeated, benchmarks/make-pipeline-bench-media.sh) to 10 clips, against
 // a cloud stand-in that answers at once, in a private keyring session (scripts/with-test-session).
 // Reports the wall time of each pass from the run's progress lines, the total, the number of
-// clips and the machine's load before and after. Target: the whole run within 10 minutes on
-// 8 cores. One run (it takes minutes); not a Google Benchmark loop.
+// clips and the machine's load before and after. Target: the whole run within 3 minutes on
+// 8 cores (taskset -c 0-7 when the machine has more). One run (it takes minutes); not a Google Benchmark loop.
 //
 // Recorded 2026-12-26 (release build, 10 clips, x264 medium):
 // - on 8 of the machine's 15 hardware threads (taskset -c 0-7, load average 2–11): ingest 18 s,
@@ -12,6 +12,24 @@
 //   total 176 s.
 // Rendering the ten clips and transcribing the hour dominate. (Before the recogniser used several
 // decoders, the transcript alone took 604 s on one core.)
+//
+// Recorded 2026-12-27 on a machine shared with three other builds (15 hardware threads, load
+// average 30–90 throughout, 24 GB nearly all in use; the figures are dominated by that load):
+// - before (x264 choosing its own threads, clips one after another), taskset -c 0-7, load
+//   67 → 41: ingest 20.5 s, transcribe 149.0 s, discover 56.6 s, render 201.8 s, total 430 s;
+// - two clips at once, x264 at 4 threads each, taskset -c 0-7, load 28 → 90: killed by the
+//   kernel's out-of-memory killer in render (the machine ran out; the run held 2.0 GB); again on
+//   0-6 beside the next run: killed the same way at 294 s of render;
+// - one clip at a time, x264 at 7 threads (what the code now chooses on 7 processors), taskset
+//   -c 7-13 beside the run above, load 58–72: ingest 45.8 s, transcribe 318.5 s, discover 110 s,
+//   render 815.5 s, total 1290 s (the machine ran out of memory during it; not a figure to
+//   compare).
+// - paired, both at once on taskset -c 8-14 at nice 5, load 38 → 58–68: before (x264's own
+//   threads) ingest 78.2 s, transcribe 402.7 s, discover 64.0 s, render 336.6 s, total 883 s;
+//   now (one clip at a time, x264 at 7 threads) ingest 75.4 s, transcribe 396.5 s, discover
+//   68.1 s, render 365.1 s, total 907 s.
+// The 3-minute target on 8 cores was not reached here: on this machine's load the transcript
+// alone took 149–403 s. Pairs of runs on an idle machine are still to be made.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,7 +64,7 @@ using Clock = std::chrono::steady_clock;
 int main() {
   const fs::path build = fs::path(KELVARA_BENCH_FIXTURES_DIR).parent_path();
   const fs::path source = KELVARA_SOURCE_DIR;
-  const fs::path tool = build / "tools" / "kelvara-tool" / "kelvara-tool";
+  const fs::path tool = kelvara::bench::toolUnderTest(build);
   const fs::path talkingHead = kelvara::bench::fixture("talking-head.mp4");
   // Made once into the build folder (not the shared fixtures folder): 60 minutes of video.
   const fs::path media = build / "bench-media" / "pipeline-60min.mp4";
@@ -142,7 +160,7 @@ int main() {
     const double end = passEnd.contains(pass) ? passEnd[pass] : total;
     std::printf("  %-13s %8.1f s\n", pass.c_str(), end - passStart[pass]);
   }
-  std::printf("  %-13s %8.1f s  (target 600 s on 8 cores)\n", "total", total);
+  std::printf("  %-13s %8.1f s  (target 180 s on 8 cores)\n", "total", total);
   std::printf("  ending: %s, %zu clips, exit status %d\n", ending.c_str(), clips, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return ending == "completed" || ending == "completedDegraded" ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "PipelineKit/Services/CaptionService.h"
 #include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/internal/PipelineLog.h"
+#include "Platform/Concurrency/IdleCaches.h"
 
 namespace kelvara {
 
@@ -496,6 +497,9 @@ void PipelineOrchestrator::renderStep(Run& run) {
   std::set<ClipID> keep = run.alreadyRendered;
   for (const auto& id : state.reenhanced) keep.erase(id);
   emit(progress::PassStarted{PassType::render, kRenderDescription});
+  // Rendering needs no speech decoder nor face classifier: what the analysis passes kept for
+  // reuse would only sit under the encoders' memory.
+  platform::releaseIdleCaches();
   const auto results = RenderPass::run(
       run.video, merged, cues, state.transcript->language, *run.renderer, artifactStore_, run.renderOptions,
       keep, [emit](std::int64_t index, std::int64_t total) { emit(progress::ClipProcessing{index, total}); },

@@ -14,6 +14,7 @@
 #include "PipelineKit/PipelineError.h"
 #include "PipelineKit/Storage/JobRunLock.h"
 #include "PipelineKit/tests/OrchestratorRig.h"
+#include "Platform/Concurrency/IdleCaches.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Log/Log.h"
 #include "SharedModels/Transcript/ClipCaptionArtifact.h"
@@ -98,6 +99,25 @@ TEST_F(PipelineOrchestratorTest, ProcessRunsTheSixPassesAndRecordsEveryClip) {
   rig.orchestrator->waitForIdle();  // the line follows the end of the stream
   EXPECT_TRUE(log.contains("Pipeline completed for job " + job.id.uuidString()));
   EXPECT_EQ(rig.orchestrator->slot(), PipelineOrchestrator::Slot{});
+}
+
+// What the analysis passes keep for reuse (speech decoders, classifiers) is released before the
+// renderer is first called: the encoders' memory does not come on top of it.
+TEST_F(PipelineOrchestratorTest, TheRenderPassStartsWithTheIdleCachesReleased) {
+  OrchestratorRig rig;
+  const LibraryVideo video = rig.addVideo();
+  std::atomic<int> releases{0};
+  const auto cache = platform::registerIdleCache([&] { ++releases; });
+  std::atomic<int> releasesAtFirstRendererCall{-1};
+  auto firstCall = [&] {
+    int unset = -1;
+    releasesAtFirstRendererCall.compare_exchange_strong(unset, releases.load());
+  };
+  rig.renderer->beforeNormalize = [&](const fs::path&) { firstCall(); };
+  rig.renderer->beforeRender = [&](const RenderCandidate&, const fs::path&) { firstCall(); };
+  const auto events = rig.process(video).collect();
+  ASSERT_TRUE(std::holds_alternative<progress::Completed>(events.back()));
+  EXPECT_GE(releasesAtFirstRendererCall.load(), 1);
 }
 
 // Admission: another video holds the orchestrator (busy, carrying that video's id); the video

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -504,6 +507,189 @@ TEST_F(RenderPassTest, AKillWhileNormalisingOrRenderingLeavesNothingALaterRunReu
     EXPECT_TRUE(leftovers(folder).empty());
     store.remove(FileName::render(id), video.id);
   }
+}
+
+// --- Clips side by side ---------------------------------------------------------------------------
+
+// Waits, for at most a minute, until `ready()` holds; false when it never did (a pass that
+// renders one clip at a time never lets it).
+template <class Ready>
+bool waitUpToAMinute(std::mutex& mutex, std::condition_variable& cv, Ready ready) {
+  std::unique_lock lock(mutex);
+  return cv.wait_for(lock, std::chrono::minutes(1), ready);
+}
+
+// Clip 0 holds its render until clips 1 and 2 have been reported: they render beside it, are
+// reported as they finish, and the results still come back in the clips' order.
+TEST_F(RenderPassTest, ClipsRenderSideBySideUpToTheRenderersLimitAndKeepTheirOrder) {
+  renderer.concurrentClips = 3;
+  std::vector<EvaluatePass::EvaluatedCandidate> candidates;
+  for (int i = 0; i < 6; ++i) candidates.push_back(clip(1 + i, 2 + i));
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::set<ClipID> reported;
+  bool heldClipSawOthersFinish = false;
+  renderer.beforeRender = [&](const RenderCandidate& c, const fs::path&) {
+    if (c.clipId != idOf(candidates[0])) return;
+    heldClipSawOthersFinish = waitUpToAMinute(mutex, cv, [&] {
+      return reported.contains(idOf(candidates[1])) && reported.contains(idOf(candidates[2]));
+    });
+  };
+  const auto testThread = std::this_thread::get_id();
+  std::set<std::thread::id> callbackThreads;
+  onRendered = [&](const RenderResult& r) {
+    callbackThreads.insert(std::this_thread::get_id());
+    {
+      std::lock_guard lock(mutex);
+      reported.insert(r.clipId);
+    }
+    cv.notify_all();
+  };
+
+  platform::LogCapture log;
+  const auto results = run(candidates);
+
+  EXPECT_TRUE(heldClipSawOthersFinish);
+  EXPECT_GE(renderer.maxConcurrentCalls(), 2);
+  EXPECT_LE(renderer.maxConcurrentCalls(), 3);
+  ASSERT_EQ(results.size(), candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ClipID id = idOf(candidates[i]);
+    EXPECT_EQ(results[i], RenderResult::rendered(id, folder / FileName::render(id), folder / FileName::vstill(id), std::nullopt));
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> expectedStarts;
+  for (std::int64_t i = 0; i < 6; ++i) expectedStarts.emplace_back(i, 6);
+  EXPECT_EQ(starts, expectedStarts);
+  ASSERT_EQ(rendered.size(), 6u);
+  EXPECT_NE(rendered[0].clipId, idOf(candidates[0]));  // reported as finished, not in order
+  EXPECT_EQ(callbackThreads, std::set{testThread});
+  EXPECT_TRUE(log.contains("Clip 1/6 rendered successfully"));
+  EXPECT_TRUE(log.contains("Pass 6 [Render] completed: 6 succeeded, 0 failed"));
+  EXPECT_TRUE(leftovers(folder).empty());
+}
+
+// Every per-clip rule gives the same results, in the same places, one clip at a time or three.
+TEST_F(RenderPassTest, EachClipsOutcomeIsTheSameWithOneClipOrSeveralInFlight) {
+  for (const std::size_t inFlight : {1u, 3u}) {
+    SCOPED_TRACE(inFlight);
+    renderer.concurrentClips = inFlight;
+    rendered.clear();
+    auto candidates = std::vector{clip(1, 2), clip(2, 3), clip(3, 4), clip(4, 5), clip(5, 6), clip(6, 7)};
+    candidates[1].clipId = "clip-two";
+    candidates[3].endSeconds = std::nan("");
+    const auto broken = PipelineError::corruptedData("encoder fell over");
+    renderer.beforeRender = [&](const RenderCandidate& c, const fs::path&) {
+      if (c.clipId == idOf(candidates[2])) throw broken;
+    };
+    onRendered = [&](const RenderResult& r) {
+      if (r.clipId == idOf(candidates[4])) throw PipelineError::jobNotFound(JobID::random());
+    };
+    platform::LogCapture log;
+    const auto results = run(candidates);
+
+    auto ok = [&](std::size_t i) {
+      const ClipID id = idOf(candidates[i]);
+      return RenderResult::rendered(id, folder / FileName::render(id), folder / FileName::vstill(id), std::nullopt);
+    };
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[0], ok(0));
+    EXPECT_EQ(results[1], RenderResult::failed(ClipID::nil(), "The clip id \u201Cclip-two\u201D is not a UUID."));
+    EXPECT_EQ(results[2], RenderResult::failed(idOf(candidates[2]), broken.localizedDescription()));
+    EXPECT_EQ(results[3].clipId, idOf(candidates[3]));
+    EXPECT_FALSE(results[3].success);
+    EXPECT_FALSE(results[4].success);
+    EXPECT_EQ(results[4].clipId, idOf(candidates[4]));
+    EXPECT_EQ(results[5], ok(5));
+    EXPECT_EQ(rendered.size(), 2u);
+    EXPECT_TRUE(log.contains("Clip 2/6 refused: its clip id clip-two is not a UUID"));
+    EXPECT_TRUE(log.contains("Clip 3/6 render failed: "));
+    EXPECT_TRUE(log.contains("Clip 4/6 refused: "));
+    EXPECT_TRUE(log.contains("Clip 5/6 render failed: "));
+    EXPECT_TRUE(log.contains("Pass 6 [Render] completed: 2 succeeded, 4 failed"));
+    EXPECT_FALSE(fs::exists(folder / FileName::render(idOf(candidates[2]))));
+    for (const auto i : {0, 2, 4, 5}) store.remove(FileName::render(idOf(candidates[static_cast<std::size_t>(i)])), video.id);
+  }
+}
+
+// A cancellation while two clips render (one of them started after a third had finished):
+// the pass waits for both before it ends, keeps the finished clip reported, starts nothing
+// more, and no cancelled clip has a file under its final name.
+TEST_F(RenderPassTest, ACancellationWithClipsInFlightWaitsForThemAndStartsNoOther) {
+  renderer.concurrentClips = 2;
+  const auto candidates = std::vector{clip(1, 2), clip(2, 3), clip(3, 4), clip(4, 5)};
+  std::atomic<int> held{0};
+  renderer.beforeRender = [&](const RenderCandidate& c, const fs::path& output) {
+    if (c.clipId == idOf(candidates[1])) return;
+    std::ofstream(output) << "half a clip";
+    ++held;
+    for (;;) platform::sleepFor(std::chrono::milliseconds(10));
+  };
+  auto task = platform::spawn([&] { return run(candidates); });
+  for (int i = 0; i < 12000 && held < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool twoHeld = held >= 2;
+  task.cancel();
+
+  EXPECT_TRUE(testing::isCancellationError(task.result().error()));
+  ASSERT_TRUE(twoHeld) << "two clips never rendered at once";
+  EXPECT_EQ(renderer.callsInProgress(), 0);
+  ASSERT_EQ(rendered.size(), 1u);
+  EXPECT_EQ(rendered[0].clipId, idOf(candidates[1]));
+  EXPECT_EQ(starts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 4}, {1, 4}, {2, 4}}));
+  for (const auto i : {0, 2, 3}) EXPECT_FALSE(fs::exists(folder / FileName::render(idOf(candidates[static_cast<std::size_t>(i)]))));
+  const auto lock = renderer.lock();
+  for (const auto& call : renderer.clipCalls) EXPECT_NE(call.candidate.clipId, idOf(candidates[3]));
+}
+
+// The process is killed while clip 0 is still rendering and clip 1, which rendered beside it,
+// has been reported: the next run, told what was reported (as the job's record tells the
+// orchestrator), renders clips 0 and 2 and leaves clip 1's file as it was.
+TEST_F(RenderPassTest, AClipReportedBeforeAKillIsNotRenderedAgain) {
+  const auto candidates = std::vector{clip(1, 2), clip(2, 3), clip(3, 4)};
+  int reportedPipe[2];
+  ASSERT_EQ(::pipe(reportedPipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(reportedPipe[0]);
+    SmallClipRenderer killed;
+    killed.concurrentClips = 2;
+    killed.beforeRender = [&](const RenderCandidate& c, const fs::path& output) {
+      if (c.clipId == idOf(candidates[1])) return;
+      std::ofstream(output) << "the first half of a file";
+      for (;;) ::pause();
+    };
+    RenderPass::run(video, candidates, {}, ContentLanguage::english, killed, store, options, {}, nullptr,
+                    [&](const RenderResult& r) {
+                      const std::string id = r.clipId.uuidString() + "\n";
+                      [[maybe_unused]] auto n = ::write(reportedPipe[1], id.data(), id.size());
+                    });
+    ::_exit(0);
+  }
+  ::close(reportedPipe[1]);
+  std::string line;
+  for (char c = 0; c != '\n';) {
+    pollfd p{reportedPipe[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1 || ::read(reportedPipe[0], &c, 1) != 1) break;
+    if (c != '\n') line += c;
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(reportedPipe[0]);
+  ASSERT_EQ(line, idOf(candidates[1]).uuidString()) << "no clip was reported while clip 0 rendered";
+  const fs::path kept = folder / FileName::render(idOf(candidates[1]));
+  const auto keptBytes = platform::files::readFile(kept);
+  EXPECT_FALSE(fs::exists(folder / FileName::render(idOf(candidates[0]))));
+
+  renderer.concurrentClips = 2;
+  const auto results = run(candidates, {idOf(candidates[1])});
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].clipId, idOf(candidates[0]));
+  EXPECT_EQ(results[1].clipId, idOf(candidates[2]));
+  EXPECT_TRUE(results[0].success && results[1].success);
+  EXPECT_EQ(renderer.clipCalls.size(), 2u);
+  EXPECT_EQ(platform::files::readFile(kept), keptBytes);
+  EXPECT_EQ(starts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}}));
+  EXPECT_TRUE(leftovers(folder).empty());
 }
 
 // --- One render of a video at a time ---------------------------------------------------------------

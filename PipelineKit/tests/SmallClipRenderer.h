@@ -59,6 +59,10 @@ class SmallClipRenderer final : public RenderProviding {
   std::optional<FramingIssue> verdict;
   /// false: renderClip returns without writing anything (a renderer that lies).
   bool writesClips = true;
+  /// What clipsAtOnce() answers.
+  std::size_t concurrentClips = 1;
+
+  std::size_t clipsAtOnce() const override { return concurrentClips; }
 
   bool normalizeAudio(const std::filesystem::path& sourceURL, const std::filesystem::path& outputURL) override {
     enter();
@@ -124,8 +128,9 @@ class SmallClipRenderer final : public RenderProviding {
   std::vector<std::filesystem::path> normalizeCalls;
   std::vector<ClipCall> clipCalls;
   std::vector<StillCall> stillCalls;
-  /// The most calls that ran at the same time.
+  /// The most calls that ran at the same time, and how many run now.
   int maxConcurrentCalls() const { return maxConcurrent_.load(); }
+  int callsInProgress() const { return inFlight_.load(); }
   std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
 
  private:

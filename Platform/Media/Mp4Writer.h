@@ -70,7 +70,7 @@ struct Mp4WriterSettings {
   int crf = 18;  ///< x264 constant-rate factor (lower is better; 18 is visually lossless)
   std::string x264Preset = defaultX264Preset();
   int keyframeInterval = 60;  ///< frames
-  int videoThreads = 0;       ///< x264 threads; 0 lets x264 choose
+  int videoThreads = 0;       ///< x264 threads; 0 lets x264 choose (the encoded bits depend on it)
   std::optional<AacWriterSettings> audio{};  ///< none: the file has no audio track
 };
 

@@ -101,7 +101,8 @@ PocketSphinxSpeechService::PocketSphinxSpeechService(SpeechModelRegistry registr
     : registry_(std::move(registry)),
       workers_(options.workers > 0 ? options.workers : defaultWorkers()),
       pieceSeconds_(options.pieceSeconds > 0 && std::isfinite(options.pieceSeconds) ? options.pieceSeconds
-                                                                                      : kDefaultPieceSeconds) {}
+                                                                                      : kDefaultPieceSeconds),
+      idleCache_(registerIdleCache([this] { releaseIdleDecoders(); })) {}
 
 PocketSphinxSpeechService::~PocketSphinxSpeechService() = default;
 
@@ -140,6 +141,15 @@ PocketSphinxSpeechService::Statistics PocketSphinxSpeechService::statistics() co
   Statistics s = statistics_;
   s.idleDecoders = idle_.size();
   return s;
+}
+
+void PocketSphinxSpeechService::releaseIdleDecoders() const {
+  std::vector<std::unique_ptr<PocketSphinxDecoder>> freed;
+  {
+    std::lock_guard lock(mutex_);
+    freed.swap(idle_);
+  }
+  freed.clear();  // outside the lock: freeing a decoder takes a while
 }
 
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxSpeechService::acquireDecoder(const SpeechModel& model) const {

@@ -43,8 +43,9 @@
 // language model, dictionary and search graph cannot be shared between decoders that run at
 // once), so an analysis holds up to one per worker while it runs, plus the one following the file
 // when it has more than one piece and more than one worker. Idle decoders are kept for
-// reuse, at most two per model; the others are freed when their analysis ends. Several analyses
-// may run at once, each with its own decoders.
+// reuse, at most two per model; the others are freed when their analysis ends, and the idle
+// ones by releaseIdleCaches() (Platform/Concurrency/IdleCaches.h) or releaseIdleDecoders().
+// Several analyses may run at once, each with its own decoders.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/IdleCaches.h"
 #include "Platform/Speech/SpeechModelRegistry.h"
 #include "Platform/Speech/SpeechRecognitionService.h"
 
@@ -101,6 +103,8 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
   /// The number of pieces one analysis recognises at once (Options::workers resolved).
   std::size_t workers() const { return workers_; }
   Statistics statistics() const;
+  /// Frees the decoders kept for reuse (those in use stay); the next analysis builds anew.
+  void releaseIdleDecoders() const;
 
  private:
   class DecoderLease;
@@ -114,6 +118,7 @@ class PocketSphinxSpeechService final : public SpeechRecognitionService {
   mutable std::mutex mutex_;
   mutable std::vector<std::unique_ptr<detail::PocketSphinxDecoder>> idle_;
   mutable Statistics statistics_;
+  IdleCacheRegistration idleCache_;  // last: unregistered before the decoders go
 };
 
 }  // namespace kelvara::platform

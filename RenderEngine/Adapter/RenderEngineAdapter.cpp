@@ -44,6 +44,8 @@ void RenderEngineAdapter::renderClip(const std::filesystem::path& sourceURL, con
                       outputURL);
 }
 
+std::size_t RenderEngineAdapter::clipsAtOnce() const { return service_.clipsAtOnce(); }
+
 void RenderEngineAdapter::generateThumbnail(const std::filesystem::path& videoURL, platform::MediaTime at,
                                             const std::filesystem::path& outputURL) {
   ThumbnailGenerator().generateThumbnail(videoURL, at, outputURL, stillSize);

@@ -43,6 +43,8 @@ class RenderEngineAdapter final : public RenderProviding {
                   const std::optional<std::filesystem::path>& cropTrackURL,
                   const std::optional<std::filesystem::path>& normalizedAudioURL, const RenderOptions& options,
                   const std::filesystem::path& outputURL) override;
+  /// The service's clipsAtOnce().
+  std::size_t clipsAtOnce() const override;
   void generateThumbnail(const std::filesystem::path& videoURL, platform::MediaTime at,
                          const std::filesystem::path& outputURL) override;
   std::optional<FramingIssue> renderFramedThumbnail(const std::filesystem::path& videoURL,

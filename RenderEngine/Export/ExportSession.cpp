@@ -1,9 +1,12 @@
 #include "RenderEngine/Export/ExportSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "RenderEngine/Export/ExportError.h"
@@ -36,6 +39,36 @@ std::size_t ExportSession::workerCount(const Options& options) {
   return std::clamp<std::size_t>(platform::usableProcessorCount() / 4, 2, 6);
 }
 
+std::size_t ExportSession::concurrentExports() {
+  // Two clips side by side keep the processors busy through each clip's start and end, where one
+  // encoder leaves most of them idle, but memory bounds them: a clip in flight at 1080 x 1920
+  // holds about 0.9 GB (measured: x264 with its 40-frame lookahead and frame threads about 0.5,
+  // the source decoder and the composed frames the rest), and a whole run, which holds about
+  // 0.6 GB before its Render pass, is to stay under 1.5 GB: so one clip today. Two fit once a
+  // clip holds under about 0.45 GB (lower kClipBytes then), and only within an eighth of the
+  // computer's memory, as the speech decoders.
+  constexpr std::uint64_t kClipBytes = 900ull << 20;     // one clip in flight at 1080 x 1920
+  constexpr std::uint64_t kRenderBudget = 900ull << 20;  // 1.5 GB less what the run holds before
+  std::uint64_t byMemory = kRenderBudget / kClipBytes;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) {
+    byMemory = std::min(byMemory, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 8 / kClipBytes);
+  }
+  const std::uint64_t byProcessors = platform::usableProcessorCount() >= 4 ? 2 : 1;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(std::min(byProcessors, byMemory), 1, 2));
+}
+
+int ExportSession::encoderThreadCount(const Options& options) {
+  if (options.encoderThreads > 0) return options.encoderThreads;
+  // The processors shared among the exports the configuration allows at once (never among those
+  // that happen to run: x264's bits follow its thread count). Beyond 8 frame threads x264 at
+  // 1080 x 1920 gains little and each holds about 24 MB more; its own choice (1.5 per processor,
+  // 22 here) held 0.95 GB against 0.56 GB at 8.
+  const auto shared = static_cast<unsigned>(platform::usableProcessorCount() / concurrentExports());
+  return static_cast<int>(std::clamp<unsigned>(shared, 2, 8));
+}
+
 void ExportSession::exportAsset(const MediaComposition& asset, const VideoComposition& videoComposition,
                                 const std::optional<AudioMix>& audioMix, const std::filesystem::path& outputURL,
                                 const std::string& presetName, FileType fileType) {
@@ -65,6 +98,7 @@ void ExportSession::exportAsset(const MediaComposition& asset, const VideoCompos
     job.output = outputURL;
     job.workers = workerCount(options_);
     job.x264Preset = options_.x264Preset;
+    job.encoderThreads = encoderThreadCount(options_);
     job.stop = run->stop.get_token();
     job.framesWritten = &run->framesWritten;
     job.framesTotal = &run->framesTotal;

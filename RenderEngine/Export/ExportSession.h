@@ -16,6 +16,10 @@
 //   the clip's length. The file is the same, bit for bit, whatever the number of workers.
 //   Frames are composed straight into the encoder's Y'CbCr picture (ShortVideoCompositor's
 //   Yuv420View form): only the bands overlays draw on pass through BGRA.
+// - The encoder runs Options::encoderThreads threads (encoderThreadCount). x264's output depends
+//   on its thread count, so that count is a function of the options and the processors this
+//   process may use only: never of how many exports run beside this one. Equal options on an
+//   equal processor count give the same file, bit for bit.
 // - Audio: the composition's first audio track, its segments read from their files' first
 //   audio tracks (sample-exact), silence where a segment's file ends early; the audio mix's
 //   volume for that track multiplies the samples, which are kept within [−1, 1].
@@ -58,6 +62,8 @@ class ExportSession {
     std::size_t workers = 0;
     /// x264 preset; empty takes the writer's default (KELVARA_X264_PRESET or "medium").
     std::string x264Preset;
+    /// Encoder threads; 0 chooses from the processor count (encoderThreadCount).
+    int encoderThreads = 0;
   };
 
   ExportSession();
@@ -77,6 +83,12 @@ class ExportSession {
 
   /// The compositor workers an export uses with these options.
   static std::size_t workerCount(const Options& options);
+  /// How many exports the configuration lets a caller run at once (the Render pass's clips):
+  /// 1 or 2, from the usable processors and the memory a clip in flight holds (see the .cpp).
+  static std::size_t concurrentExports();
+  /// The encoder threads an export uses with these options: encoderThreads when set, else the
+  /// usable processors divided by concurrentExports(), between 2 and 8.
+  static int encoderThreadCount(const Options& options);
 
  private:
   struct Run;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/Concurrency/Concurrency.h"
+#include "Platform/Concurrency/IdleCaches.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Speech/PocketSphinxSpeechService.h"
 #include "tests/support/TestEnvironment.h"
@@ -509,6 +510,31 @@ TEST_F(PocketSphinxSpeechServiceTest, RefusesAudioNotInItsFormatAndUnknownLocale
   SpeechAudioFileReader file(path);
   EXPECT_THROW(service().analyze(file, "en_US", {[](const SpeechResult&) {}, nullptr}), SpeechRecognitionError);
   EXPECT_THROW(service().analyze(file, "zh_CN", {[](const SpeechResult&) {}, nullptr}), SpeechRecognitionError);
+}
+
+// The decoders kept for reuse go with releaseIdleCaches(); one in use while it runs stays and
+// finishes its file, and the next analysis builds a new one that hears the same words.
+TEST_F(PocketSphinxSpeechServiceTest, ReleasingIdleCachesFreesOnlyTheIdleDecoders) {
+  const fs::path clip = "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0880.wav";
+  if (!fs::exists(clip)) GTEST_SKIP() << "pocketsphinx-testdata not installed";
+  PocketSphinxSpeechService recogniser(SpeechModelRegistry::systemDefault(), {1, 0});
+  const auto first = analyzeFile(recogniser, clip);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(recogniser.statistics().idleDecoders, 1u);
+
+  releaseIdleCaches();
+  EXPECT_EQ(recogniser.statistics().idleDecoders, 0u);
+
+  std::vector<SpeechResult> during;
+  SpeechAudioFileReader file(clip);
+  recogniser.analyze(file, "en_US", {[&](const SpeechResult& r) {
+                                       if (during.empty()) releaseIdleCaches();
+                                       during.push_back(r);
+                                     },
+                                     nullptr});
+  EXPECT_EQ(during, first);
+  EXPECT_EQ(recogniser.statistics().decodersBuilt, 2u);
+  EXPECT_EQ(recogniser.statistics().idleDecoders, 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Concurrency/IdleCaches.h"
 #include "Platform/Vision/VisionImage.h"
 
 namespace kelvara::platform::vision::detail {
@@ -12,6 +13,15 @@ namespace {
 struct Pool {
   std::mutex mutex;
   std::map<std::filesystem::path, std::vector<std::unique_ptr<cv::CascadeClassifier>>> idle;
+  // One classifier per thread that detected at once stays loaded: dropped when the process
+  // moves on to work without detection.
+  IdleCacheRegistration idleCache = registerIdleCache([this] {
+    std::map<std::filesystem::path, std::vector<std::unique_ptr<cv::CascadeClassifier>>> freed;
+    {
+      std::lock_guard lock(mutex);
+      freed.swap(idle);
+    }
+  });
 };
 
 Pool& pool() {

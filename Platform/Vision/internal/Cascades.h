@@ -3,7 +3,8 @@
 //
 // A cv::CascadeClassifier must not be used by two threads at once, and loading one parses a
 // large XML file, so callers lease an instance for the length of one request and give it back.
-// Instances are created on demand (outside the pool's lock) and kept for reuse.
+// Instances are created on demand (outside the pool's lock) and kept for reuse until
+// releaseIdleCaches() (Platform/Concurrency/IdleCaches.h).
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,14 @@
 // The pipeline's renderer over the engine: the options it builds, the cold-open gate, the
-// normalisation answer and the still size, with real files.
+// normalisation answer and the still size, with real files; the Render pass through it with one
+// clip in flight and with several.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "PipelineKit/Passes/RenderPass.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Graphics/ImageFiles.h"
 #include "RenderEngine/Adapter/RenderEngineAdapter.h"
@@ -122,6 +128,93 @@ TEST(RenderEngineAdapter, RendersAndStillsThroughTheEngine) {
   const auto thumb = platform::graphics::readJpeg(dir / "thumb.jpg");
   EXPECT_EQ(thumb.width(), 540);
   EXPECT_EQ(thumb.height(), 304);
+}
+
+// Forwards to the engine's renderer and holds the first clip's render until a second one has
+// started (for at most a minute), so that a run of several in flight really overlaps.
+class OverlapWitness final : public RenderProviding {
+ public:
+  explicit OverlapWitness(RenderEngineAdapter& inner) : inner_(inner) {}
+  bool normalizeAudio(const std::filesystem::path& s, const std::filesystem::path& o) override {
+    return inner_.normalizeAudio(s, o);
+  }
+  void renderClip(const std::filesystem::path& s, const RenderCandidate& c, const std::optional<std::filesystem::path>& t,
+                  const std::optional<std::filesystem::path>& a, const RenderOptions& o,
+                  const std::filesystem::path& out) override {
+    {
+      std::unique_lock lock(mutex_);
+      const int me = started_++;
+      cv_.notify_all();
+      if (me == 0 && inner_.clipsAtOnce() > 1) overlapped_ = cv_.wait_for(lock, std::chrono::minutes(1), [&] { return started_ > 1; });
+    }
+    inner_.renderClip(s, c, t, a, o, out);
+  }
+  std::size_t clipsAtOnce() const override { return inner_.clipsAtOnce(); }
+  void generateThumbnail(const std::filesystem::path& v, MediaTime at, const std::filesystem::path& o) override {
+    inner_.generateThumbnail(v, at, o);
+  }
+  std::optional<FramingIssue> renderFramedThumbnail(const std::filesystem::path& v, const std::optional<std::filesystem::path>& t,
+                                                    const std::filesystem::path& o, double start, double end) override {
+    return inner_.renderFramedThumbnail(v, t, o, start, end);
+  }
+  bool overlapped() const { return overlapped_; }
+
+ private:
+  RenderEngineAdapter& inner_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int started_ = 0;
+  bool overlapped_ = false;
+};
+
+// x264's bits depend on its thread count: the encoder's threads must not follow how many clips
+// render at once, or the same clips would come out different from one run to the next.
+TEST(RenderEngineAdapter, TheRenderPassWritesTheSameBytesWithOneClipOrSeveralInFlight) {
+  render_test::SourceSpec spec;
+  spec.seconds = 6;
+  const auto src = render_test::source("counter6", spec);
+  LibraryVideo video;
+  video.id = VideoID::random();
+  video.title = "overlap";
+  video.resolution = VideoResolution{640, 360};
+  video.filePath = src.string();
+  std::vector<EvaluatePass::EvaluatedCandidate> clips;
+  for (const auto& [start, end] : {std::pair{0.5, 2.0}, {1.5, 3.0}, {3.0, 4.2}}) {
+    EvaluatePass::EvaluatedCandidate c;
+    c.clipId = ClipID::random().uuidString();
+    c.startSeconds = start;
+    c.endSeconds = end;
+    c.taglines = {Tagline{"Hook", false}};
+    clips.push_back(c);
+  }
+  RenderOptions look = options(false);
+  TranscriptSegment caption;
+  caption.startTime = 1.6;
+  caption.endTime = 2.8;
+  caption.text = "side by side";
+  const RenderPass::CaptionCues cues{{*ClipID::parse(clips[1].clipId), {caption}}};
+
+  std::map<std::size_t, std::vector<std::string>> files;  // clips at once → each clip's file
+  for (const std::size_t inFlight : {1u, 3u}) {
+    SCOPED_TRACE(inFlight);
+    RenderEngineService::Options serviceOptions;
+    serviceOptions.clipsAtOnce = inFlight;
+    RenderEngineAdapter adapter{RenderEngineService(serviceOptions)};
+    OverlapWitness renderer(adapter);
+    const ArtifactStore store(kelvara::testing::makeTempDir("overlap"));
+    const auto results = RenderPass::run(video, clips, cues, ContentLanguage::english, renderer, store, look, {}, nullptr, nullptr);
+    ASSERT_EQ(results.size(), clips.size());
+    EXPECT_EQ(renderer.overlapped(), inFlight > 1);
+    for (const auto& r : results) {
+      ASSERT_TRUE(r.success) << r.error.value_or("");
+      files[inFlight].push_back(platform::files::readFile(*r.videoPath));
+    }
+  }
+  ASSERT_EQ(files[1].size(), files[3].size());
+  for (std::size_t i = 0; i < files[1].size(); ++i) {
+    EXPECT_FALSE(files[1][i].empty());
+    EXPECT_TRUE(files[1][i] == files[3][i]) << "clip " << i << " differs";
+  }
 }
 
 }  // namespace

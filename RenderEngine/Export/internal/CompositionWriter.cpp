@@ -89,6 +89,7 @@ void writeComposition(const CompositionWriteJob& job) {
   settings.framesPerSecond = fps;
   settings.crf = 18;
   if (!job.x264Preset.empty()) settings.x264Preset = job.x264Preset;
+  settings.videoThreads = job.encoderThreads;
   if (audioTrack)
     settings.audio = platform::AacWriterSettings{.sampleRate = kAudioRate, .channels = channels,
                                                  .bitRate = channels == 1 ? 128000 : 192000};

@@ -23,6 +23,7 @@ struct CompositionWriteJob {
   std::filesystem::path output;
   std::size_t workers = 1;
   std::string x264Preset;  ///< empty: the writer's default
+  int encoderThreads = 0;  ///< x264 threads; 0 lets x264 choose
   std::stop_token stop;
   /// Updated as frames are written (any thread may read them).
   std::atomic<std::int64_t>* framesWritten = nullptr;
