@@ -80,13 +80,7 @@ Comparison compare(const Picture& a, const Picture& b, const std::vector<PixelBo
 
 class CompositorPictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    render_test::SourceSpec spec;
-    spec.seconds = 1;
-    spec.channels = 0;
-    FrameSampler sampler(render_test::source("counter1", spec));
-    frame_ = std::make_unique<FrameSampler::DecodedFrame>(std::move(*sampler.decodedFrameAt(MediaTime(10, 30))));
-  }
+  void SetUp() override { frame_ = render_test::counterSourceFrame(); }
 
   VideoCompositionRequest request(const VideoCompositionInstruction& instruction, MediaTime t) {
     return VideoCompositionRequest{&instruction, t, 1, frame_.get()};

@@ -37,13 +37,7 @@ class OtherInstruction final : public VideoCompositionInstruction {
 
 class CompositorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    render_test::SourceSpec spec;
-    spec.seconds = 1;
-    spec.channels = 0;
-    FrameSampler sampler(render_test::source("counter1", spec));
-    frame_ = std::make_unique<FrameSampler::DecodedFrame>(std::move(*sampler.decodedFrameAt(MediaTime(10, 30))));
-  }
+  void SetUp() override { frame_ = render_test::counterSourceFrame(); }
 
   // The source frame as decoded from `track`.
   VideoCompositionRequest request(const VideoCompositionInstruction& instruction, MediaTime t = MediaTime(10, 30),

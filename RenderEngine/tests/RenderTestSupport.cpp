@@ -250,4 +250,13 @@ void CachedPatchOverlay::composite(MediaTime t, platform::graphics::Canvas& fram
   }
 }
 
+std::unique_ptr<platform::FrameSampler::DecodedFrame> counterSourceFrame() {
+  SourceSpec spec;
+  spec.seconds = 1;
+  spec.channels = 0;
+  platform::FrameSampler sampler(source("counter1", spec));
+  return std::make_unique<platform::FrameSampler::DecodedFrame>(
+      std::move(*sampler.decodedFrameAt(platform::MediaTime(10, 30))));
+}
+
 }  // namespace kelvara::render_test

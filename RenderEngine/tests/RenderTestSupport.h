@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Media/CropRect.h"
+#include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/VideoFrame.h"
 #include "RenderEngine/Overlays/OverlayRenderable.h"
@@ -43,6 +45,9 @@ struct SourceSpec {
 void writeSource(const std::filesystem::path& path, const SourceSpec& spec);
 /// A cached source in the process's scratch area (made once per spec name).
 std::filesystem::path source(const std::string& name, const SourceSpec& spec);
+
+/// Frame 10 of a one-second silent "counter1" source, decoded: the compositor tests' input.
+std::unique_ptr<platform::FrameSampler::DecodedFrame> counterSourceFrame();
 
 /// Where the ten counter blocks lie in the source: 5 columns × 2 rows in this rectangle.
 platform::CropRect counterArea(int width, int height);

@@ -21,4 +21,19 @@ double meanChannel(const VideoFrame& frame, int channel, int x, int y, int w, in
   return sum / (w * h);
 }
 
+VideoFrame solidFrame(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+  VideoFrame f;
+  f.width = width;
+  f.height = height;
+  f.bytesPerRow = width * 4;
+  f.pixels.resize(static_cast<std::size_t>(f.bytesPerRow) * height);
+  for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
+    f.pixels[i] = b;
+    f.pixels[i + 1] = g;
+    f.pixels[i + 2] = r;
+    f.pixels[i + 3] = 255;
+  }
+  return f;
+}
+
 }  // namespace kelvara::platform::testing

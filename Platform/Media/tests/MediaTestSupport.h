@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the media tests.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,5 +16,8 @@ int decodeFrameCounter(const VideoFrame& frame);
 
 /// Mean of one BGRA channel (0 = B, 1 = G, 2 = R) over a rectangle.
 double meanChannel(const VideoFrame& frame, int channel, int x, int y, int w, int h);
+
+/// A BGRA frame of one opaque colour.
+VideoFrame solidFrame(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r);
 
 }  // namespace kelvara::platform::testing

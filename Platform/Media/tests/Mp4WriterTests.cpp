@@ -31,6 +31,7 @@ extern "C" {
 using namespace kelvara::platform;
 using kelvara::platform::testing::decodeFrameCounter;
 using kelvara::platform::testing::meanChannel;
+using kelvara::platform::testing::solidFrame;
 
 namespace {
 
@@ -43,21 +44,6 @@ std::vector<std::filesystem::path> entries(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
   std::sort(out.begin(), out.end());
   return out;
-}
-
-VideoFrame blankFrame(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  VideoFrame f;
-  f.width = width;
-  f.height = height;
-  f.bytesPerRow = width * 4;
-  f.pixels.resize(static_cast<std::size_t>(f.bytesPerRow) * height);
-  for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
-    f.pixels[i] = b;
-    f.pixels[i + 1] = g;
-    f.pixels[i + 2] = r;
-    f.pixels[i + 3] = 255;
-  }
-  return f;
 }
 
 // Draws n in binary the way frame-counter.mp4 shows it (ten columns across the width, white
@@ -97,7 +83,7 @@ TEST(Mp4Writer, WritesTheClipFormat) {
   constexpr int kFrames = 975;
   {
     Mp4Writer writer(dest, settings);
-    VideoFrame frame = blankFrame(1080, 1920, 40, 60, 80);
+    VideoFrame frame = solidFrame(1080, 1920, 40, 60, 80);
     std::vector<float> audio(1600);  // one frame's worth at 48 kHz
     for (int n = 0; n < kFrames; ++n) {
       drawCounter(frame, n);
@@ -154,7 +140,7 @@ TEST(Mp4Writer, VideoOnlyFilesHaveNoAudioTrack) {
   const auto dir = kelvara::testing::makeTempDir("mp4");
   const auto dest = dir / "silent.mp4";
   Mp4Writer writer(dest, smallSettings());
-  const VideoFrame frame = blankFrame(320, 240, 10, 200, 30);
+  const VideoFrame frame = solidFrame(320, 240, 10, 200, 30);
   for (int n = 0; n < 45; ++n) writer.append(frame);
   EXPECT_THROW(writer.appendAudio(std::vector<float>(100)), MediaError);  // no audio track to write
   writer.finish();
@@ -176,7 +162,7 @@ TEST(Mp4Writer, WritesUnderATemporaryNameAndRenamesWhenComplete) {
   const std::string name = temporary.filename().string();
   EXPECT_EQ(name.rfind(".clip.mp4.", 0), 0u) << name;
   EXPECT_TRUE(name.ends_with(".partial")) << name;
-  const VideoFrame frame = blankFrame(320, 240, 0, 0, 0);
+  const VideoFrame frame = solidFrame(320, 240, 0, 0, 0);
   for (int n = 0; n < 90; ++n) writer.append(frame);
   EXPECT_TRUE(std::filesystem::exists(temporary));
   EXPECT_FALSE(std::filesystem::exists(dest));
@@ -200,7 +186,7 @@ TEST(Mp4Writer, AnUnfinishedWriteLeavesNothingAndKeepsTheOldFile) {
     { std::ofstream(dest) << "previous render"; }
     auto settings = smallSettings();
     settings.audio = AacWriterSettings{.sampleRate = 48000, .channels = 2};
-    const VideoFrame frame = blankFrame(320, 240, 90, 90, 90);
+    const VideoFrame frame = solidFrame(320, 240, 90, 90, 90);
     const std::vector<float> audio(3200);
 
     auto run = [&](std::stop_token stop) {
@@ -217,7 +203,7 @@ TEST(Mp4Writer, AnUnfinishedWriteLeavesNothingAndKeepsTheOldFile) {
           EXPECT_THROW(writer.append(frame), MediaError);
           break;
         case Ending::destroy: break;
-        case Ending::wrongFrameSize: EXPECT_THROW(writer.append(blankFrame(322, 240, 0, 0, 0)), MediaError); break;
+        case Ending::wrongFrameSize: EXPECT_THROW(writer.append(solidFrame(322, 240, 0, 0, 0)), MediaError); break;
         case Ending::noFrames: EXPECT_THROW(writer.finish(), MediaError); break;
         case Ending::stopToken:
         case Ending::taskCancelled: break;
@@ -264,7 +250,7 @@ TEST(Mp4Writer, AFinishedWriteReplacesTheDestination) {
   const auto dest = dir / "clip.mp4";
   { std::ofstream(dest) << "previous render"; }
   Mp4Writer writer(dest, smallSettings());
-  for (int n = 0; n < 10; ++n) writer.append(blankFrame(320, 240, 0, 0, 0));
+  for (int n = 0; n < 10; ++n) writer.append(solidFrame(320, 240, 0, 0, 0));
   writer.finish();
   EXPECT_EQ(readFileFacts(dest).video.packets, 10);
   EXPECT_EQ(entries(dir), std::vector<std::filesystem::path>{"clip.mp4"});
@@ -327,7 +313,7 @@ TEST(Mp4Writer, EveryPresetGivesHighProfile) {
     auto settings = smallSettings();
     settings.x264Preset = preset;
     Mp4Writer writer(dir / "clip.mp4", settings);
-    for (int n = 0; n < 5; ++n) writer.append(blankFrame(320, 240, 0, 128, 255));
+    for (int n = 0; n < 5; ++n) writer.append(solidFrame(320, 240, 0, 128, 255));
     writer.finish();
     EXPECT_EQ(readFileFacts(dir / "clip.mp4").video.profile, FF_PROFILE_H264_HIGH) << preset;
   }
@@ -345,7 +331,7 @@ TEST(Mp4Writer, ColoursSurviveTheRoundTripAsBt709) {
   {
     Mp4Writer writer(dest, smallSettings());
     for (const auto& c : colours)
-      for (int n = 0; n < 10; ++n) writer.append(blankFrame(320, 240, c.b, c.g, c.r));
+      for (int n = 0; n < 10; ++n) writer.append(solidFrame(320, 240, c.b, c.g, c.r));
     writer.finish();
   }
   // Decoded by libav without any conversion: the stored code values.
@@ -409,7 +395,7 @@ TEST(Mp4Writer, AudioStartsWithTheFirstFrame) {
     settings.audio = AacWriterSettings{.sampleRate = 44100, .channels = channels, .bitRate = 160000};
     {
       Mp4Writer writer(dest, settings);
-      const VideoFrame dark = blankFrame(320, 240, 0, 0, 0);
+      const VideoFrame dark = solidFrame(320, 240, 0, 0, 0);
       std::vector<float> audio(1470 * channels);  // 1/30 s at 44.1 kHz
       for (int n = 0; n < 60; ++n) {
         writer.append(dark);
@@ -451,7 +437,7 @@ TEST(Mp4Writer, FramesPreparedOnWorkersAreWrittenInOrder) {
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
       workers.emplace_back([&, w] {
-        VideoFrame frame = blankFrame(320, 240, 0, 0, 0);
+        VideoFrame frame = solidFrame(320, 240, 0, 0, 0);
         for (int n = w; n < kFrames; n += kWorkers) {
           drawCounter(frame, n);
           auto prepared = writer.prepare(frame);
@@ -488,7 +474,7 @@ TEST(Mp4Writer, PicturesFilledInByTheCallerAreEncodedAsGiven) {
   constexpr int kFrames = 30;
   for (const bool filled : {false, true}) {
     Mp4Writer writer(dir / (filled ? "filled.mp4" : "prepared.mp4"), smallSettings());
-    VideoFrame frame = blankFrame(320, 240, 30, 140, 200);
+    VideoFrame frame = solidFrame(320, 240, 30, 140, 200);
     for (int n = 0; n < kFrames; ++n) {
       drawCounter(frame, n);
       if (!filled) {

@@ -10,6 +10,7 @@
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/Yuv420Picture.h"
+#include "Platform/Media/tests/MediaTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kelvara::platform;
@@ -104,20 +105,9 @@ TEST(Yuv420Picture, CropsGoStraightIntoThePictureOrExactlyAsThroughBgra) {
   }
 }
 
-// A flat BGRA image of one opaque colour.
+// A flat BGRA image of one opaque colour, given as red, green, blue.
 VideoFrame flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  VideoFrame f;
-  f.width = w;
-  f.height = h;
-  f.bytesPerRow = w * 4;
-  f.pixels.resize(static_cast<std::size_t>(w) * h * 4);
-  for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
-    f.pixels[i] = b;
-    f.pixels[i + 1] = g;
-    f.pixels[i + 2] = r;
-    f.pixels[i + 3] = 255;
-  }
-  return f;
+  return kelvara::platform::testing::solidFrame(w, h, b, g, r);
 }
 
 // Ink laid over the picture gives what laying it over the picture's colours in BGRA and
