@@ -202,6 +202,7 @@ TEST_F(SidebarView, RowsShowTitleDurationAndPosterOrTheVideosPlaceholder) {
   ASSERT_TRUE(view.waitFor([&] { return view.item(keynote, "rowPoster")->property("imageLoaded").toBool(); }));
   QQuickItem* plainPoster = view.item(plainRow, "rowPoster");
   EXPECT_FALSE(plainPoster->property("imageLoaded").toBool());
+  ASSERT_TRUE(view.waitFor([&] { return plainPoster->property("placeholderReady").toBool(); }));
   ThumbFrameContent content;
   content.picture = ThumbFrameContent::Picture::placeholder;
   for (const ColorToken& c : placeholderPalettes().at(placeholderPaletteIndex(plain.id))) content.palette.push_back(c.toQColor());
