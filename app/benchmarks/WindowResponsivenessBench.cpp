@@ -44,6 +44,8 @@
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/Foundation/BackgroundWork.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Processing/ProcessingViewModel.h"
+#include "app/Shell/ContentRouter/ContentRouterModel.h"
 #include "app/Shell/UserDefaults.h"
 #include "app/tests/MainWindow.h"
 #include "tests/support/StandinProcess.h"
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
       double longestMs;
       long beats;
       double seconds;
+      double longestAt;
+      std::string longestAfter;
     };
     std::vector<Phase> phases;
     auto measure = [&](const char* name, const std::function<bool()>& work) {
@@ -134,10 +138,11 @@ int main(int argc, char** argv) {
       const bool ok = work();
       heartbeat.stop();
       phases.push_back({name, heartbeat.longestMs(), heartbeat.beats(),
-                        std::chrono::duration<double>(Clock::now() - started).count()});
+                        std::chrono::duration<double>(Clock::now() - started).count(), heartbeat.longestAtSeconds(),
+                        heartbeat.longestAfter()});
       const Phase& p = phases.back();
-      std::fprintf(stderr, "window_responsiveness_bench: %s %s: longest gap %.1f ms over %.1f s\n", name,
-                   ok ? "done" : "DID NOT FINISH", p.longestMs, p.seconds);
+      std::fprintf(stderr, "window_responsiveness_bench: %s %s: longest gap %.1f ms over %.1f s, at %.2f s %s\n", name,
+                   ok ? "done" : "DID NOT FINISH", p.longestMs, p.seconds, p.longestAt, p.longestAfter.c_str());
       return ok;
     };
 
@@ -158,11 +163,30 @@ int main(int argc, char** argv) {
     QObject* router = nullptr;
     measure("analyze one video", [&] {
       const QString id = QString::fromStdString(library()->projects().front().id.uuidString());
+      heartbeat.mark("the video selected");
       QMetaObject::invokeMethod(navigation->property("navigation").value<QObject*>(), "selectVideo", Q_ARG(QString, id));
       if (!waitFor([&] { return (router = findObject(main.window, QStringLiteral("contentRouterModel"))) != nullptr &&
                                 router->property("pageName").toString() == "ImportDetailView"; }, 30)) {
         return false;
       }
+      // Which page the longest gap follows.
+      if (auto* model = qobject_cast<ContentRouterModel*>(router)) {
+        QObject::connect(model, &ContentRouterModel::stateChanged, model, [&, model, shown = QString()]() mutable {
+          if (model->pageNameText() == shown) return;
+          shown = model->pageNameText();
+          heartbeat.mark("page " + shown.toStdString());
+          // And the passes the processing screen shows.
+          if (shown != QStringLiteral("ProcessingView")) return;
+          QTimer::singleShot(0, model, [&] {
+            auto* processing = qobject_cast<ProcessingViewModel*>(findObject(main.window, QStringLiteral("processingViewModel")));
+            if (!processing) return;
+            QObject::connect(processing, &ProcessingViewModel::currentPassChanged, processing, [&heartbeat, processing] {
+              heartbeat.mark("pass " + processing->currentPassText().toStdString());
+            });
+          });
+        });
+      }
+      heartbeat.mark("analysis asked for");
       QMetaObject::invokeMethod(router, "startProcessingFromPage",
                                 Q_ARG(QVariantMap, (QVariantMap{{"clipCount", 3}, {"maxClipDurationSeconds", 30},
                                                                 {"language", "english"}})));
