@@ -16,6 +16,13 @@
 //                  waiting to hand a frame to the render thread, whose llvmpipe rasteriser
 //                  shares the processors with the encoder;
 //   debug build (ASan): import 156.5 ms, analyze 207.6 ms, scroll 181.6 ms.
+// Release, 2026-12-27, load average 48–72 (other builds and tests running), four runs, analyze:
+// longest gap 135.7, 101.1, 79.6 and 148.5 ms. Where it began: once 19 ms after the processing
+// page was shown (its first frame: the GUI thread blocked 68 ms for sync while the render thread
+// swapped); twice in the middle of the run, the last one across the passes evaluate, cloud
+// enhance and render beginning within 100 ms of each other, where QSG_RENDER_TIMING shows no
+// sync for 148 ms while the render thread went on drawing: the GUI thread itself was busy, not
+// waiting for a frame. Making the page is therefore not the main cost.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
