@@ -22,7 +22,12 @@
 // swapped); twice in the middle of the run, the last one across the passes evaluate, cloud
 // enhance and render beginning within 100 ms of each other, where QSG_RENDER_TIMING shows no
 // sync for 148 ms while the render thread went on drawing: the GUI thread itself was busy, not
-// waiting for a frame. Making the page is therefore not the main cost.
+// waiting for a frame. Making the page was therefore not the main cost: the pass chain made its
+// six rows anew for every change of its inputs (each progress tick, each new pass).
+// Release, 2026-12-27, load average 43–60, two paired alternating rounds, before/after the pass
+// chain's rows were updated in place (and the sidebar's and placeholders' changes): analyze
+// 112.4, 98.5 / 68.0, 63.1 ms — now at the processing page's first frame (+16–22 ms after it is
+// shown), still over the target; import 42.8, 35.0 / 39.1, 29.7 ms; scroll 51.4, 39.3 / 34.0, 42.4 ms.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
