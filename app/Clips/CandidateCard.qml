@@ -65,6 +65,9 @@ Item {
 
     HoverHandler { id: cardHover }
 
+    // A card is made only near the screen: its still is made before those of the cards out of sight.
+    Component.onCompleted: if (viewModel && thumbnailUrl.toString() === "") viewModel.wantStill(clipId)
+
     // The surface and its shadow: accent glow when focused, a soft drop while hovered.
     ContinuousRect {
         objectName: "cardSurface"

@@ -1,12 +1,11 @@
 #include "app/Clips/CandidateListModel.h"
 
 #include <algorithm>
-#include <set>
 
 namespace kelvara {
 
 CandidateListModel::CandidateListModel(DataSource source, QObject* parent)
-    : QAbstractListModel(parent), source_(std::move(source)) {}
+    : KeyedListModel(parent), source_(std::move(source)) {}
 
 int CandidateListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(ids_.size());
@@ -55,31 +54,7 @@ void CandidateListModel::reset(std::vector<ClipID> ids) {
 
 void CandidateListModel::update(const std::vector<ClipID>& target) {
   const std::vector<ClipID> before = ids_;
-  const std::set<ClipID> wanted(target.begin(), target.end());
-  // Removals, from the back so the rows above keep their places.
-  for (int row = static_cast<int>(ids_.size()) - 1; row >= 0; --row) {
-    if (wanted.contains(ids_[static_cast<std::size_t>(row)])) continue;
-    beginRemoveRows({}, row, row);
-    ids_.erase(ids_.begin() + row);
-    endRemoveRows();
-  }
-  // Then each place from the top: the clip that belongs there moves up, or comes in.
-  for (int row = 0; row < static_cast<int>(target.size()); ++row) {
-    const ClipID& clip = target[static_cast<std::size_t>(row)];
-    if (row < static_cast<int>(ids_.size()) && ids_[static_cast<std::size_t>(row)] == clip) continue;
-    const auto found = std::find(ids_.begin() + row, ids_.end(), clip);
-    if (found == ids_.end()) {
-      beginInsertRows({}, row, row);
-      ids_.insert(ids_.begin() + row, clip);
-      endInsertRows();
-    } else {
-      const int from = static_cast<int>(found - ids_.begin());
-      beginMoveRows({}, from, from, {}, row);
-      ids_.erase(found);
-      ids_.insert(ids_.begin() + row, clip);
-      endMoveRows();
-    }
-  }
+  updateKeyedRows(ids_, target);
   // A row's number and placeholder seed follow its place.
   for (int row = 0; row < static_cast<int>(ids_.size()); ++row) {
     const auto r = static_cast<std::size_t>(row);

@@ -5,7 +5,6 @@
 // inserts and removals, and a change of a clip's values into dataChanged of that row. A reset
 // happens only when the view model loads a new set of clips. GUI thread only.
 
-#include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -14,10 +13,11 @@
 #include <vector>
 
 #include "SharedModels/Identifiers.h"
+#include "app/Foundation/KeyedListModel.h"
 
 namespace kelvara {
 
-class CandidateListModel : public QAbstractListModel {
+class CandidateListModel : public KeyedListModel {
   Q_OBJECT
 
  public:

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -36,6 +39,35 @@ using Role = CandidateListModel::Role;
 struct CandidatesViewModel::Tombstones {
   std::mutex mutex;
   std::set<ClipID> deleted;
+};
+
+// The clips whose cards came on screen, in the order they asked; kept across runs of the same
+// list, since cards are often made before the run that makes their stills begins.
+struct CandidatesViewModel::StillWants {
+  std::mutex mutex;
+  std::deque<ClipID> clips;
+};
+
+// What one run of stills makes next, shared with its worker: the clips the screen asked for
+// first, then the rest in the list's order when the run began.
+struct CandidatesViewModel::StillsRun {
+  std::shared_ptr<StillWants> wants;
+  std::deque<ClipID> order;
+  std::mutex mutex;
+  std::set<ClipID> left;  // not yet taken by the worker
+
+  std::optional<ClipID> take() {
+    std::scoped_lock lock(wants->mutex, mutex);
+    // What is made or taken already (a card shown again, a still found on disk) is skipped.
+    for (auto* queue : {&wants->clips, &order}) {
+      while (!queue->empty()) {
+        const ClipID clip = queue->front();
+        queue->pop_front();
+        if (left.erase(clip)) return clip;
+      }
+    }
+    return std::nullopt;
+  }
 };
 
 namespace {
@@ -129,6 +161,7 @@ std::optional<DiscoverPass::ShortfallReport> readShortfall(const ArtifactStore& 
 CandidatesViewModel::CandidatesViewModel(QObject* parent)
     : QObject(parent),
       tombstones_(std::make_shared<Tombstones>()),
+      stillWants_(std::make_shared<StillWants>()),
       displayed_(new CandidateListModel(
           [this](const ClipID& clip, int row, int role) { return roleData(clip, row, role); }, this)),
       loads_(BackgroundWork::Order::serial) {}
@@ -136,6 +169,20 @@ CandidatesViewModel::CandidatesViewModel(QObject* parent)
 CandidatesViewModel::~CandidatesViewModel() {
   // A run of stills goes on writing files, but stops before its next still.
   if (stillsCancelled_) stillsCancelled_->store(true);
+}
+
+void CandidatesViewModel::wantStill(const QString& id) {
+  const auto clip = parseId(id);
+  if (!clip) return;
+  std::lock_guard lock(stillWants_->mutex);
+  stillWants_->clips.push_back(*clip);
+  // Scrolling to and fro with no run to take them: the oldest asks matter least.
+  if (stillWants_->clips.size() > 1024) stillWants_->clips.pop_front();
+}
+
+void CandidatesViewModel::clearStillWants() {
+  std::lock_guard lock(stillWants_->mutex);
+  stillWants_->clips.clear();
 }
 
 void CandidatesViewModel::componentComplete() {
@@ -208,6 +255,7 @@ void CandidatesViewModel::resetForNewVideo() {
   keptEditMembers_.clear();
   renderState_.clear();
   selectedIds_.clear();
+  clearStillWants();
   displayed_->reset({});
   Q_EMIT candidatesChanged();
   Q_EMIT availableRenderIdsChanged();
@@ -256,6 +304,7 @@ void CandidatesViewModel::setCandidates(std::vector<Candidate> candidates) {
        }())) {
     ids.push_back(candidates_[i].id);
   }
+  clearStillWants();  // every card is made anew and asks again
   displayed_->reset(std::move(ids));
   Q_EMIT candidatesChanged();
   Q_EMIT editedCountChanged();
@@ -1057,13 +1106,19 @@ void CandidatesViewModel::generateVerticalStills() {
   stillsCancelled_ = cancelled;
 
   struct Job {
-    ClipID clip;
     double start = 0;
     double end = 0;
   };
-  std::vector<Job> jobs;
-  for (const auto& c : candidates_) jobs.push_back({c.id, c.startSeconds, c.endSeconds});
+  std::map<ClipID, Job> jobs;
+  for (const auto& c : candidates_) jobs[c.id] = {c.startSeconds, c.endSeconds};
   if (jobs.empty()) return;
+  // The list as shown first (the screen opens at its top), then clips the filter hides.
+  auto run = std::make_shared<StillsRun>();
+  run->wants = stillWants_;
+  for (const ClipID& clip : displayed_->ids()) run->order.push_back(clip);
+  for (const auto& c : candidates_) {
+    if (displayed_->rowOf(c.id) < 0) run->order.push_back(c.id);
+  }
 
   const auto generation = generation_;
   QPointer<CandidatesViewModel> self(this);
@@ -1074,43 +1129,46 @@ void CandidatesViewModel::generateVerticalStills() {
   };
   stills_.run(
       [store = services_.artifactStore, tombstones = tombstones_, video = *libraryVideo_, jobs = std::move(jobs),
-       cancelled, deliver] {
-        // Clips whose still exists point at it first; then the missing ones are made in order.
-        std::vector<const Job*> missing;
-        for (const auto& job : jobs) {
-          const auto still = store->url(ArtifactStore::FileName::vstill(job.clip), video.id);
+       run, cancelled, deliver] {
+        // Clips whose still exists point at it first; then the missing ones are made, those the
+        // screen shows first.
+        for (const auto& [clip, job] : jobs) {
+          const auto still = store->url(ArtifactStore::FileName::vstill(clip), video.id);
           std::error_code error;
           if (fs::exists(still, error)) {
-            deliver(job.clip, still.string());
+            deliver(clip, still.string());
           } else {
-            missing.push_back(&job);
+            std::lock_guard lock(run->mutex);
+            run->left.insert(clip);
           }
         }
         const ThumbnailGenerator generator;
-        for (const Job* job : missing) {
+        while (const auto next = run->take()) {
           if (cancelled->load()) return;
-          const auto still = store->url(ArtifactStore::FileName::vstill(job->clip), video.id);
+          const ClipID& clip = *next;
+          const Job& job = jobs.at(clip);
+          const auto still = store->url(ArtifactStore::FileName::vstill(clip), video.id);
           std::optional<fs::path> cropTrack;
-          if (store->exists(ArtifactStore::FileName::cropTrack(job->clip), video.id)) {
-            cropTrack = store->url(ArtifactStore::FileName::cropTrack(job->clip), video.id);
+          if (store->exists(ArtifactStore::FileName::cropTrack(clip), video.id)) {
+            cropTrack = store->url(ArtifactStore::FileName::cropTrack(clip), video.id);
           }
           try {
-            generator.generateVerticalStill(video.filePath, cropTrack, std::nullopt, still, job->start, job->end,
+            generator.generateVerticalStill(video.filePath, cropTrack, std::nullopt, still, job.start, job.end,
                                             verticalStillSize);
           } catch (...) {
-            log().error("Vertical still generation failed for clip %s: %s", job->clip.uuidString(),
+            log().error("Vertical still generation failed for clip %s: %s", clip.uuidString(),
                         describe(std::current_exception()));
             continue;
           }
           {
             std::lock_guard lock(tombstones->mutex);
-            if (tombstones->deleted.contains(job->clip)) {
+            if (tombstones->deleted.contains(clip)) {
               std::error_code ignored;
               fs::remove(still, ignored);
               continue;
             }
           }
-          deliver(job->clip, still.string());
+          deliver(clip, still.string());
         }
       },
       [] {});

@@ -214,6 +214,9 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void loadEditState();
   Q_INVOKABLE void loadDeliveryShortfall();
   Q_INVOKABLE void generateVerticalStills();
+  /// A card on screen asks for its still: the stills still to be made of the list shown are made
+  /// in the order their cards asked, before the others.
+  Q_INVOKABLE void wantStill(const QString& id);
 
   Q_INVOKABLE void toggleSelection(const QString& id);
   Q_INVOKABLE void selectAll();
@@ -299,6 +302,7 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
 
  private:
   struct StillsRun;
+  struct StillWants;
   struct Tombstones;
 
   static QString idText(const std::optional<ClipID>& id);
@@ -323,6 +327,7 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
   void setLoaded(bool loaded);
   void setDeleteError(const QString& text);
   void setThumbnailPath(const ClipID& clip, const std::string& path);
+  void clearStillWants();
   void applyRenderSettingsText(const std::optional<platform::Json>& settings);
   void applyEditDocument(const std::optional<platform::Json>& document, bool exists, std::string readError);
   template <class Map, class Value>
@@ -363,6 +368,7 @@ class CandidatesViewModel : public QObject, public QQmlParserStatus {
 
   std::shared_ptr<std::atomic<bool>> stillsCancelled_;
   std::shared_ptr<Tombstones> tombstones_;
+  std::shared_ptr<StillWants> stillWants_;
   CandidateListModel* displayed_;
 
   BackgroundWork loads_;

@@ -39,8 +39,13 @@ ThumbFrameContent ThumbFrame::content() const {
     c.picture = ThumbFrameContent::Picture::image;
     c.image = loadedImage_;
     c.fitted = fittedImage_;
-  } else if (imagePath_.isEmpty() || loadFailed_) {
+  } else if (showsPlaceholder()) {
     c.picture = ThumbFrameContent::Picture::placeholder;
+    const bool sameLook = placeholderSeed_ == content_.seed && placeholderPalette_ == content_.palette;
+    if (sameLook) c.placeholder = placeholder_;
+    // On screen the backing shows until the worker's artwork arrives: painting it here would
+    // hold up the GUI thread.
+    if (c.placeholder.isNull() && onScreen_ && !c.palette.empty()) c.picture = ThumbFrameContent::Picture::none;
   } else {
     c.picture = ThumbFrameContent::Picture::none;
   }
@@ -48,6 +53,7 @@ ThumbFrameContent ThumbFrame::content() const {
 }
 
 void ThumbFrame::changed(bool picture) {
+  if (picture) updatePlaceholder();
   repaint();
   Q_EMIT appearanceChanged();
   if (picture) Q_EMIT pictureChanged();
@@ -124,7 +130,10 @@ void ThumbFrame::componentComplete() {
 void ThumbFrame::itemChange(ItemChange change, const ItemChangeData& value) {
   PaintedShapeItem::itemChange(change, value);
   if (change == ItemSceneChange || change == ItemVisibleHasChanged) updateOnScreen();
-  if (change == ItemDevicePixelRatioHasChanged) refit();
+  if (change == ItemDevicePixelRatioHasChanged) {
+    refit();
+    updatePlaceholder();
+  }
 }
 
 QSizeF ThumbFrame::fitFrame() const { return frameRect().size(); }
@@ -152,6 +161,7 @@ void ThumbFrame::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
   PaintedShapeItem::geometryChange(newGeometry, oldGeometry);
   if (newGeometry.size() != oldGeometry.size()) {
     refit();
+    updatePlaceholder();
     Q_EMIT appearanceChanged();
     Q_EMIT pictureChanged();
   }
@@ -208,6 +218,39 @@ void ThumbFrame::finishLoad(Decoded decoded) {
   Q_EMIT loadStateChanged();
   changed(true);
   refit();  // resized while the file was read
+}
+
+bool ThumbFrame::placeholderReady() const {
+  return !placeholder_.isNull() && placeholderPixels_ == fitPixels() && placeholderSeed_ == content_.seed &&
+         placeholderPalette_ == content_.palette;
+}
+
+void ThumbFrame::updatePlaceholder() {
+  if (!onScreen_ || !showsPlaceholder() || content_.palette.empty()) return;
+  const QSize pixels = fitPixels();
+  if (pixels.isEmpty() || placeholderReady()) return;
+  // Another look drops the old artwork; a new size keeps it (painted to size inline) until the
+  // new one is there.
+  if (placeholderSeed_ != content_.seed || placeholderPalette_ != content_.palette) placeholder_ = QImage();
+  placeholderPixels_ = pixels;
+  placeholderSeed_ = content_.seed;
+  placeholderPalette_ = content_.palette;
+  placeholders_.invalidate();
+  const QSizeF frame = fitFrame();
+  if (QImage kept = ThumbFramePainter::keptPlaceholderImage(content_.palette, content_.seed, frame, pixels);
+      !kept.isNull()) {
+    placeholder_ = std::move(kept);
+    Q_EMIT loadStateChanged();
+    return;
+  }
+  Q_EMIT loadStateChanged();
+  placeholders_.run([palette = content_.palette, seed = content_.seed, frame,
+                     pixels] { return ThumbFramePainter::placeholderImage(palette, seed, frame, pixels); },
+                    [this](QImage image) {
+                      placeholder_ = std::move(image);
+                      Q_EMIT loadStateChanged();
+                      repaint();
+                    });
 }
 
 void ThumbFrame::paintContent(QPainter& painter, const QRectF& box) {

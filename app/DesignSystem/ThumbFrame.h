@@ -16,6 +16,9 @@
 // The worker also crops and scales the picture to the tile's device pixels, and does so again
 // (on a worker) after a resize, so that painting, which holds up the GUI thread, only copies
 // pixels; until that copy is there the full picture is scaled while painting.
+// The placeholder artwork is painted on a worker too (once per look and size in the process: a
+// tile made again for the same look shows it at once); until it is there a tile on screen shows
+// the backing colour (`placeholderReady` false). Off screen (renderToImage) it is painted inline.
 //
 // GUI thread only.
 
@@ -55,6 +58,9 @@ class ThumbFrame : public PaintedShapeItem {
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadStateChanged)
   /// True while a load is running (the backing colour shows).
   Q_PROPERTY(bool loading READ loading NOTIFY loadStateChanged)
+  /// True when the placeholder artwork is there to show at the tile's size (whether it shows or
+  /// an image covers it).
+  Q_PROPERTY(bool placeholderReady READ placeholderReady NOTIFY loadStateChanged)
   /// The aspect-fit rectangle the tile occupies inside the item.
   Q_PROPERTY(QRectF frameRect READ frameRect NOTIFY appearanceChanged)
 
@@ -74,6 +80,7 @@ class ThumbFrame : public PaintedShapeItem {
   bool imageLoaded() const { return !loadedImage_.isNull(); }
   bool loadFailed() const { return loadFailed_; }
   bool loading() const { return loading_; }
+  bool placeholderReady() const;
   QRectF frameRect() const;
 
   void setImagePath(const QUrl& v);
@@ -119,6 +126,9 @@ class ThumbFrame : public PaintedShapeItem {
   QSize fitPixels() const;
   void refit();
   void changed(bool picture);
+  bool showsPlaceholder() const { return imagePath_.isEmpty() || loadFailed_; }
+  /// Has the placeholder artwork for the present look and size made when it is wanted.
+  void updatePlaceholder();
 
   QUrl imagePath_;
   QVariantList paletteList_;
@@ -137,6 +147,12 @@ class ThumbFrame : public PaintedShapeItem {
   // Picture reads; a newer load or leaving the screen drops an older result.
   BackgroundWork imageLoads_;
   BackgroundWork refits_;  // only the newest size's copy is applied
+  // The placeholder at placeholderPixels_ for placeholderSeed_ and placeholderPalette_.
+  QImage placeholder_;
+  QSize placeholderPixels_;
+  std::int64_t placeholderSeed_ = 0;
+  std::vector<QColor> placeholderPalette_;
+  BackgroundWork placeholders_;  // only the newest look's artwork is applied
 };
 
 }  // namespace kelvara

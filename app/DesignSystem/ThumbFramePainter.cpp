@@ -16,10 +16,9 @@
 namespace kelvara {
 namespace {
 
-// The placeholder artwork (gradients, a blurred glow, the skyline) costs milliseconds a tile and
-// is painted while the GUI thread waits for the scene graph; a list row or card made again for
-// the same video draws the same pixels. Kept per look and device size, for opaque palettes on
-// whole device pixels, where drawing the kept copy gives what painting it again would.
+// The placeholder artwork (gradients, a blurred glow, the skyline) costs milliseconds a tile; a
+// list row or card made again for the same video draws the same pixels. Kept per look, logical
+// size and device size.
 class PlaceholderCache {
  public:
   static PlaceholderCache& shared() {
@@ -27,6 +26,41 @@ class PlaceholderCache {
     return cache;
   }
 
+  static QString key(const std::vector<QColor>& palette, std::int64_t seed, const QSizeF& frame, const QSize& pixels) {
+    QString key = QStringLiteral("%1|%2x%3|%4x%5")
+                      .arg(seed)
+                      .arg(pixels.width())
+                      .arg(pixels.height())
+                      .arg(frame.width())
+                      .arg(frame.height());
+    for (const QColor& c : palette) key += QLatin1Char('|') + QString::number(c.rgba(), 16);
+    return key;
+  }
+
+  QImage find(const QString& key) {
+    std::lock_guard lock(mutex_);
+    const QImage* kept = cache_.object(key);
+    return kept ? *kept : QImage();
+  }
+
+  QImage make(const std::vector<QColor>& palette, std::int64_t seed, const QSizeF& frame, const QSize& pixels) {
+    if (pixels.isEmpty() || frame.isEmpty()) return {};
+    const QString k = key(palette, seed, frame, pixels);
+    if (QImage kept = find(k); !kept.isNull()) return kept;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixels.width() / frame.width());
+    image.fill(Qt::transparent);
+    {
+      QPainter layer(&image);
+      PlaceholderPainter::paint(layer, QRectF(QPointF(0, 0), frame), palette, seed);
+    }
+    std::lock_guard lock(mutex_);
+    cache_.insert(k, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
+    return image;
+  }
+
+  // Painting without a copy the tile had made: for a frame on whole device pixels under a plain
+  // scale, the kept copy (made now if need be) gives what painting the artwork would.
   bool draw(QPainter& painter, const QRectF& frame, const std::vector<QColor>& palette, std::int64_t seed) {
     const QTransform& t = painter.deviceTransform();
     if (palette.empty() || t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0) return false;
@@ -36,26 +70,7 @@ class PlaceholderCache {
     const QRectF device = t.mapRect(frame);
     const QRect whole = device.toRect();
     if (whole.isEmpty() || QRectF(whole) != device) return false;
-
-    QString key = QStringLiteral("%1|%2x%3|%4").arg(seed).arg(whole.width()).arg(whole.height()).arg(t.m11());
-    for (const QColor& c : palette) key += QLatin1Char('|') + QString::number(c.rgba(), 16);
-    QImage image;
-    {
-      std::lock_guard lock(mutex_);
-      if (const QImage* kept = cache_.object(key)) image = *kept;
-    }
-    if (image.isNull()) {
-      image = QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(t.m11());
-      image.fill(Qt::transparent);
-      {
-        QPainter layer(&image);
-        PlaceholderPainter::paint(layer, QRectF(QPointF(0, 0), frame.size()), palette, seed);
-      }
-      std::lock_guard lock(mutex_);
-      cache_.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
-    }
-    painter.drawImage(frame.topLeft(), image);
+    painter.drawImage(frame, make(palette, seed, frame.size(), whole.size()));
     return true;
   }
 
@@ -64,20 +79,23 @@ class PlaceholderCache {
   QCache<QString, QImage> cache_{16 * 1024};  // KiB
 };
 
+bool drawnAtDeviceSize(QPainter& painter, const QRectF& frame, const QImage& image) {
+  if (image.isNull() || image.size() != painter.deviceTransform().mapRect(frame).size().toSize()) return false;
+  painter.drawImage(frame, image);
+  return true;
+}
+
 void drawPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {
   switch (content.picture) {
     case ThumbFrameContent::Picture::image: {
-      if (!content.fitted.isNull() &&
-          content.fitted.size() == painter.deviceTransform().mapRect(frame).size().toSize()) {
-        painter.drawImage(frame, content.fitted);
-        break;
-      }
+      if (drawnAtDeviceSize(painter, frame, content.fitted)) break;
       const QRectF source = ThumbFrameGeometry::aspectFillSource(QSizeF(content.image.size()), frame.size());
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(frame, content.image, source);
       break;
     }
     case ThumbFrameContent::Picture::placeholder:
+      if (drawnAtDeviceSize(painter, frame, content.placeholder)) break;
       if (!PlaceholderCache::shared().draw(painter, frame, content.palette, content.seed)) {
         PlaceholderPainter::paint(painter, frame, content.palette, content.seed);
       }
@@ -98,6 +116,16 @@ QImage ThumbFramePainter::fitImage(const QImage& image, const QSizeF& frame, con
   const QRect source = ThumbFrameGeometry::aspectFillSource(QSizeF(image.size()), frame).toRect();
   if (source.isEmpty()) return {};
   return image.copy(source).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ThumbFramePainter::placeholderImage(const std::vector<QColor>& palette, std::int64_t seed, const QSizeF& frame,
+                                          const QSize& pixels) {
+  return PlaceholderCache::shared().make(palette, seed, frame, pixels);
+}
+
+QImage ThumbFramePainter::keptPlaceholderImage(const std::vector<QColor>& palette, std::int64_t seed,
+                                              const QSizeF& frame, const QSize& pixels) {
+  return PlaceholderCache::shared().find(PlaceholderCache::key(palette, seed, frame, pixels));
 }
 
 void ThumbFramePainter::paintPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {

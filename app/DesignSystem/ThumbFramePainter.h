@@ -23,6 +23,10 @@ struct ThumbFrameContent {
   /// Drawn as it is when its size is the frame's on the painter's device; else `image` is
   /// scaled while painting.
   QImage fitted;
+  /// Optional: the placeholder artwork already painted at the frame's device pixels
+  /// (placeholderImage). Drawn as it is when its size is the frame's on the painter's device;
+  /// else the artwork is painted while painting.
+  QImage placeholder;
   std::vector<QColor> palette;
   std::int64_t seed = 0;
   std::optional<QString> label;
@@ -42,6 +46,13 @@ struct ThumbFramePainter {
   /// and thread-safe: made on a worker so that painting, which holds up the GUI thread, only
   /// copies pixels. Null when either size is empty.
   static QImage fitImage(const QImage& image, const QSizeF& frame, const QSize& pixels);
+  /// The placeholder artwork for a frame of `frame` (logical size) at `pixels`: a kept copy, or
+  /// painted now and kept. Blocking and thread-safe: the tile has it painted on a worker.
+  static QImage placeholderImage(const std::vector<QColor>& palette, std::int64_t seed, const QSizeF& frame,
+                                 const QSize& pixels);
+  /// The kept copy only (null when none is kept): cheap enough for the GUI thread.
+  static QImage keptPlaceholderImage(const std::vector<QColor>& palette, std::int64_t seed, const QSizeF& frame,
+                                     const QSize& pixels);
   /// Every layer, inside `frame` (the aspect-fit rectangle the caller chose).
   static void paint(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content);
   /// Layers 1 and 2 only (backing and picture), clipped: what lies behind overlays drawn on the tile.

@@ -60,7 +60,7 @@ SidebarController::SidebarController(QObject* parent)
     : SidebarController(AppNotificationCenter::defaultCenter(), parent) {}
 
 SidebarController::SidebarController(AppNotificationCenter& center, QObject* parent)
-    : QObject(parent), center_(&center) {}
+    : QObject(parent), center_(&center), rows_(new SidebarRowModel(this)) {}
 
 SidebarController::~SidebarController() = default;
 
@@ -79,7 +79,7 @@ void SidebarController::setLibraryViewModelObject(QObject* model) {
             &SidebarController::duplicateNoticeChanged);
     // Gone with the model: everything it showed goes too.
     connect(library_.data(), &QObject::destroyed, this, [this] {
-      rows_.clear();
+      rows_->setVideos({});
       Q_EMIT rowsChanged();
       Q_EMIT deleteConfirmationChanged();
       Q_EMIT duplicateNoticeChanged();
@@ -94,12 +94,7 @@ void SidebarController::setLibraryViewModelObject(QObject* model) {
 
 // Once per change of the shown videos: both lists and the count read the same rows.
 void SidebarController::rebuildRows() {
-  rows_.clear();
-  if (library_) {
-    const auto shown = library_->filteredProjects();
-    rows_.reserve(static_cast<qsizetype>(shown.size()));
-    for (const LibraryVideo& v : shown) rows_.append(sidebar::row(v));
-  }
+  rows_->setVideos(library_ ? library_->filteredProjects() : std::vector<LibraryVideo>{});
   Q_EMIT rowsChanged();
 }
 
@@ -112,9 +107,11 @@ void SidebarController::setNavigationObject(QObject* navigation) {
   Q_EMIT navigationChanged();
 }
 
-QVariantList SidebarController::rows() const { return rows_; }
+QAbstractItemModel* SidebarController::rowModel() const { return rows_; }
 
-int SidebarController::count() const { return static_cast<int>(rows_.size()); }
+QVariantList SidebarController::rows() const { return rows_->list(); }
+
+int SidebarController::count() const { return rows_->rowCount(); }
 
 bool SidebarController::deleteConfirmationShown() const { return library_ && library_->showDeleteConfirmation(); }
 

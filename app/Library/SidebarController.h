@@ -7,7 +7,8 @@
 // - GUI thread only. `libraryViewModel` is the window's LibraryViewModel (or null: no rows, no
 //   alerts, Delete does nothing); `navigation` the MainNavigationModel that owns the selection
 //   (or null: selection requests are dropped, the notifications still go out). Neither is owned.
-// - Rows follow the view model's filtered list, in its order. A row is a map: "id" (upper-case
+// - Rows follow the view model's filtered list, in its order, as a list model (SidebarRowModel:
+//   a row that stays keeps its delegate). A row is a map: "id" (upper-case
 //   UUID text), "title", "duration" ("m:ss", "" when the video has none or it is not a finite
 //   count of seconds), "poster" (file URL of the poster, empty without one; the disk is not
 //   touched), "palette" (three colours) and "seed" (the low 32 bits of the id's stable hash).
@@ -20,6 +21,7 @@
 //   refused or failed delete that left the video in place keeps it selected); a failure is
 //   kept in `deleteFailure` for the person to read until dismissed.
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +35,7 @@
 
 #include "SharedModels/Library/LibraryVideo.h"
 #include "app/Foundation/AppNotifications.h"
+#include "app/Library/SidebarRowModel.h"
 
 namespace kelvara {
 
@@ -61,7 +64,7 @@ class SidebarController : public QObject {
   QML_ELEMENT
   Q_PROPERTY(QObject* libraryViewModel READ libraryViewModelObject WRITE setLibraryViewModelObject NOTIFY libraryViewModelChanged)
   Q_PROPERTY(QObject* navigation READ navigationObject WRITE setNavigationObject NOTIFY navigationChanged)
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(QAbstractItemModel* rows READ rowModel CONSTANT)
   /// The number beside "LIBRARY": the filtered rows, 0 without a view model.
   Q_PROPERTY(int count READ count NOTIFY rowsChanged)
   Q_PROPERTY(bool deleteConfirmationShown READ deleteConfirmationShown NOTIFY deleteConfirmationChanged)
@@ -81,6 +84,8 @@ class SidebarController : public QObject {
   QObject* navigationObject() const;
   void setNavigationObject(QObject* navigation);
 
+  QAbstractItemModel* rowModel() const;
+  /// The rows' maps, in order.
   QVariantList rows() const;
   int count() const;
   bool deleteConfirmationShown() const;
@@ -126,7 +131,7 @@ class SidebarController : public QObject {
   QPointer<LibraryViewModel> library_;
   QPointer<MainNavigationModel> navigation_;
   QString deleteFailure_;
-  QVariantList rows_;  // the library's filtered videos as the lists show them
+  SidebarRowModel* rows_;  // the library's filtered videos as the lists show them
 };
 
 }  // namespace kelvara

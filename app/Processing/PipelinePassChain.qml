@@ -18,7 +18,7 @@ Column {
     spacing: 6
 
     PassChainModel {
-        id: model
+        id: chainModel
         currentPass: chain.currentPass
         status: chain.status
         passProgress: chain.passProgress
@@ -26,12 +26,14 @@ Column {
         estimatedTimeRemaining: chain.estimatedTimeRemaining
     }
 
+    // The rows' count is the model, so the progress trickle and a new pass update the rows in
+    // place; a list as the model would make all six anew for each change of the inputs.
     Repeater {
-        model: model.rows
+        model: chainModel.rows.length
         delegate: PassRow {
-            required property var modelData
+            required property int index
             width: chain.width
-            row: modelData
+            row: chainModel.rows[index]
         }
     }
 }

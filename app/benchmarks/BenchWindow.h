@@ -82,7 +82,10 @@ class Heartbeat {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const auto now = std::chrono::steady_clock::now();
-      longest_ = std::max(longest_, now - last_);
+      if (now - last_ > longest_) {
+        longest_ = now - last_;
+        longestStart_ = last_;
+      }
       last_ = now;
       ++beats_;
     });
@@ -90,18 +93,40 @@ class Heartbeat {
   void start() {
     longest_ = {};
     beats_ = 0;
-    last_ = std::chrono::steady_clock::now();
+    marks_.clear();
+    started_ = last_ = longestStart_ = std::chrono::steady_clock::now();
     timer_.start();
   }
   void stop() { timer_.stop(); }
   double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
   long beats() const { return beats_; }
+  /// Seconds from start() to where the longest gap began.
+  double longestAtSeconds() const { return std::chrono::duration<double>(longestStart_ - started_).count(); }
+  /// Names a moment (a page shown, a step begun), to tell what the longest gap followed.
+  void mark(std::string name) { marks_.push_back({std::chrono::steady_clock::now(), std::move(name)}); }
+  /// "after <mark> (+N ms)" for the last mark at or before the longest gap began, "" without one.
+  std::string longestAfter() const {
+    const Mark* before = nullptr;
+    for (const Mark& m : marks_) {
+      if (m.at <= longestStart_) before = &m;
+    }
+    if (!before) return {};
+    const double ms = std::chrono::duration<double, std::milli>(longestStart_ - before->at).count();
+    return "after " + before->name + " (+" + std::to_string(static_cast<long>(ms)) + " ms)";
+  }
 
  private:
+  struct Mark {
+    std::chrono::steady_clock::time_point at;
+    std::string name;
+  };
   QTimer timer_;
+  std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::time_point longestStart_;
   std::chrono::steady_clock::duration longest_{};
   long beats_ = 0;
+  std::vector<Mark> marks_;
 };
 
 }  // namespace kelvara::bench

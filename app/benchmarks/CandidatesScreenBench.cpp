@@ -26,6 +26,15 @@
 // and kept placeholders: first open longest gap 189–191 / 182–183 ms (unchanged: the sync that
 // paints every first-screen card's placeholder glow for the first time, and llvmpipe compiling
 // its shaders); rows to stills 6.0–7.1 s both (the 50 stills made serially).
+// Release, 2026-12-27, load average 42–43, three paired alternating rounds, before/after the
+// placeholder artwork painted on a worker and the stills of the cards on screen made first:
+//   first open   rows to stills 4.50–5.81 s / 0.46–0.67 s (one quiet run: 0.20 s);
+//                longest gap 153–213 / 179–214 ms — unchanged, and not the painting: it begins
+//                as the rows arrive, and QSG_RENDER_TIMING shows the GUI thread blocked for sync
+//                456 and 155 ms while the render thread swaps its first two frames of cards
+//                (swap 388 and 135 ms: llvmpipe rasterising them on a loaded machine);
+//   second open  rows to stills 41–58 / 48–71 ms, longest gap 39–56 / 46–67 ms;
+//   scroll       longest gap 35.5–49.9 / 38.2–43.6 ms.
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -106,6 +115,7 @@ struct Open {
   double rowsToStillsMs = -1;
   double buildGapMs = -1;   ///< the screen made, the rows read and the first cards made
   double longestGapMs = -1;  ///< from the rows read to the stills shown
+  double longestGapAt = -1;  ///< seconds from the rows read to where that gap began
 };
 
 // A window of its own for each showing (as the router makes the page anew), left open.
@@ -146,6 +156,7 @@ Open openScreen(QQuickView& view, const LibraryVideo& video, const ServiceHandle
   result.rowsToStillsMs = std::chrono::duration<double, std::milli>(Clock::now() - rowsRead).count();
   heartbeat.stop();
   result.longestGapMs = heartbeat.longestMs();
+  result.longestGapAt = heartbeat.longestAtSeconds();
   return result;
 }
 
@@ -173,8 +184,8 @@ int main(int argc, char** argv) {
   if (!firstView) return fail("the window did not show");
   const Open first = openScreen(*firstView, video, services);
   if (first.rowsToStillsMs < 0) return fail("the first open never showed its stills");
-  std::fprintf(stderr, "candidates_screen_bench: first open (stills made): rows to stills %.1f ms, longest gap %.1f ms (making the screen and its first cards: %.1f ms)\n",
-               first.rowsToStillsMs, first.longestGapMs, first.buildGapMs);
+  std::fprintf(stderr, "candidates_screen_bench: first open (stills made): rows to stills %.1f ms, longest gap %.1f ms at %.2f s (making the screen and its first cards: %.1f ms)\n",
+               first.rowsToStillsMs, first.longestGapMs, first.longestGapAt, first.buildGapMs);
   firstView.reset();
   auto secondView = makeView();
   if (!secondView) return fail("the window did not show");

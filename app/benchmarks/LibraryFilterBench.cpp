@@ -12,6 +12,10 @@
 //   before hidden shapes skipped painting and placeholders were kept: max 74.2 / 99.3 ms;
 //   after: max 56.3 / 61.7 ms (medians 25–27 ms both). The slow keystrokes are those that
 //   make most visible rows anew: the rows' delegates and their posters' first paint.
+// Release, 2026-12-27, load average 35–39, three paired alternating rounds, before/after the
+// sidebar's rows became a list model (a kept row keeps its delegate) and placeholders were
+// painted on a worker: keystroke median 21.6–23.9 / 14.9–17.5 ms, max 46.7–52.0 / 36.7–45.6 ms;
+// reload 4.3–15.4 / 6.4–8.8 ms. The slowest keystrokes still bring in most of the visible rows.
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -16,6 +16,18 @@
 //                  waiting to hand a frame to the render thread, whose llvmpipe rasteriser
 //                  shares the processors with the encoder;
 //   debug build (ASan): import 156.5 ms, analyze 207.6 ms, scroll 181.6 ms.
+// Release, 2026-12-27, load average 48–72 (other builds and tests running), four runs, analyze:
+// longest gap 135.7, 101.1, 79.6 and 148.5 ms. Where it began: once 19 ms after the processing
+// page was shown (its first frame: the GUI thread blocked 68 ms for sync while the render thread
+// swapped); twice in the middle of the run, the last one across the passes evaluate, cloud
+// enhance and render beginning within 100 ms of each other, where QSG_RENDER_TIMING shows no
+// sync for 148 ms while the render thread went on drawing: the GUI thread itself was busy, not
+// waiting for a frame. Making the page was therefore not the main cost: the pass chain made its
+// six rows anew for every change of its inputs (each progress tick, each new pass).
+// Release, 2026-12-27, load average 43–60, two paired alternating rounds, before/after the pass
+// chain's rows were updated in place (and the sidebar's and placeholders' changes): analyze
+// 112.4, 98.5 / 68.0, 63.1 ms — now at the processing page's first frame (+16–22 ms after it is
+// shown), still over the target; import 42.8, 35.0 / 39.1, 29.7 ms; scroll 51.4, 39.3 / 34.0, 42.4 ms.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,6 +56,8 @@
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/Foundation/BackgroundWork.h"
 #include "app/Library/LibraryViewModel.h"
+#include "app/Processing/ProcessingViewModel.h"
+#include "app/Shell/ContentRouter/ContentRouterModel.h"
 #include "app/Shell/UserDefaults.h"
 #include "app/tests/MainWindow.h"
 #include "tests/support/StandinProcess.h"
@@ -126,6 +140,8 @@ int main(int argc, char** argv) {
       double longestMs;
       long beats;
       double seconds;
+      double longestAt;
+      std::string longestAfter;
     };
     std::vector<Phase> phases;
     auto measure = [&](const char* name, const std::function<bool()>& work) {
@@ -134,10 +150,11 @@ int main(int argc, char** argv) {
       const bool ok = work();
       heartbeat.stop();
       phases.push_back({name, heartbeat.longestMs(), heartbeat.beats(),
-                        std::chrono::duration<double>(Clock::now() - started).count()});
+                        std::chrono::duration<double>(Clock::now() - started).count(), heartbeat.longestAtSeconds(),
+                        heartbeat.longestAfter()});
       const Phase& p = phases.back();
-      std::fprintf(stderr, "window_responsiveness_bench: %s %s: longest gap %.1f ms over %.1f s\n", name,
-                   ok ? "done" : "DID NOT FINISH", p.longestMs, p.seconds);
+      std::fprintf(stderr, "window_responsiveness_bench: %s %s: longest gap %.1f ms over %.1f s, at %.2f s %s\n", name,
+                   ok ? "done" : "DID NOT FINISH", p.longestMs, p.seconds, p.longestAt, p.longestAfter.c_str());
       return ok;
     };
 
@@ -158,11 +175,30 @@ int main(int argc, char** argv) {
     QObject* router = nullptr;
     measure("analyze one video", [&] {
       const QString id = QString::fromStdString(library()->projects().front().id.uuidString());
+      heartbeat.mark("the video selected");
       QMetaObject::invokeMethod(navigation->property("navigation").value<QObject*>(), "selectVideo", Q_ARG(QString, id));
       if (!waitFor([&] { return (router = findObject(main.window, QStringLiteral("contentRouterModel"))) != nullptr &&
                                 router->property("pageName").toString() == "ImportDetailView"; }, 30)) {
         return false;
       }
+      // Which page the longest gap follows.
+      if (auto* model = qobject_cast<ContentRouterModel*>(router)) {
+        QObject::connect(model, &ContentRouterModel::stateChanged, model, [&, model, shown = QString()]() mutable {
+          if (model->pageNameText() == shown) return;
+          shown = model->pageNameText();
+          heartbeat.mark("page " + shown.toStdString());
+          // And the passes the processing screen shows.
+          if (shown != QStringLiteral("ProcessingView")) return;
+          QTimer::singleShot(0, model, [&] {
+            auto* processing = qobject_cast<ProcessingViewModel*>(findObject(main.window, QStringLiteral("processingViewModel")));
+            if (!processing) return;
+            QObject::connect(processing, &ProcessingViewModel::currentPassChanged, processing, [&heartbeat, processing] {
+              heartbeat.mark("pass " + processing->currentPassText().toStdString());
+            });
+          });
+        });
+      }
+      heartbeat.mark("analysis asked for");
       QMetaObject::invokeMethod(router, "startProcessingFromPage",
                                 Q_ARG(QVariantMap, (QVariantMap{{"clipCount", 3}, {"maxClipDurationSeconds", 30},
                                                                 {"language", "english"}})));

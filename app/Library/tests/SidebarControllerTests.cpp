@@ -19,6 +19,7 @@
 #include "app/Foundation/AppNotifications.h"
 #include "app/Library/LibraryViewModel.h"
 #include "app/Library/SidebarController.h"
+#include "app/Library/SidebarRowModel.h"
 #include "app/Library/tests/LibraryServices.h"
 #include "app/Shell/MainNavigationModel.h"
 #include "tests/support/ScratchLibrary.h"
@@ -97,6 +98,63 @@ TEST(SidebarRules, ARowCarriesThePosterOnlyWhenRecordedAndTheIdsPlaceholderLook)
   row = sidebar::row(v);
   const fs::path expected = ArtifactStore::defaultBaseDirectory() / "00000000-0000-0000-0000-000000000000" / "video_thumb.jpg";
   EXPECT_EQ(row.value("poster").toUrl(), QUrl::fromLocalFile(QString::fromStdString(expected.string())));
+}
+
+// The rows change by removals, inserts and moves (never a reset), so a view keeps the delegates
+// of the rows that stay; a row that stays but changed is told so, and only it.
+TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
+  std::vector<LibraryVideo> v(4);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    v[i].id = VideoID::random();
+    v[i].title = std::string(1, static_cast<char>('A' + i));
+  }
+  SidebarRowModel model;
+  model.setVideos(v);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  auto titles = [&] {
+    QString out;
+    for (const QVariant& row : model.list()) out += row.toMap().value("title").toString();
+    return out;
+  };
+  ASSERT_EQ(titles(), "ABCD");
+
+  const struct {
+    const char* name;
+    std::vector<std::size_t> shown;
+    const char* titles;
+    int removed, inserted, moved;
+  } steps[] = {
+      {"narrowed", {1, 3}, "BD", 2, 0, 0},
+      {"widened again", {0, 1, 2, 3}, "ABCD", 0, 2, 0},
+      {"reordered", {3, 2, 1, 0}, "DCBA", 0, 0, 3},
+      {"narrowed and reordered", {0, 2}, "AC", 2, 0, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (QSignalSpy* spy : {&removed, &inserted, &moved, &changed}) spy->clear();
+    std::vector<LibraryVideo> shown;
+    for (std::size_t i : step.shown) shown.push_back(v[i]);
+    model.setVideos(shown);
+    EXPECT_EQ(titles(), step.titles);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(step.shown.size()));
+    EXPECT_EQ(removed.count(), step.removed);
+    EXPECT_EQ(inserted.count(), step.inserted);
+    EXPECT_EQ(moved.count(), step.moved);
+    EXPECT_EQ(changed.count(), 0) << "no row changed its values";
+  }
+  EXPECT_EQ(resets.count(), 0);
+
+  // "C" renamed: its row (the second) alone is told, and reads the new title.
+  v[2].title = "Z";
+  model.setVideos({v[0], v[2]});
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+  EXPECT_EQ(model.index(1).data(SidebarRowModel::sidebarRowRole).toMap().value("title").toString(), "Z");
+  EXPECT_EQ(model.roleNames().value(SidebarRowModel::sidebarRowRole), "sidebarRow");
 }
 
 // Every symbol the sidebar names is in the icon table and draws inside its square (a misspelt

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QPainter>
@@ -202,6 +204,7 @@ TEST_F(SidebarView, RowsShowTitleDurationAndPosterOrTheVideosPlaceholder) {
   ASSERT_TRUE(view.waitFor([&] { return view.item(keynote, "rowPoster")->property("imageLoaded").toBool(); }));
   QQuickItem* plainPoster = view.item(plainRow, "rowPoster");
   EXPECT_FALSE(plainPoster->property("imageLoaded").toBool());
+  ASSERT_TRUE(view.waitFor([&] { return plainPoster->property("placeholderReady").toBool(); }));
   ThumbFrameContent content;
   content.picture = ThumbFrameContent::Picture::placeholder;
   for (const ColorToken& c : placeholderPalettes().at(placeholderPaletteIndex(plain.id))) content.palette.push_back(c.toQColor());
@@ -234,11 +237,16 @@ TEST_F(SidebarView, TheFilterNarrowsTheListAndCountButNeverTheSelection) {
   view.click(row(interview));
   ASSERT_EQ(navigation.selectedVideoId(), idText(interview));
 
+  // A row the filter keeps keeps its delegate: only the rows it brings back are made.
+  const QPointer<QQuickItem> panel = row(video("Panel"));
+  ASSERT_TRUE(panel);
+
   view.click(view.item("searchInput"));
   view.type("nE");  // "Panel", "Keynote day one", whatever the case
   EXPECT_EQ(model.searchText(), "nE") << "every keystroke reaches the model";
   ASSERT_TRUE(view.waitFor([&] { return shownTitles() == QStringList{"Panel", "Keynote day one"}; }))
       << shownTitles().join(", ").toStdString();
+  EXPECT_TRUE(panel && row(video("Panel")) == panel.data()) << "the kept row was made anew";
   EXPECT_EQ(textOf(view.root(), "libraryCount"), "2");
   EXPECT_FALSE(view.item("searchPlaceholder")->isVisible());
   EXPECT_EQ(navigation.selectedVideoId(), idText(interview)) << "hidden, still selected";
@@ -252,6 +260,7 @@ TEST_F(SidebarView, TheFilterNarrowsTheListAndCountButNeverTheSelection) {
   EXPECT_TRUE(view.item("searchPlaceholder")->isVisible());
   ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() == 4; }));
   EXPECT_EQ(textOf(view.root(), "libraryCount"), "4");
+  EXPECT_EQ(shownTitles(), (QStringList{"Panel", "Interview with Ada", "Keynote day one", "Plain notes"}));
 }
 
 TEST_F(SidebarView, ClicksAndArrowKeysSelectAndTheSelectedRowIsHighlighted) {

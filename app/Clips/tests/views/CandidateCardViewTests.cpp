@@ -136,6 +136,15 @@ TEST_F(CandidateCardScene, AClipWithoutItsFileOpensTheEditorFromItsStillAndOffer
   EXPECT_EQ(accessibleName(in(rendered, "cardBadge")), QStringLiteral("Render reclaimed. Restyle to re-render."));
 }
 
+// A card is made only near the screen, so a card without its still asks for it when made.
+TEST_F(CandidateCardScene, ACardWithoutItsStillAsksForItWhenMadeAndOneWithItDoesNot) {
+  QVariantMap withStill = clipRow(rendered, 2);
+  withStill["thumbnailUrl"] = QUrl::fromLocalFile("/tmp/still.jpg");
+  load({clipRow(unrendered, 1), withStill});
+  EXPECT_EQ(calls.stillsWanted, QStringList{unrendered});
+  EXPECT_TRUE(calls.calls.isEmpty());
+}
+
 TEST_F(CandidateCardScene, TheMeterShowsTheTierAndIsOneElementForScreenReaders) {
   QVariantMap strong = clipRow(rendered, 1);
   strong["qualityScore"] = 5;

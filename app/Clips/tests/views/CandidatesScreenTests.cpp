@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "app/Clips/CandidateListModel.h"
 #include "app/Clips/CandidatesViewModel.h"
 #include "app/Clips/tests/views/ClipsLibrary.h"
 #include "app/DesignSystem/DesignTokens.h"
@@ -460,6 +461,65 @@ TEST_F(CandidatesScreen, AManyClipGridMakesOnlyTheCardsNearTheScreen) {
   }
   EXPECT_GT(cardsMade, 0);
   EXPECT_LT(cardsMade, 30) << "of 300 clips (" << made << " items in all)";
+}
+
+// Stills are made one after another: the cards on screen have theirs made first, the first
+// screen's when the list opens (best first, not in start order) and, once scrolled, the cards
+// scrolled to before the clips passed over.
+TEST_F(CandidatesScreen, TheCardsOnScreenHaveTheirStillsMadeFirst) {
+  std::vector<SeededClip> clips;
+  const LibraryVideo v = lib.addClipsVideo(36, clips);
+  QStringList arrived;
+  view = std::make_unique<ViewHarness>(QSize(1000, 900));
+  AppServices::of(*view->window().engine()).provide(services);
+  AppServices::of(*view->window().engine()).markReady();
+  root = view->loadSource(scene, {{"video", QVariant::fromValue(LibraryVideoItem{v})}});
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(vm());
+  QObject::connect(vm()->displayed(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                     if (!roles.contains(CandidateListModel::thumbnailUrlRole)) return;
+                     const QString id = from.data(CandidateListModel::clipIdRole).toString();
+                     if (!arrived.contains(id)) arrived << id;
+                   });
+  ASSERT_TRUE(view->waitFor([&] { return vm()->loaded() && !cards().empty(); }, 20000));
+  const QStringList firstScreen = cardIds();
+  // Straight to the end of the list, while the first stills are being made.
+  QQuickItem* grid = find("candidateGrid");
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+  const QString last = QString::fromStdString(clips.front().id.uuidString());  // the worst ranked
+  ASSERT_TRUE(view->waitFor([&] { return cardIds().contains(last); }));
+  QStringList lastScreen;
+  for (QQuickItem* c : cards()) {
+    const QRectF box = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+    if (box.bottom() > 0 && box.top() < view->window().height()) lastScreen << c->property("clipId").toString();
+  }
+  ASSERT_FALSE(lastScreen.isEmpty());
+  const auto allArrived = [&](const QStringList& ids) {
+    return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return arrived.contains(id); });
+  };
+  ASSERT_TRUE(view->waitFor([&] { return allArrived(firstScreen) && allArrived(lastScreen); }, 120000))
+      << arrived.size() << " stills made";
+
+  // Best first: the seeded ranks run from the last clip to the first.
+  QStringList bestFirst = idsOf(clips);
+  std::reverse(bestFirst.begin(), bestFirst.end());
+  ASSERT_GE(firstScreen.size(), 3);
+  EXPECT_EQ(firstScreen, bestFirst.mid(0, firstScreen.size()));
+  auto sorted = [](QStringList l) {
+    l.sort();
+    return l;
+  };
+  std::string order;
+  for (const QString& id : arrived) order += std::to_string(bestFirst.indexOf(id)) + " ";
+  EXPECT_EQ(sorted(arrived.mid(0, firstScreen.size())), sorted(firstScreen))
+      << "the first screen's stills first; made (places in the list): " << order << "of " << firstScreen.size();
+  // The clips in the middle of the list (on neither screen) wait for every card scrolled to.
+  for (const QString& passed : bestFirst.mid(12, 9)) {
+    ASSERT_FALSE(lastScreen.contains(passed) || firstScreen.contains(passed));
+    EXPECT_FALSE(arrived.contains(passed)) << "a clip passed over was made before the cards scrolled to";
+  }
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ class CardCalls : public QObject {
   Q_INVOKABLE void openPreview(const QString& id) { calls << "openPreview:" + id; }
   Q_INVOKABLE void openEditor(const QString& id) { calls << "openEditor:" + id; }
   Q_INVOKABLE void toggleSelection(const QString& id) { calls << "toggleSelection:" + id; }
+  Q_INVOKABLE void wantStill(const QString& id) { stillsWanted << id; }
   QStringList calls;
+  QStringList stillsWanted;
 
  Q_SIGNALS:
   void selectedCountChanged();

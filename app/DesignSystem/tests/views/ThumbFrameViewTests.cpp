@@ -59,6 +59,7 @@ class ThumbFrameViews : public ::testing::Test {
     ASSERT_NE(view.loadFile(scene("Thumb.qml")), nullptr);
     tile = qobject_cast<ThumbFrame*>(view.item("tile"));
     ASSERT_TRUE(tile);
+    ASSERT_TRUE(view.waitFor([&] { return tile->placeholderReady(); }));
     placeholder = view.grab().copy(QRect(view.toWindow(tile, QPointF(0, 0)).toPoint(), QSize(320, 180)));
   }
   QColor centre() { return view.pixelAt(tile, {160, 60}); }
@@ -72,7 +73,7 @@ class ThumbFrameViews : public ::testing::Test {
   QImage placeholder;
 };
 
-TEST_F(ThumbFrameViews, WithoutAPathThePlaceholderShowsAtOnce) {
+TEST_F(ThumbFrameViews, WithoutAPathThePlaceholderShows) {
   EXPECT_FALSE(tile->loading());
   EXPECT_FALSE(tile->loadFailed());
   EXPECT_FALSE(tile->imageLoaded());
@@ -80,6 +81,39 @@ TEST_F(ThumbFrameViews, WithoutAPathThePlaceholderShowsAtOnce) {
   EXPECT_FALSE(colorNear(centre(), DSColor::bg3.toQColor(), 6)) << describe(centre());
   // The corners are rounded: the page shows in the very corner.
   EXPECT_EQ(view.pixelAt(tile, {0.5, 0.5}), DSColor::bg1.toQColor());
+}
+
+// The artwork is painted on a worker: a new look shows the backing, never a GUI-thread paint,
+// until it arrives; the same look again (a row or card made anew) has it at once.
+TEST_F(ThumbFrameViews, ANewLookShowsTheBackingUntilItsArtworkArrivesAndALookSeenBeforeShowsAtOnce) {
+  tile->setSeed(777001);
+  EXPECT_FALSE(tile->placeholderReady());
+  EXPECT_EQ(tile->content().picture, ThumbFrameContent::Picture::none);
+  EXPECT_TRUE(colorNear(centre(), DSColor::bg3.toQColor(), 1)) << describe(centre());
+  ASSERT_TRUE(view.waitFor([&] { return tile->placeholderReady(); }));
+  EXPECT_EQ(tile->content().picture, ThumbFrameContent::Picture::placeholder);
+
+  // What shows is what painting the artwork in place gives.
+  ThumbFrameContent inline_ = tile->content();
+  inline_.placeholder = QImage();
+  QImage expected(320, 180, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(DSColor::bg1.toQColor());
+  {
+    QPainter p(&expected);
+    ThumbFramePainter::paint(p, QRectF(0, 0, 320, 180), inline_);
+  }
+  for (const QPointF at : {QPointF(160, 60), QPointF(40, 150), QPointF(290, 30)}) {
+    EXPECT_TRUE(colorNear(view.pixelAt(tile, at), expected.pixelColor(at.toPoint()), 3))
+        << describe(view.pixelAt(tile, at)) << " vs " << describe(expected.pixelColor(at.toPoint()));
+  }
+
+  // A hidden tile of the first look (seed 42) comes on screen.
+  auto* twin = qobject_cast<ThumbFrame*>(view.item("twin"));
+  ASSERT_TRUE(twin);
+  EXPECT_FALSE(twin->placeholderReady());
+  twin->setVisible(true);
+  EXPECT_TRUE(twin->placeholderReady());
+  EXPECT_EQ(twin->content().picture, ThumbFrameContent::Picture::placeholder);
 }
 
 TEST_F(ThumbFrameViews, AnImageFillsTheTileAndUnreadableFilesFallBackToThePlaceholder) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QJSValue>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -269,6 +271,12 @@ TEST_F(ProcessingScreen, ThePassChainAdvancesWithTheRunAndTheBarNeverGoesDown) {
   };
   // Held as Scoring begins, before the screen hears of it: Finding highlights is the current row.
   ASSERT_TRUE(view.waitFor([&] { return rowShows("discover", "passSpinner"); }));
+  // The rows stay the same items through the run: the progress and each new pass redraw them.
+  std::vector<QPointer<QQuickItem>> rows;
+  for (const char* pass : {"ingest", "transcribe", "discover", "evaluate", "cloudEnhance", "render"}) {
+    rows.emplace_back(find(QStringLiteral("passRow:") + pass));
+    ASSERT_TRUE(rows.back()) << pass;
+  }
   for (const char* pass : {"ingest", "transcribe"}) {
     SCOPED_TRACE(pass);
     EXPECT_EQ(rowText(pass, "passItem"), QStringLiteral("Complete"));
@@ -295,6 +303,7 @@ TEST_F(ProcessingScreen, ThePassChainAdvancesWithTheRunAndTheBarNeverGoesDown) {
   ASSERT_TRUE(view.waitFor([&] { return done->width() == bar->width(); })) << "the bar reaches full";
   EXPECT_TRUE(rowShows("render", "passSpinner")) << "the last pass stays active once complete";
   EXPECT_EQ(rowText("cloudEnhance", "passItem"), QStringLiteral("Complete"));
+  for (const auto& row : rows) EXPECT_TRUE(row) << "a pass row was made anew as the run went on";
   ASSERT_GE(fractions.size(), 4u) << "the bar moved through the run";
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end())) << "the bar never goes down";
   EXPECT_DOUBLE_EQ(fractions.back(), 1.0);

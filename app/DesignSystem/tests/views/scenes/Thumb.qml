@@ -22,4 +22,15 @@ Rectangle {
         ratio: 9 / 16
         cornerRadius: 6
     }
+    // The first tile's look, shown by a test.
+    ThumbFrame {
+        objectName: "twin"
+        visible: false
+        x: 20; y: 20
+        width: 320; height: 180
+        palette: DS.placeholderPalette(1)
+        seed: 42
+        ratio: 16 / 9
+        cornerRadius: 6
+    }
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The sidebar's rows as a QML list model: one row per shown video, in the library's filtered
+// order, keyed by the video's id. Its one role, "sidebarRow", is the row map (so a delegate
+// reads it as `modelData`). A new list turns into row removals, moves and inserts, so a row
+// that stays keeps its delegate (a keystroke in the filter makes only the rows it brings in);
+// a row whose values changed gets a dataChanged. GUI thread only.
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
+
+#include "SharedModels/Library/LibraryVideo.h"
+#include "app/Foundation/KeyedListModel.h"
+
+namespace kelvara {
+
+class SidebarRowModel : public KeyedListModel {
+  Q_OBJECT
+
+ public:
+  enum Role { sidebarRowRole = Qt::UserRole + 1 };
+
+  explicit SidebarRowModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  /// The row maps in row order.
+  QVariantList list() const;
+  void setVideos(const std::vector<LibraryVideo>& shown);
+
+ private:
+  std::vector<QString> ids_;
+  QHash<QString, QVariantMap> rows_;
+};
+
+}  // namespace kelvara
