@@ -269,8 +269,11 @@ TEST_F(ProcessingScreen, ThePassChainAdvancesWithTheRunAndTheBarNeverGoesDown) {
   const auto rowShows = [&](const char* pass, const char* part) {
     return findItem(find(QStringLiteral("passRow:") + pass), part)->isVisible();
   };
-  // Held as Scoring begins, before the screen hears of it: Finding highlights is the current row.
+  // Held as Scoring begins, before the screen hears of it: Finding highlights is the current row,
+  // its end reported (the hold is reached on the run's thread; its events reach the screen after).
   ASSERT_TRUE(view.waitFor([&] { return rowShows("discover", "passSpinner"); }));
+  ASSERT_TRUE(view.waitFor([&] { return rowText("discover", "passPercent") == QStringLiteral("100%"); }))
+      << rowText("discover", "passPercent").toStdString();
   // The rows stay the same items through the run: the progress and each new pass redraw them.
   std::vector<QPointer<QQuickItem>> rows;
   for (const char* pass : {"ingest", "transcribe", "discover", "evaluate", "cloudEnhance", "render"}) {
