@@ -45,6 +45,30 @@
 // renders of the same frames differ by 48.0 dB, so the change is of the order of the
 // encoder's own noise. Two after runs give the same bytes. The renderer's
 // time includes normalising the source's sound, which the pipeline does once per video.
+//
+// 2026-12-28, idle machine at first (load 4–7), release. ffmpeg now gets the renderer's encoder
+// thread count (`-threads`, ExportSession::encoderThreadCount: 8 here); before, x264 chose 22
+// threads for ffmpeg and 8 for the renderer, which made ffmpeg's wall time look 1.8× better
+// (ratio 0.55–0.57) and its CPU higher. At equal threads, libx264 costs the same CPU per second
+// of either side's frames (perf: 17.5 vs 17.7 % of all samples per 60 s of output), so the
+// whole gap is the frame path.
+//   change (veryfast, paired alternating rounds, load 10–20 from two other workers)
+//                                  ffmpeg s  renderer s  ratio  ffmpeg CPU s  renderer CPU s  CPU ratio  peak MB
+//   before                           11.5–12.4  11.6–12.5  0.99      53.7–56.2     65.2–65.3     0.82–0.86   747–761
+//   overlays blended 8 pixels at a time (AVX2, the same samples as the scalar loop)
+//                                  11.1–12.0  12.0–12.2  0.93–0.98 54.8–55.7     58.1–59.7     0.93–0.94   849–856
+//   encoder pictures reused        11.9–12.2  11.9–12.8  0.95–1.00 53.3–53.8     57.8–58.6     0.91–0.93   625–633
+//   each overlay's written box scanned alone, two pixels per step
+//                                  11.4–11.6  11.8–11.9  0.96–0.97 52.5–52.9     56.8          0.92–0.93   625–630
+// Every step's 60 s file is byte for byte the one before (cmp). The pictures: each frame used
+// to get a fresh 3 MB picture, whose pages the kernel zeroed and the allocator scattered over
+// the workers' arenas (+100–250 MB of peak); a few now cycle. The box: the card at the top and
+// the captions at the bottom made one union box of 1800 of the 1920 rows, scanned whole.
+// Not reached: the CPU ratio stays 0.92–0.94 (wall ratio 0.95–1.03). What the renderer does and
+// the bare command does not: it normalises the source's sound, decodes the cold open after a
+// seek (from the keyframe before it), and draws the overlays (pixman, cairo, blending: about
+// 3 % of its CPU); perf puts its decoding at 1.7 against ffmpeg's 1.2 and scaling at 1.5 against
+// 1.6 % of all samples per 60 s of output.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -61,6 +85,7 @@
 #include <vector>
 
 #include "Platform/Media/MediaAsset.h"
+#include "RenderEngine/Export/ExportSession.h"
 #include "RenderEngine/RenderEngineService.h"
 #include "benchmarks/BenchFixtures.h"
 
@@ -149,6 +174,7 @@ RunResult ffmpegEncode(const std::filesystem::path& source, double start, double
                                 "-ss", std::to_string(start), "-t", std::to_string(length), "-i", source.string(),
                                 "-vf", "crop=578:1028,scale=1080:1920:flags=bicubic",
                                 "-c:v", "libx264", "-preset", preset, "-crf", "18", "-profile:v", "high",
+                                "-threads", std::to_string(ExportSession::encoderThreadCount({})),
                                 "-pix_fmt", "yuv420p", "-r", "30",
                                 "-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-ac", "1",
                                 "-movflags", "+faststart", out.string()};

@@ -55,7 +55,7 @@ Canvas::Canvas(int width, int height) {
 }
 
 Canvas::Canvas(std::uint8_t* data, int width, int height, int bytesPerRow, std::uint8_t* owned)
-    : data_(data), width_(width), height_(height), bytesPerRow_(bytesPerRow), owned_(owned) {}
+    : data_(data), width_(width), height_(height), bytesPerRow_(bytesPerRow), owned_(owned), written_{0, 0, width, height} {}
 
 Canvas Canvas::wrapping(std::uint8_t* pixels, int width, int height, int bytesPerRow) {
   checkSize(width, height);
@@ -72,7 +72,8 @@ Canvas::Canvas(Canvas&& other) noexcept
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       bytesPerRow_(std::exchange(other.bytesPerRow_, 0)),
-      owned_(std::exchange(other.owned_, nullptr)) {}
+      owned_(std::exchange(other.owned_, nullptr)),
+      written_(std::exchange(other.written_, Box{})) {}
 
 Canvas& Canvas::operator=(Canvas&& other) noexcept {
   if (this != &other) {
@@ -82,6 +83,7 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
     bytesPerRow_ = std::exchange(other.bytesPerRow_, 0);
     owned_ = std::exchange(other.owned_, nullptr);
+    written_ = std::exchange(other.written_, Box{});
   }
   return *this;
 }
@@ -93,6 +95,7 @@ Canvas Canvas::clone() const {
   for (int row = 0; row < height_; ++row)
     std::memcpy(copy.data_ + static_cast<std::size_t>(row) * copy.bytesPerRow_, data_ + static_cast<std::size_t>(row) * bytesPerRow_,
                 static_cast<std::size_t>(width_) * 4);
+  copy.written_ = written_;
   return copy;
 }
 
@@ -109,6 +112,16 @@ void Canvas::setPixel(int x, int row, Pixel value) {
   p[1] = value.green;
   p[2] = value.red;
   p[3] = value.alpha;
+  wrote(x, row, x + 1, row + 1);
+}
+
+void Canvas::wrote(int left, int top, int right, int bottom) {
+  if (written_.empty()) {
+    written_ = Box{left, top, right, bottom};
+    return;
+  }
+  written_ = Box{std::min(written_.left, left), std::min(written_.top, top), std::max(written_.right, right),
+                 std::max(written_.bottom, bottom)};
 }
 
 void Canvas::clear() { clear(0, 0, width_, height_); }
@@ -147,6 +160,7 @@ void Canvas::compositeOver(const Canvas& source, int left, int top, double opaci
     mask.image = pixman_image_create_solid_fill(&c);
     if (!mask.image) throw std::bad_alloc();
   }
+  wrote(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
   pixman_image_composite32(PIXMAN_OP_OVER, src.image, mask.image, dst.image, static_cast<int>(x0 - left), static_cast<int>(y0 - top), 0,
                            0, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
 }

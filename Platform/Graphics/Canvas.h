@@ -19,6 +19,11 @@
 //   clear, being a compositing destination) needs exclusive access.
 // - Errors: a non-positive size, a row stride that is too short or not a multiple of 4, or a
 //   misaligned pointer throws std::invalid_argument; allocation failure std::bad_alloc.
+// - Written box: the canvas keeps the smallest box holding every pixel that may have changed
+//   since it was made or since forgetWrites(): exactly what compositeOver and setPixel wrote,
+//   and the whole canvas once its pixels were handed out writable (data(), and so any
+//   GraphicsContext drawing into it) or when it wraps memory. So a caller that knows the canvas
+//   was transparent before can look for what was drawn inside that box only.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +60,23 @@ class Canvas {
   int height() const { return height_; }
   int bytesPerRow() const { return bytesPerRow_; }
   bool ownsPixels() const { return owned_ != nullptr; }
-  std::uint8_t* data() { return data_; }
+  /// Writable pixels: from here on the written box is the whole canvas.
+  std::uint8_t* data() {
+    written_ = Box{0, 0, width_, height_};
+    return data_;
+  }
   const std::uint8_t* data() const { return data_; }
+
+  /// Pixels [left, right) × [top, bottom) in raster coordinates.
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const Box&) const = default;
+  };
+  /// The written box (see the contract); empty when nothing was written.
+  Box writtenBox() const { return written_; }
+  /// Starts the written box afresh (empty), e.g. once the caller has cleared what was drawn.
+  void forgetWrites() { written_ = Box{}; }
 
   /// Raster coordinates: row 0 is the top row. Unchecked beyond a debug assertion.
   Pixel pixel(int x, int row) const;
@@ -82,6 +102,9 @@ class Canvas {
   int height_ = 0;
   int bytesPerRow_ = 0;
   std::uint8_t* owned_ = nullptr;  ///< allocation owned by this canvas, or null when wrapping
+  Box written_;
+
+  void wrote(int left, int top, int right, int bottom);
 };
 
 }  // namespace kelvara::platform::graphics

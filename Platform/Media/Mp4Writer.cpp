@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Log/Log.h"
@@ -135,6 +136,12 @@ struct Mp4Writer::Impl {
   AVStream* audioStream = nullptr;
   AacEncoder::PacketSink audioSink;
   FramePtr scratch;  // append()'s own conversion target, reused
+  // Pictures the encoder no longer references, handed out again by blankFrame() and prepare():
+  // a clip's frames cycle through a few buffers instead of fresh memory (and its page faults)
+  // for every frame.
+  mutable std::mutex spareMutex;
+  mutable std::vector<FramePtr> spare;
+  static constexpr std::size_t kSparePictures = 8;
   PacketPtr packet = makePacket();
 
   std::atomic<std::int64_t> appended{0};
@@ -281,6 +288,25 @@ struct Mp4Writer::Impl {
       throw MediaError(MediaError::Kind::invalidArgument, "Mp4Writer", 0, "a frame prepared for another size");
   }
 
+  FramePtr takePicture() const {
+    {
+      std::lock_guard lock(spareMutex);
+      while (!spare.empty()) {
+        FramePtr f = std::move(spare.back());
+        spare.pop_back();
+        if (av_frame_is_writable(f.get())) return f;
+      }
+    }
+    return makePicture(settings.width, settings.height);
+  }
+
+  // Kept only once nothing else holds its buffers: the encoder may keep a reference.
+  void keepPicture(FramePtr f) const {
+    if (!f || !av_frame_is_writable(f.get())) return;
+    std::lock_guard lock(spareMutex);
+    if (spare.size() < kSparePictures) spare.push_back(std::move(f));
+  }
+
   void append(PreparedFrame&& frame) {
     requireOpen();
     guarded([&] {
@@ -289,6 +315,7 @@ struct Mp4Writer::Impl {
       checkPicture(f);
       encode(frame.data_->picture.get());
     });
+    keepPicture(std::move(frame.data_->picture));
     frame.data_.reset();
   }
 
@@ -367,14 +394,14 @@ const Mp4WriterSettings& Mp4Writer::settings() const { return impl_->settings; }
 Mp4Writer::PreparedFrame Mp4Writer::prepare(const std::uint8_t* bgra, int bytesPerRow) const {
   impl_->checkBgra(bgra, bytesPerRow);
   auto data = std::make_unique<PreparedFrame::Data>();
-  data->picture = makePicture(impl_->settings.width, impl_->settings.height);
+  data->picture = impl_->takePicture();
   convertBgra(bgra, bytesPerRow, impl_->settings.width, impl_->settings.height, data->picture.get());
   return PreparedFrame(std::move(data));
 }
 
 Mp4Writer::PreparedFrame Mp4Writer::blankFrame() const {
   auto data = std::make_unique<PreparedFrame::Data>();
-  data->picture = makePicture(impl_->settings.width, impl_->settings.height);
+  data->picture = impl_->takePicture();
   return PreparedFrame(std::move(data));
 }
 

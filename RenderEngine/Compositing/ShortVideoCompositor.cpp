@@ -89,11 +89,18 @@ LayerPool& layers() {
   return pool;
 }
 
-// First and last inked column of a layer row, or false for a transparent row.
+// First and last inked column of a layer row, or false for a transparent row. Two pixels at a
+// time: most rows of an overlay's box are blank, so the test for blank is what counts.
 bool rowInk(const std::uint8_t* row, int width, int& first, int& last) {
   const auto* px = reinterpret_cast<const std::uint32_t*>(row);
-  std::uint32_t any = 0;
-  for (int x = 0; x < width; ++x) any |= px[x];
+  std::uint64_t any = 0;
+  int x = 0;
+  for (; x + 2 <= width; x += 2) {
+    std::uint64_t two;
+    std::memcpy(&two, px + x, 8);
+    any |= two;
+  }
+  if (x < width) any |= px[x];
   if (!any) return false;
   first = 0;
   while (!px[first]) ++first;
@@ -102,20 +109,51 @@ bool rowInk(const std::uint8_t* row, int width, int& first, int& last) {
   return true;
 }
 
-// Bands of rows the layer inks, each trimmed to its inked columns and widened to the chroma grid.
-std::vector<platform::PixelBox> inkBands(const platform::graphics::Canvas& layer) {
-  std::vector<platform::PixelBox> bands;
+using Box = platform::graphics::Canvas::Box;
+
+// The box widened to the chroma grid: boxes apart on the grid share no 2×2 block.
+Box onGrid(const Box& b, int width, int height) {
+  return Box{b.left & ~1, b.top & ~1, std::min(width, (b.right + 1) & ~1), std::min(height, (b.bottom + 1) & ~1)};
+}
+
+bool overlap(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
+
+// What each overlay wrote, as boxes on the chroma grid that share no block (overlapping ones
+// joined), so each is scanned and blended on its own and no sample is blended twice.
+std::vector<Box> separateBoxes(std::vector<Box> boxes) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < boxes.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < boxes.size() && !joined; ++j)
+        if (overlap(boxes[i], boxes[j])) {
+          boxes[i] = Box{std::min(boxes[i].left, boxes[j].left), std::min(boxes[i].top, boxes[j].top),
+                         std::max(boxes[i].right, boxes[j].right), std::max(boxes[i].bottom, boxes[j].bottom)};
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+  }
+  return boxes;
+}
+
+// Bands of rows the layer inks inside `box` (on the chroma grid), each trimmed to its inked
+// columns and widened to the chroma grid, so they stay inside the box.
+void inkBands(const platform::graphics::Canvas& layer, const Box& box, std::vector<platform::PixelBox>& bands) {
   int top = -1, bottom = 0, left = 0, right = 0;
   auto close = [&] {
     if (top < 0) return;
     const int l = left & ~1, t = top & ~1;
-    const int r = std::min(layer.width(), (right + 1) & ~1), b = std::min(layer.height(), (bottom + 1) & ~1);
+    const int r = std::min(box.right, (right + 1) & ~1), b = std::min(box.bottom, (bottom + 1) & ~1);
     bands.push_back(platform::PixelBox{l, t, r - l, b - t});
     top = -1;
   };
-  for (int y = 0; y < layer.height(); ++y) {
+  const int span = box.right - box.left;
+  for (int y = box.top; y < box.bottom; ++y) {
     int first = 0, last = 0;
-    if (!rowInk(layer.data() + static_cast<std::size_t>(y) * layer.bytesPerRow(), layer.width(), first, last)) continue;
+    if (!rowInk(layer.data() + static_cast<std::size_t>(y) * layer.bytesPerRow() + static_cast<std::size_t>(box.left) * 4, span, first,
+                last))
+      continue;
+    first += box.left;
+    last += box.left;
     if (top >= 0 && y - bottom >= kBandJoin) close();
     if (top < 0) {
       top = y;
@@ -128,17 +166,21 @@ std::vector<platform::PixelBox> inkBands(const platform::graphics::Canvas& layer
     bottom = y + 1;
   }
   close();
-  return bands;
 }
 
-// Lays the layer's ink over the picture, band by band, and leaves the layer transparent.
-void blendLayer(platform::graphics::Canvas& layer, const platform::Yuv420View& picture) {
-  for (const platform::PixelBox& band : inkBands(layer)) {
+// Lays the layer's ink inside `boxes` (which hold all of it) over the picture, band by band,
+// and leaves the layer transparent.
+void blendLayer(platform::graphics::Canvas& layer, const std::vector<Box>& boxes, const platform::Yuv420View& picture) {
+  const platform::graphics::Canvas& ink = layer;
+  std::vector<platform::PixelBox> bands;
+  for (const Box& box : separateBoxes(boxes)) inkBands(ink, box, bands);
+  for (const platform::PixelBox& band : bands) {
     platform::blendPremultipliedBgra(
-        layer.data() + static_cast<std::size_t>(band.top) * layer.bytesPerRow() + static_cast<std::size_t>(band.left) * 4,
-        layer.bytesPerRow(), band, picture);
+        ink.data() + static_cast<std::size_t>(band.top) * ink.bytesPerRow() + static_cast<std::size_t>(band.left) * 4,
+        ink.bytesPerRow(), band, picture);
     layer.clear(band.left, band.top, band.width, band.height);
   }
+  layer.forgetWrites();
 }
 
 }  // namespace
@@ -193,8 +235,16 @@ void ShortVideoCompositor::compose(const VideoCompositionRequest& request, const
   const auto overlays = instruction->activeOverlays(t);
   if (overlays.empty()) return;
   platform::graphics::Canvas layer = layers().take(picture.width, picture.height);
-  for (const OverlayRenderable* overlay : overlays) overlay->composite(t, layer);
-  blendLayer(layer, picture);
+  std::vector<Box> written;
+  for (const OverlayRenderable* overlay : overlays) {
+    overlay->composite(t, layer);
+    // Each overlay's box on its own: a card at the top and captions at the bottom are two
+    // small boxes, not one that spans the frame.
+    const Box box = layer.writtenBox();
+    if (!box.empty()) written.push_back(onGrid(box, layer.width(), layer.height()));
+    layer.forgetWrites();
+  }
+  blendLayer(layer, written, picture);
   layers().giveBack(std::move(layer));
 }
 

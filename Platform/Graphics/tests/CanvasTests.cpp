@@ -141,3 +141,49 @@ TEST(CanvasComposite, OneSharedPatchCompositesOnManyThreadsAtOnce) {
   for (auto& t : workers) t.join();
   for (const Canvas& frame : frames) EXPECT_EQ(differingPixels(frame, expected), 0);
 }
+
+// The written box bounds everything that may have changed, so a caller can look for ink inside
+// it only: exact for composites (clipped at the edges) and single pixels, the whole canvas for
+// anything that had the pixels writable.
+TEST(Canvas, TheWrittenBoxHoldsEveryChangedPixel) {
+  using Box = Canvas::Box;
+  const Canvas patch = solidCanvas(4, 3, kBlue);
+  struct Case {
+    const char* what;
+    void (*write)(Canvas&, const Canvas&);
+    Box expected;
+  };
+  const Case cases[] = {
+      {"nothing", [](Canvas&, const Canvas&) {}, Box{}},
+      {"a patch inside", [](Canvas& c, const Canvas& p) { c.compositeOver(p, 3, 2); }, Box{3, 2, 7, 5}},
+      {"a patch over the corner", [](Canvas& c, const Canvas& p) { c.compositeOver(p, -2, 6); }, Box{0, 6, 2, 8}},
+      {"a patch outside", [](Canvas& c, const Canvas& p) { c.compositeOver(p, 10, 0); }, Box{}},
+      {"at opacity 0", [](Canvas& c, const Canvas& p) { c.compositeOver(p, 1, 1, 0.0); }, Box{}},
+      {"two patches", [](Canvas& c, const Canvas& p) { c.compositeOver(p, 0, 0); c.compositeOver(p, 5, 4); }, Box{0, 0, 9, 7}},
+      {"a pixel and a patch", [](Canvas& c, const Canvas& p) { c.setPixel(9, 7, kBlue); c.compositeOver(p, 2, 1); }, Box{2, 1, 10, 8}},
+      {"drawn with a context", [](Canvas& c, const Canvas&) { GraphicsContext g(c); }, Box{0, 0, 10, 8}},
+      {"writable pixels", [](Canvas& c, const Canvas&) { c.data()[0] = 1; }, Box{0, 0, 10, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas(10, 8);
+    c.write(canvas, patch);
+    EXPECT_EQ(canvas.writtenBox(), c.expected);
+    const Box box = canvas.writtenBox();
+    // Nothing outside the box differs from transparent.
+    int outside = 0;
+    for (int row = 0; row < 8; ++row)
+      for (int x = 0; x < 10; ++x)
+        if (!(x >= box.left && x < box.right && row >= box.top && row < box.bottom)) outside += !(canvas.pixel(x, row) == kClear);
+    EXPECT_EQ(outside, 0);
+    const Canvas moved = std::move(canvas);
+    EXPECT_EQ(moved.writtenBox(), c.expected);
+    EXPECT_EQ(moved.clone().writtenBox(), c.expected);
+  }
+  Canvas canvas(10, 8);
+  canvas.compositeOver(patch, 1, 1);
+  canvas.forgetWrites();
+  EXPECT_TRUE(canvas.writtenBox().empty());
+  std::vector<std::uint32_t> memory(10 * 8, 0);
+  EXPECT_EQ(Canvas::wrapping(reinterpret_cast<std::uint8_t*>(memory.data()), 10, 8, 40).writtenBox(), (Box{0, 0, 10, 8}));
+}

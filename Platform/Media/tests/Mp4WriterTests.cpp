@@ -458,8 +458,10 @@ TEST(Mp4Writer, FramesPreparedOnWorkersAreWrittenInOrder) {
     for (auto& t : workers) t.join();
     writer.finish();
   }
+  // Every frame, as pictures are reused once appended: one handed out again too early would
+  // show another frame's counter.
   FrameSampler sampler(dest);
-  for (int n = 0; n < kFrames; n += 7) {
+  for (int n = 0; n < kFrames; ++n) {
     auto f = sampler.frameAt(MediaTime(n, 30), MediaTime(1, 600));
     ASSERT_TRUE(f);
     EXPECT_EQ(decodeFrameCounter(*f), n);

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Platform/Media/FrameSampler.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/Yuv420Picture.h"
+#include "Platform/Media/internal/Yuv420Blend.h"
 #include "Platform/Media/tests/MediaTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -176,6 +178,37 @@ TEST(Yuv420Picture, TransparentInkLeavesThePictureExactly) {
   const std::vector<std::uint8_t> none(540 * 960 * 4, 0);
   blendPremultipliedBgra(none.data(), 540 * 4, PixelBox{0, 0, 540, 960}, picture.view());
   EXPECT_TRUE(picture.samePixels(before));
+}
+
+// The vector kernel against the plain loop, sample for sample, over every kind of ink pixel an
+// overlay layer holds (none, opaque, antialiased edges, faint shadows, and bytes no premultiplied
+// pixel has), on widths around its eight-pixel step and at odd chroma offsets.
+TEST(Yuv420Picture, TheVectorBlendGivesTheScalarOnesSamples) {
+  std::mt19937 random(20261228);
+  auto byte = [&](int lo, int hi) { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
+  for (const PixelBox box : {PixelBox{0, 0, 2, 2}, PixelBox{2, 2, 6, 4}, PixelBox{4, 0, 8, 2}, PixelBox{6, 4, 14, 6},
+                             PixelBox{2, 2, 16, 8}, PixelBox{10, 0, 30, 12}, PixelBox{0, 0, 96, 48}}) {
+    Picture scalar(96, 48);
+    for (auto* plane : {&scalar.y, &scalar.cb, &scalar.cr})
+      for (auto& v : *plane) v = byte(0, 255);
+    Picture vector = scalar;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(box.width) * box.height * 4);
+    for (std::size_t i = 0; i < ink.size(); i += 4) {
+      const int kind = byte(0, 5);
+      const std::uint8_t a = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? byte(1, 254) : kind == 3 ? byte(1, 40) : byte(0, 255);
+      for (int c = 0; c < 3; ++c) ink[i + c] = kind == 0 ? 0 : kind == 5 ? byte(0, 255) : byte(0, a);
+      ink[i + 3] = a;
+    }
+    // Whole blocks and runs of eight left empty, which both must leave alone.
+    for (int row = 0; row < box.height; ++row)
+      for (int x = 0; x < box.width; ++x)
+        if ((x / 8 + row / 2) % 3 == 0) std::memset(ink.data() + (static_cast<std::size_t>(row) * box.width + x) * 4, 0, 4);
+    detail::blendPremultipliedBgra(ink.data(), box.width * 4, box, scalar.view(), detail::BlendKernel::scalar);
+    detail::blendPremultipliedBgra(ink.data(), box.width * 4, box, vector.view(), detail::BlendKernel::fastest);
+    EXPECT_EQ(vector.y, scalar.y) << box.left << "," << box.top << " " << box.width << "x" << box.height;
+    EXPECT_EQ(vector.cb, scalar.cb) << box.width << "x" << box.height;
+    EXPECT_EQ(vector.cr, scalar.cr) << box.width << "x" << box.height;
+  }
 }
 
 TEST(Yuv420Picture, RefusesBoxesOffTheChromaGridOrOutside) {
