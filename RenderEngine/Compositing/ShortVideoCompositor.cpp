@@ -111,28 +111,9 @@ bool rowInk(const std::uint8_t* row, int width, int& first, int& last) {
 
 using Box = platform::graphics::Canvas::Box;
 
-// The box widened to the chroma grid: boxes apart on the grid share no 2×2 block.
+// The box widened to the chroma grid, where bands are blended.
 Box onGrid(const Box& b, int width, int height) {
   return Box{b.left & ~1, b.top & ~1, std::min(width, (b.right + 1) & ~1), std::min(height, (b.bottom + 1) & ~1)};
-}
-
-bool overlap(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
-
-// What each overlay wrote, as boxes on the chroma grid that share no block (overlapping ones
-// joined), so each is scanned and blended on its own and no sample is blended twice.
-std::vector<Box> separateBoxes(std::vector<Box> boxes) {
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (std::size_t i = 0; i < boxes.size() && !joined; ++i)
-      for (std::size_t j = i + 1; j < boxes.size() && !joined; ++j)
-        if (overlap(boxes[i], boxes[j])) {
-          boxes[i] = Box{std::min(boxes[i].left, boxes[j].left), std::min(boxes[i].top, boxes[j].top),
-                         std::max(boxes[i].right, boxes[j].right), std::max(boxes[i].bottom, boxes[j].bottom)};
-          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-          joined = true;
-        }
-  }
-  return boxes;
 }
 
 // Bands of rows the layer inks inside `box` (on the chroma grid), each trimmed to its inked
@@ -169,11 +150,12 @@ void inkBands(const platform::graphics::Canvas& layer, const Box& box, std::vect
 }
 
 // Lays the layer's ink inside `boxes` (which hold all of it) over the picture, band by band,
-// and leaves the layer transparent.
+// and leaves the layer transparent. Each band is cleared once blended, so where boxes overlap
+// or share a chroma block the later band finds nothing left there: no sample is blended twice.
 void blendLayer(platform::graphics::Canvas& layer, const std::vector<Box>& boxes, const platform::Yuv420View& picture) {
   const platform::graphics::Canvas& ink = layer;
   std::vector<platform::PixelBox> bands;
-  for (const Box& box : separateBoxes(boxes)) inkBands(ink, box, bands);
+  for (const Box& box : boxes) inkBands(ink, box, bands);
   for (const platform::PixelBox& band : bands) {
     platform::blendPremultipliedBgra(
         ink.data() + static_cast<std::size_t>(band.top) * ink.bytesPerRow() + static_cast<std::size_t>(band.left) * 4,

@@ -147,6 +147,46 @@ TEST_F(CompositorPictureTest, OnlyTheInkedBandsLeaveTheScaledPictureAndTheyMatch
   EXPECT_LE(interior.worstInside, 2);
 }
 
+// Overlays drawn by one overlay entry (one written box around all of them, scanned whole).
+class Together final : public OverlayRenderable {
+ public:
+  explicit Together(std::vector<OverlayPointer> parts) : parts_(std::move(parts)) {}
+  void composite(MediaTime t, platform::graphics::Canvas& frame) const override {
+    for (const auto& p : parts_) p->composite(t, frame);
+  }
+
+ private:
+  std::vector<OverlayPointer> parts_;
+};
+
+// Each overlay's ink is looked for in its own box; boxes that overlap or share a chroma block
+// are taken together, so no sample is blended twice or missed: the picture is the same as when
+// all of them are scanned as one.
+TEST_F(CompositorPictureTest, OverlaysApartOverlappingOrSharingABlockBlendAsOne) {
+  using render_test::BoxOverlay;
+  const Pixel halfBlue{128, 0, 0, 128}, opaqueWhite{255, 255, 255, 255}, faint{0, 20, 0, 40};
+  const struct {
+    const char* what;
+    std::vector<OverlayPointer> boxes;
+  } cases[] = {
+      {"apart, top and bottom", {std::make_shared<BoxOverlay>(101, 41, 301, 61, halfBlue), std::make_shared<BoxOverlay>(99, 1751, 501, 81, faint)}},
+      {"overlapping", {std::make_shared<BoxOverlay>(101, 301, 201, 101, halfBlue), std::make_shared<BoxOverlay>(251, 351, 201, 101, faint)}},
+      {"side by side in one chroma block", {std::make_shared<BoxOverlay>(101, 301, 200, 101, halfBlue), std::make_shared<BoxOverlay>(301, 301, 101, 101, faint)}},
+      {"joined through a third",
+       {std::make_shared<BoxOverlay>(101, 301, 101, 51, faint), std::make_shared<BoxOverlay>(401, 301, 101, 51, halfBlue),
+        std::make_shared<BoxOverlay>(151, 331, 301, 41, opaqueWhite)}},
+  };
+  const MediaTime t(0, 600);
+  for (const auto& c : cases) {
+    std::vector<CompositorInstruction::OverlayEntry> apart;
+    for (const auto& box : c.boxes) apart.push_back({box, MediaTime(0, 600), MediaTime(1200, 600)});
+    const Picture separately = straight(instruction(apart), t);
+    const Picture together = straight(instruction({{std::make_shared<Together>(c.boxes), MediaTime(0, 600), MediaTime(1200, 600)}}), t);
+    EXPECT_TRUE(separately == together) << c.what;
+    EXPECT_FALSE(separately == straight(instruction({}), t)) << c.what << ": the boxes are drawn";
+  }
+}
+
 TEST_F(CompositorPictureTest, NothingOfOneFrameIsLeftForTheNext) {
   const auto ins = instruction({{kLow, MediaTime(0, 600), MediaTime(300, 600)}, {kHigh, MediaTime(300, 600), MediaTime(600, 600)}});
   const Picture plain = straight(instruction({}), MediaTime(400, 600));
