@@ -199,6 +199,7 @@ RunResult render(const std::filesystem::path& source, double start, double lengt
     RenderClipOptions look;
     look.enableColdOpen = true;
     look.watermarkText = "@kelvara";
+    look.accentPalette = AccentPalette::gold();  // the application's: the marked words in its accent
     // A 3 s cold open from inside the clip, in front of it.
     const double quote = start + length / 2;
     RenderEngineService(options).renderClip(source, start, start + length - 3,
