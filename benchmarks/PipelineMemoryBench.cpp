@@ -40,6 +40,28 @@
 //   (held at the first clip 0.58), 120 min 1.87 GB (+13.9 %; held at the first clip 0.80;
 //   transcribe 1.39, discover 1.40, evaluate 1.12, render 1.87). What the run holds before
 //   Render grows with the length by about 0.2 GB over the two hours; not traced yet.
+//
+// Recorded 2026-12-28 (release build, every run under taskset -c 0-6, one at a time, other
+// builds running): what a run held before Render was the allocator's, not the run's. At the
+// first clip heaptrack counted 18 MB of live heap in a process with 410 MB of anonymous memory,
+// 383 MB of it in 63 thread arenas (452 MB in 75 at 120 minutes): glibc raises its trim limit
+// (up to 64 MiB) each time a large block is freed, and malloc_trim never trims a thread arena's
+// top, so every arena kept its freed top resident, and a longer run made more arenas. Now
+// kelvara-tool fixes glibc's mmap and trim limits at 128 KiB (returnFreedMemoryPromptly). Old
+// and new build alternating, 15 then 120 minutes; the 10 clips of both builds are byte-identical:
+// - 15 min: before 1.42 GB (load 10.7 / 17.6 before / after; held at the first clip 0.50),
+//   after 0.96 GB (load 17.6 / 9.4; held 0.13).
+// - 120 min: before 1.58 GB (load 9.4 / 12.1; held 0.57), after 1.14 GB (load 12.1 / 14.1;
+//   held 0.14). 120 against 15 minutes: before +11.4 %, after +19.2 %.
+// - largest RSS per pass after, 15 / 120 min: transcribe 0.93 / 0.96 (the speech decoders),
+//   discover 0.87 / 0.94, evaluate 0.47 / 0.48, render 0.96 / 1.14.
+// Both under 1.5 GB; not yet within 10 %: what is held before Render is now flat (0.13 / 0.14),
+// but a clip in flight is not: the same 16-second clips peak at 0.88-0.93 GB in the 15-minute
+// run and 1.03-1.05 in the 120-minute one, while `kelvara-tool render` of such a clip alone
+// differs by 0.02 GB between the two sources (0.72 GB, also with the run's own normalised
+// audio). Five seconds into the second clip (16 s in both runs): 0.90 GB at 15 minutes, 1.01 at
+// 120; the blocks mapped on their own (frames, the encoder's pictures) are equal (557 / 561 MB),
+// the small blocks in the thread arenas are not (220 / 320 MB). Not traced further.
 
 #include <fcntl.h>
 #include <poll.h>

@@ -60,6 +60,13 @@ unsigned usableProcessorCount() {
 
 void returnFreedMemory() { ::malloc_trim(0); }
 
+void returnFreedMemoryPromptly() {
+  // Setting either limit also stops glibc from raising them; these are its starting values.
+  constexpr int kLimit = 128 * 1024;
+  ::mallopt(M_MMAP_THRESHOLD, kLimit);
+  ::mallopt(M_TRIM_THRESHOLD, kLimit);
+}
+
 void lowerCurrentThreadPriority() {
   constexpr int kBackgroundNice = 10;
   const auto tid = static_cast<id_t>(::gettid());

@@ -93,6 +93,15 @@ unsigned usableProcessorCount();
 /// current step holds. Costs a walk over the arenas (milliseconds); any thread.
 void returnFreedMemory();
 
+/// Makes the allocator hand memory back as it is freed: blocks from 128 KiB are mapped on their
+/// own and unmapped when freed, and a thread arena's free top beyond 128 KiB is trimmed. Without
+/// it glibc raises both limits each time a large block is freed (up to 32 and 64 MiB), so every
+/// thread arena of a long run keeps tens of MiB of freed memory at its top, which
+/// returnFreedMemory() cannot reach (malloc_trim trims only the main arena's top). Costs a map
+/// and an unmap per large block (libraries that decode and encode frames pool theirs). For a
+/// program's main, before it starts threads; a sanitizer's own allocator ignores it.
+void returnFreedMemoryPromptly();
+
 /// Puts the calling thread below interactive work (nice +10; on Linux the value is per thread):
 /// the threads it starts from then on inherit it, so a pipeline run's encoder and detector
 /// threads leave the window's GUI and render threads the processor first. It cannot be undone

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/Concurrency.h"
 #include "tools/kelvara-tool/Command.h"
 #include "tools/kelvara-tool/Output.h"
 #include "tools/kelvara-tool/UsageError.h"
@@ -125,4 +126,9 @@ int run(const Words& words) {
 }  // namespace
 }  // namespace kelvara::tool
 
-int main(int argc, char** argv) { return kelvara::tool::run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  // A pipeline run frees large blocks on many threads, pass after pass: what each pass frees
+  // must not stay resident under the next one's working set.
+  kelvara::platform::returnFreedMemoryPromptly();
+  return kelvara::tool::run(std::vector<std::string>(argv + 1, argv + argc));
+}
