@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Concurrency/Concurrency.h"
 #include "app/DesignSystem/ControlsStyle.h"
 #include "app/DesignSystem/FontCatalog.h"
 #include "app/AppWiring.h"
@@ -87,6 +88,9 @@ void reportWindow(const QQmlApplicationEngine& engine) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Analyses and renders free large blocks on many threads, pass after pass: what one frees
+  // must not stay resident under the next one's working set (before any thread starts).
+  kelvara::platform::returnFreedMemoryPromptly();
   // The preview player is tried on GStreamer only (the other backend crashes without a sound device).
   ::setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
   QGuiApplication app(argc, argv);

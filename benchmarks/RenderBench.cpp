@@ -84,6 +84,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/Concurrency.h"
 #include "Platform/Media/MediaAsset.h"
 #include "RenderEngine/Export/ExportSession.h"
 #include "RenderEngine/RenderEngineService.h"
@@ -212,6 +213,8 @@ RunResult render(const std::filesystem::path& source, double start, double lengt
 }  // namespace
 
 int main() {
+  // As the application and kelvara-tool run (each render runs in a child made from here).
+  kelvara::platform::returnFreedMemoryPromptly();
   const auto source = kelvara::bench::fixture("bench-talking-head-60s.mp4");
   if (!std::filesystem::exists(source)) {
     std::fprintf(stderr, "render_bench: fixture missing: %s (run tests/fixtures/make-fixtures)\n", source.c_str());
