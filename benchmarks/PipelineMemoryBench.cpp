@@ -62,6 +62,15 @@
 // audio). Five seconds into the second clip (16 s in both runs): 0.90 GB at 15 minutes, 1.01 at
 // 120; the blocks mapped on their own (frames, the encoder's pictures) are equal (557 / 561 MB),
 // the small blocks in the thread arenas are not (220 / 320 MB). Not traced further.
+//
+// Recorded 2026-12-28, the same with the encoder's pictures reused (Mp4Writer: a few pictures
+// cycle where each frame had a fresh 3 MB one) and overlays scanned only where they drew; release,
+// taskset -c 0-7 (8 processors, x264 at 8 threads), load 6–14 from another worker on other cores:
+// - 15 min: peak 1.03 GB (transcribe 1.03, discover 0.89, evaluate 0.48, render 0.96; held at
+//   the first clip 0.13);
+// - 120 min: peak 1.06 GB (transcribe 1.06, discover 0.96, evaluate 0.49, render 1.01; held 0.14).
+// - 120 against 15 minutes: +2.9 %. Both targets met. The render pass's growth with the length
+//   went with the per-frame pictures; the peak is now the speech decoders of Transcribe.
 
 #include <fcntl.h>
 #include <poll.h>
