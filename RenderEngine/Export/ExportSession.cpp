@@ -42,13 +42,13 @@ std::size_t ExportSession::workerCount(const Options& options) {
 std::size_t ExportSession::concurrentExports() {
   // Two clips side by side keep the processors busy through each clip's start and end, where one
   // encoder leaves most of them idle, but memory bounds them: a clip in flight at 1080 x 1920
-  // holds about 0.9 GB (measured: x264 with its 40-frame lookahead and frame threads about 0.5,
-  // the source decoder and the composed frames the rest), and a whole run, which holds about
-  // 0.6 GB before its Render pass, is to stay under 1.5 GB: so one clip today. Two fit once a
-  // clip holds under about 0.45 GB (lower kClipBytes then), and only within an eighth of the
-  // computer's memory, as the speech decoders.
-  constexpr std::uint64_t kClipBytes = 900ull << 20;     // one clip in flight at 1080 x 1920
-  constexpr std::uint64_t kRenderBudget = 900ull << 20;  // 1.5 GB less what the run holds before
+  // holds about 0.85 GB (measured: x264 with its 40-frame lookahead and 8 frame threads about
+  // 0.55, the source decoder and the frames in flight the rest), and a whole run, which holds
+  // about 0.15 GB before its Render pass, is to stay under 1.5 GB: so one clip today. Two fit
+  // once a clip holds under about 0.65 GB (lower kClipBytes then), and only within an eighth of
+  // the computer's memory, as the speech decoders.
+  constexpr std::uint64_t kClipBytes = 900ull << 20;      // one clip in flight at 1080 x 1920
+  constexpr std::uint64_t kRenderBudget = 1350ull << 20;  // 1.5 GB less what the run holds before
   std::uint64_t byMemory = kRenderBudget / kClipBytes;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
