@@ -28,6 +28,12 @@
 // chain's rows were updated in place (and the sidebar's and placeholders' changes): analyze
 // 112.4, 98.5 / 68.0, 63.1 ms — now at the processing page's first frame (+16–22 ms after it is
 // shown), still over the target; import 42.8, 35.0 / 39.1, 29.7 ms; scroll 51.4, 39.3 / 34.0, 42.4 ms.
+// Release, 2026-12-28, cores 8–14 only, load average 7–15, runs started only while no other
+// pipeline run was going, before/after the sidebar reused its rows and shapes of one look were
+// painted once: before 53.8 and 57.0 ms, after 57.5 ms for the analysis (each at the processing
+// page's first frame); import 19.4, 28.5 / 26.3 ms; scroll 36.7, 30.7 / 33.7 ms. The analysis
+// is unchanged: the page shows once, so none of its looks are kept yet when it is first drawn,
+// and sharing the few looks it repeats (the pass rows') did not shorten that frame measurably.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
