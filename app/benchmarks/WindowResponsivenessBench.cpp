@@ -28,7 +28,7 @@
 // chain's rows were updated in place (and the sidebar's and placeholders' changes): analyze
 // 112.4, 98.5 / 68.0, 63.1 ms — now at the processing page's first frame (+16–22 ms after it is
 // shown), still over the target; import 42.8, 35.0 / 39.1, 29.7 ms; scroll 51.4, 39.3 / 34.0, 42.4 ms.
-// Release, 2026-12-28, cores 8–14 only, load average 6–10, runs started only while no other
+// Release, 2026-12-28, cores 8–14 only, load average 6–15, runs started only while no other
 // pipeline run was going, three alternating rounds (and one before them), before/after the
 // sidebar reused its rows and shapes of one look were painted once: analyze 53.8, 57.0, 56.0,
 // 58.7 / 57.5, 61.1, 56.7 ms (each at the processing page's first frame, +11–16 ms after it is
