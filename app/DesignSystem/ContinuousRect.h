@@ -73,6 +73,7 @@ class ContinuousRect : public PaintedShapeItem {
  protected:
   double bleed() const override;
   void paintContent(QPainter& painter, const QRectF& box) override;
+  QString lookKey() const override;
 
  private:
   void changed();

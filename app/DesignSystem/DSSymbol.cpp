@@ -97,6 +97,19 @@ bool DSSymbol::hasShadow() const { return shadowColor_.isValid() && shadowColor_
 
 double DSSymbol::bleed() const { return hasShadow() ? ShadowPainter::reach(shadowRadius_, shadowOffset_) : 0; }
 
+QString DSSymbol::lookKey() const {
+  QString key = QStringLiteral("symbol|%1|%2|%3|%4").arg(name_).arg(size_, 0, 'g', 17).arg(static_cast<int>(weight_))
+                    .arg(QString::number(static_cast<quint64>(color_.rgba64()), 16));
+  if (hasShadow()) {
+    key += QStringLiteral("|%1|%2|%3,%4")
+               .arg(QString::number(static_cast<quint64>(shadowColor_.rgba64()), 16))
+               .arg(shadowRadius_, 0, 'g', 17)
+               .arg(shadowOffset_.x(), 0, 'g', 17)
+               .arg(shadowOffset_.y(), 0, 'g', 17);
+  }
+  return key;
+}
+
 void DSSymbol::paintContent(QPainter& painter, const QRectF& box) {
   const double side = std::min({size_, box.width(), box.height()});
   const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);

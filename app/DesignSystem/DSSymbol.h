@@ -59,6 +59,7 @@ class DSSymbol : public PaintedShapeItem {
  protected:
   double bleed() const override;
   void paintContent(QPainter& painter, const QRectF& box) override;
+  QString lookKey() const override;
 
  private:
   void changed();

@@ -1,13 +1,41 @@
 #include "app/DesignSystem/PaintedShapeItem.h"
 
+#include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QQuickPaintedItem>
 
 #include <cmath>
+#include <mutex>
 
 namespace kelvara {
 namespace detail {
+namespace {
+
+// Pixels of painted looks, shared by the render threads of every window.
+class PaintedLooks {
+ public:
+  static PaintedLooks& shared() {
+    static PaintedLooks looks;
+    return looks;
+  }
+  QImage find(const QString& key) {
+    std::lock_guard lock(mutex_);
+    const QImage* kept = cache_.object(key);
+    return kept ? *kept : QImage();
+  }
+  void keep(const QString& key, const QImage& image) {
+    std::lock_guard lock(mutex_);
+    cache_.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024 + 1));
+  }
+
+ private:
+  std::mutex mutex_;
+  QCache<QString, QImage> cache_{32 * 1024};  // KiB
+};
+
+}  // namespace
 
 class PaintSurface : public QQuickPaintedItem {
  public:
@@ -32,7 +60,47 @@ class PaintSurface : public QQuickPaintedItem {
       return;
     }
     skippedWhileHidden_ = false;
-    owner_->paintContent(*painter, QRectF(bleed_, bleed_, owner_->width(), owner_->height()));
+    const QRectF box(bleed_, bleed_, owner_->width(), owner_->height());
+    const QString look = owner_->lookKey();
+    QPaintDevice* device = painter->device();
+    const int type = device ? device->devType() : QInternal::UnknownDevice;
+    if (look.isEmpty() || (type != QInternal::Image && type != QInternal::Pixmap)) {
+      owner_->paintContent(*painter, box);
+      return;
+    }
+    // The look painted as this painter would paint it (same pixels, transform and hints), onto
+    // a clear image, is what painting here gives: the node's image (OpenGL) or pixmap (software)
+    // starts clear.
+    const QSize size(device->width(), device->height());
+    const double dpr = device->devicePixelRatio();
+    const QImage::Format format =
+        type == QInternal::Image ? static_cast<const QImage*>(device)->format() : QImage::Format_ARGB32_Premultiplied;
+    const QTransform t = painter->worldTransform();
+    const auto n = [](double v) { return QString::number(v, 'g', 17); };
+    const QString key = QStringList{look,
+                                    n(box.width()), n(box.height()), n(bleed_),
+                                    QString::number(size.width()), QString::number(size.height()), n(dpr),
+                                    QString::number(static_cast<int>(format)),
+                                    n(t.m11()), n(t.m12()), n(t.m21()), n(t.m22()), n(t.dx()), n(t.dy()),
+                                    QString::number(static_cast<int>(painter->renderHints()))}
+                            .join(QLatin1Char('|'));
+    QImage pixels = PaintedLooks::shared().find(key);
+    if (pixels.isNull()) {
+      pixels = QImage(size, format);
+      pixels.setDevicePixelRatio(dpr);
+      pixels.fill(Qt::transparent);
+      QPainter offscreen(&pixels);
+      offscreen.setRenderHints(painter->renderHints());
+      offscreen.setWorldTransform(t);
+      owner_->paintContent(offscreen, box);
+      offscreen.end();
+      PaintedLooks::shared().keep(key, pixels);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(0, 0), pixels);
+    painter->restore();
   }
 
   void shown() {

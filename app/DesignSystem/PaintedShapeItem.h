@@ -6,6 +6,10 @@
 //
 // GUI thread only. Subclasses call `repaint()` whenever anything they draw changes. While the
 // item is hidden (itself or an ancestor) nothing is painted; it paints when it shows again.
+//
+// Painting holds up the GUI thread (it runs in the scene graph's sync). An item that names its
+// look (`lookKey()`) is painted once per look, size and device in the process: every other item
+// of the same look copies the kept pixels (a page of identical buttons, rows and icons).
 
 #include <QQuickItem>
 #include <QRectF>
@@ -33,6 +37,9 @@ class PaintedShapeItem : public QQuickItem {
   virtual double bleed() const { return 0; }
   /// Paint the item; `box` is the item's box in the painter's coordinates.
   virtual void paintContent(QPainter& painter, const QRectF& box) = 0;
+  /// Everything paintContent() draws besides the box's size, as text: two items giving the same
+  /// key at the same size must paint the same pixels. Empty (the default): painted every time.
+  virtual QString lookKey() const { return {}; }
 
   void repaint();
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

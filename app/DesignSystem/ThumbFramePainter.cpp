@@ -2,9 +2,11 @@
 
 #include <QCache>
 #include <QLinearGradient>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <mutex>
+#include <vector>
 
 #include "app/DesignSystem/ContinuousCorners.h"
 #include "app/DesignSystem/DSColor.h"
@@ -105,6 +107,32 @@ void drawPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent
   }
 }
 
+// The tile's clip: its rounded frame, cut by the outer box's corners when it has them. Cutting
+// one path by another is the dearest step of painting a small tile, and a list's tiles all have
+// the same geometry: the last few shapes are kept per painting thread.
+QPainterPath tileShape(const QRectF& frame, const ThumbFrameContent& content) {
+  if (content.outerClipRadius <= 0) return ContinuousCorners::roundedRect(frame, content.cornerRadius);
+  struct Kept {
+    QRectF frame;
+    double cornerRadius;
+    QRectF outerBox;
+    double outerRadius;
+    QPainterPath shape;
+  };
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.frame == frame && k.cornerRadius == content.cornerRadius && k.outerBox == content.outerClipBox &&
+        k.outerRadius == content.outerClipRadius) {
+      return k.shape;
+    }
+  }
+  QPainterPath shape = ContinuousCorners::roundedRect(frame, content.cornerRadius)
+                           .intersected(ContinuousCorners::roundedRect(content.outerClipBox, content.outerClipRadius));
+  if (kept.size() >= 8) kept.erase(kept.begin());
+  kept.push_back({frame, content.cornerRadius, content.outerClipBox, content.outerClipRadius, shape});
+  return shape;
+}
+
 }  // namespace
 
 QSize ThumbFramePainter::devicePixelSize(const QSizeF& frame, double devicePixelRatio) {
@@ -130,10 +158,7 @@ QImage ThumbFramePainter::keptPlaceholderImage(const std::vector<QColor>& palett
 
 void ThumbFramePainter::paintPicture(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {
   if (frame.isEmpty()) return;
-  QPainterPath shape = ContinuousCorners::roundedRect(frame, content.cornerRadius);
-  if (content.outerClipRadius > 0) {
-    shape = shape.intersected(ContinuousCorners::roundedRect(content.outerClipBox, content.outerClipRadius));
-  }
+  const QPainterPath shape = tileShape(frame, content);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -147,13 +172,10 @@ void ThumbFramePainter::paintPicture(QPainter& painter, const QRectF& frame, con
 void ThumbFramePainter::paint(QPainter& painter, const QRectF& frame, const ThumbFrameContent& content) {
   if (frame.isEmpty()) return;
   paintPicture(painter, frame, content);
-  QPainterPath shape = ContinuousCorners::roundedRect(frame, content.cornerRadius);
-  if (content.outerClipRadius > 0) {
-    shape = shape.intersected(ContinuousCorners::roundedRect(content.outerClipBox, content.outerClipRadius));
-  }
+  if (!content.label && !content.time && !content.progress) return;  // no overlays to clip
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setClipPath(shape, Qt::IntersectClip);
+  painter.setClipPath(tileShape(frame, content), Qt::IntersectClip);
   painter.translate(frame.topLeft());
   const QSizeF size = frame.size();
 

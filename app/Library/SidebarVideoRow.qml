@@ -10,6 +10,8 @@ Item {
 
     property var video: ({})
     property bool isSelected: false
+    /// False: changes of the selection and hover show at once (a row being given to another video).
+    property bool animated: true
     readonly property bool isHovered: hover.hovered
     signal clicked()
     signal contextMenuRequested(point position)
@@ -31,7 +33,7 @@ Item {
         opacity: row.isSelected ? 1 : 0
         // Faded out, it is not painted at all: a new row costs its poster and texts only.
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
+        Behavior on opacity { enabled: row.animated; NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
     }
     ContinuousRect {
         objectName: "rowHoverFill"
@@ -40,47 +42,51 @@ Item {
         fillColor: DS.white04
         opacity: row.isHovered && !row.isSelected ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: DS.hoverDuration; easing: DS.hoverEasing } }
+        Behavior on opacity { enabled: row.animated; NumberAnimation { duration: DS.hoverDuration; easing: DS.hoverEasing } }
     }
 
-    Row {
-        anchors.fill: parent
-        anchors.leftMargin: 8
+    // Placed by anchors, not by Row and Column: a row is made on every keystroke that brings it
+    // into view, and positioners lay themselves out again as each child comes.
+    ThumbFrame {
+        id: poster
+        objectName: "rowPoster"
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 32
+        height: 32
+        imagePath: row.video.poster || ""
+        palette: row.video.palette || []
+        seed: row.video.seed || 0
+        ratio: 1
+        cornerRadius: 6
+        outerClipRadius: 5
+    }
+    Item {
+        id: texts
+        anchors.left: poster.right
+        anchors.leftMargin: 9
+        anchors.right: parent.right
         anchors.rightMargin: 8
-        spacing: 9
-
-        ThumbFrame {
-            objectName: "rowPoster"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 32
-            height: 32
-            imagePath: row.video.poster || ""
-            palette: row.video.palette || []
-            seed: row.video.seed || 0
-            ratio: 1
-            cornerRadius: 6
-            outerClipRadius: 5
+        anchors.verticalCenter: parent.verticalCenter
+        height: duration.visible ? duration.y + duration.height : title.height
+        Text {
+            id: title
+            objectName: "rowTitle"
+            width: parent.width
+            text: row.video.title || ""
+            font: DS.font(12.5, Font.DemiBold)
+            color: DS.textPrimary
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 32 - parent.spacing
-            spacing: 2
-            Text {
-                objectName: "rowTitle"
-                width: parent.width
-                text: row.video.title || ""
-                font: DS.font(12.5, Font.DemiBold)
-                color: DS.textPrimary
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                objectName: "rowDuration"
-                visible: text !== ""
-                text: row.video.duration || ""
-                font: DS.monoFont(10.5)
-                color: DS.white28
-            }
+        Text {
+            id: duration
+            objectName: "rowDuration"
+            y: title.height + 2
+            visible: text !== ""
+            text: row.video.duration || ""
+            font: DS.monoFont(10.5)
+            color: DS.white28
         }
     }
 
@@ -94,16 +100,15 @@ Item {
         radius: 2
         color: DS.accent
         opacity: row.isSelected ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
+        Behavior on opacity { enabled: row.animated; NumberAnimation { duration: DS.pressDuration; easing: DS.pressEasing } }
     }
 
     HoverHandler { id: hover }
     TapHandler {
-        acceptedButtons: Qt.LeftButton
-        onTapped: row.clicked()
-    }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: (point) => row.contextMenuRequested(point.position)
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onTapped: (point, button) => {
+            if (button === Qt.RightButton) row.contextMenuRequested(point.position)
+            else row.clicked()
+        }
     }
 }

@@ -161,11 +161,24 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             // Only the list on screen makes rows: the other would rebuild its own on each keystroke.
             model: root.collapsed ? [] : controller.rows
+            // A row the filter drops waits in a pool for the next one it brings in: taking a row
+            // from it costs new values, where making one costs its shapes, texts and handlers.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
             delegate: SidebarVideoRow {
                 required property var modelData
+                // A pooled row is hidden (neither drawn nor read out) and comes back as another
+                // video's at once, without fading from the look it had.
+                ListView.onPooled: {
+                    animated = false
+                    visible = false
+                }
+                ListView.onReused: {
+                    visible = true
+                    animated = true
+                }
                 objectName: "sidebarVideo:" + modelData.id
                 x: 6
                 width: list.width - 12

@@ -16,6 +16,17 @@
 // sidebar's rows became a list model (a kept row keeps its delegate) and placeholders were
 // painted on a worker: keystroke median 21.6–23.9 / 14.9–17.5 ms, max 46.7–52.0 / 36.7–45.6 ms;
 // reload 4.3–15.4 / 6.4–8.8 ms. The slowest keystrokes still bring in most of the visible rows.
+// Release, 2026-12-28, load average 14.8–15.9 (cores 8–14 only), four paired alternating rounds,
+// before/after the list reused the rows a keystroke drops (and the row was made lighter, a
+// tile's clip cut once per geometry, shapes of one look painted once): keystroke median
+// 13.5–15.0 / 13.0–15.3 ms, max 27.8–35.0 / 25.5–31.6 ms. The keystroke that swaps the visible
+// rows ("episode 1") went from 27.2–34.3 to 19.7–20.4 ms and the later rounds' clears from
+// 21.1–33.6 to 2.6–21.1 ms: their rows come from the pool. The run's first clear stays at
+// 25.5–31.6 ms: the pool is empty then (the list makes the rows inserted above before it
+// releases those pushed below), so its 21 rows are made new. Its frame, from the trace: the
+// 5 ms update timer (the filter, ~3 ms, runs inside it), ~6 ms polish making the rows, ~4 ms of
+// sync painting them and ~7 ms of llvmpipe drawing and swapping the window. Any keystroke pays
+// the timer and the swap (12–16 ms under this load).
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -28,6 +28,16 @@
 // chain's rows were updated in place (and the sidebar's and placeholders' changes): analyze
 // 112.4, 98.5 / 68.0, 63.1 ms — now at the processing page's first frame (+16–22 ms after it is
 // shown), still over the target; import 42.8, 35.0 / 39.1, 29.7 ms; scroll 51.4, 39.3 / 34.0, 42.4 ms.
+// Release, 2026-12-28, cores 8–14 only, load average 6–15, runs started only while no other
+// pipeline run was going, three alternating rounds (and one before them), before/after the
+// sidebar reused its rows and shapes of one look were painted once: analyze 53.8, 57.0, 56.0,
+// 58.7 / 57.5, 61.1, 56.7 ms (each at the processing page's first frame, +11–16 ms after it is
+// shown); import 19.4, 28.5, 18.9, 31.0 / 26.3, 20.0, 26.7 ms; scroll 36.7, 30.7, 28.1, 31.0 /
+// 33.7, 22.5, 28.9 ms. The analysis is unchanged: the page shows once, so none of its looks are
+// kept when it is first drawn, and sharing the few it repeats (the pass rows') did not shorten
+// that frame measurably. Measured and not kept: the routed page made by an asynchronous Loader
+// gave analyze 41.1 and 57.3 ms (the gap moves to the page's first frame, +25 and +89 ms) but
+// import 60.0 and 67.5 ms: making the page is not what the analysis's gap waits for.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,7 +133,14 @@ class SidebarView : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view.window()));
   }
   QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
-  QQuickItem* row(const LibraryVideo& v) const { return find(QStringLiteral("sidebarVideo:") + idText(v)); }
+  // The row showing `v`: a row the list keeps hidden for reuse shows nothing.
+  QQuickItem* row(const LibraryVideo& v) const {
+    QQuickItem* list = view.item("sidebarVideos");
+    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+      if (item->objectName() == QStringLiteral("sidebarVideo:") + idText(v) && item->isVisible()) return item;
+    }
+    return nullptr;
+  }
   QString textOf(QQuickItem* within, const char* name) const {
     return view.item(within, QString::fromLatin1(name))->property("text").toString();
   }
@@ -261,6 +269,49 @@ TEST_F(SidebarView, TheFilterNarrowsTheListAndCountButNeverTheSelection) {
   ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() == 4; }));
   EXPECT_EQ(textOf(view.root(), "libraryCount"), "4");
   EXPECT_EQ(shownTitles(), (QStringList{"Panel", "Interview with Ada", "Keynote day one", "Plain notes"}));
+}
+
+// Rows the filter drops are kept for the next ones it brings in: a row given to another video
+// shows that video's title, duration and poster, and its selection, at once (no fade from the
+// look it had for the last one).
+TEST_F(SidebarView, ARowTakenBackForAnotherVideoShowsThatVideoAtOnce) {
+  SEED_OR_SKIP();
+  load();
+  const LibraryVideo interview = video("Interview with Ada");
+  view.click(row(interview));
+  ASSERT_EQ(navigation.selectedVideoId(), idText(interview));
+  QQuickItem* selectedRow = row(interview);
+  ASSERT_TRUE(view.waitFor([&] { return view.item(selectedRow, "rowSelectionBar")->opacity() == 1; }));
+  std::map<QQuickItem*, QString> madeFor;
+  for (const auto& v : model.projects()) madeFor[row(v)] = idText(v);
+
+  model.setSearchText("Plain");
+  ASSERT_TRUE(view.waitFor([&] { return shownTitles() == QStringList{"Plain notes"}; }));
+  model.setSearchText("ne");
+  ASSERT_TRUE(view.waitFor([&] { return shownTitles() == QStringList{"Panel", "Keynote day one"}; }))
+      << shownTitles().join(", ").toStdString();
+
+  int takenBack = 0;
+  for (const char* title : {"Panel", "Keynote day one"}) {
+    SCOPED_TRACE(title);
+    const LibraryVideo& v = video(title);
+    QQuickItem* r = row(v);
+    ASSERT_TRUE(r);
+    const auto before = madeFor.find(r);
+    if (before != madeFor.end() && before->second != idText(v)) ++takenBack;
+    EXPECT_EQ(textOf(r, "rowTitle"), QString::fromStdString(v.title));
+    const QVariantMap shown = r->property("video").toMap();
+    EXPECT_EQ(shown.value("id").toString(), idText(v));
+    EXPECT_EQ(textOf(r, "rowDuration"), shown.value("duration").toString());
+    QQuickItem* poster = view.item(r, "rowPoster");
+    EXPECT_EQ(poster->property("imagePath").toUrl(), shown.value("poster").toUrl());
+    EXPECT_FALSE(poster->property("imagePath").toUrl().isEmpty()) << "an imported video's poster";
+    EXPECT_TRUE(view.waitFor([&] { return poster->property("imageLoaded").toBool(); })) << "its own poster shows";
+    EXPECT_EQ(view.item(r, "rowSelectionBar")->opacity(), 0) << "not selected, at once";
+    EXPECT_EQ(view.item(r, "rowSelectedFill")->opacity(), 0);
+  }
+  EXPECT_GE(takenBack, 1) << "each row was made anew";
+  view.saveCloseUp(view.item("sidebarVideos"), "rows-taken-back");
 }
 
 TEST_F(SidebarView, ClicksAndArrowKeysSelectAndTheSelectedRowIsHighlighted) {

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
 #include <QPainter>
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/DesignSystem/DSColor.h"
 #include "app/DesignSystem/PaintedShapeItem.h"
@@ -51,6 +56,28 @@ class CountedShape : public PaintedShapeItem {
     ++paints;
     painter.fillRect(box, QColor(30, 200, 60));
   }
+};
+
+// A painted shape of a named look (a flat colour), counting the times it is painted.
+class LookShape : public PaintedShapeItem {
+ public:
+  LookShape(QString tag, QColor color) : tag_(std::move(tag)), color_(color) {}
+  int paints = 0;
+  void setColor(QColor color) {
+    color_ = color;
+    repaint();
+  }
+
+ protected:
+  void paintContent(QPainter& painter, const QRectF& box) override {
+    ++paints;
+    painter.fillRect(box, color_);
+  }
+  QString lookKey() const override { return tag_ + QLatin1Char('|') + color_.name(); }
+
+ private:
+  QString tag_;
+  QColor color_;
 };
 
 class ThumbFrameViews : public ::testing::Test {
@@ -254,6 +281,44 @@ TEST_F(ThumbFrameViews, AHiddenPaintedShapeWaitsUntilItShowsToPaint) {
   parent->setVisible(true);
   (void)view.grab();
   EXPECT_EQ(inner->paints, 1);
+}
+
+
+// Shapes of one look at one size are painted once between them; another size or look is
+// painted on its own, and a shape whose look changes shows the new one.
+TEST_F(ThumbFrameViews, ShapesOfOneLookArePaintedOnceBetweenThem) {
+  // A look of this run only: the kept pixels outlive the window.
+  const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-') + QString::number(::getpid());
+  const QColor green(30, 200, 60), red(220, 40, 40);
+  std::vector<std::unique_ptr<LookShape>> shapes;
+  for (const auto& [y, side] : {std::pair{10.0, 40.0}, {60.0, 40.0}, {110.0, 30.0}}) {
+    shapes.push_back(std::make_unique<LookShape>(tag, green));
+    shapes.back()->setParentItem(view.root());
+    shapes.back()->setPosition({400, y});
+    shapes.back()->setSize({side, side});
+  }
+  LookShape& a = *shapes[0];
+  LookShape& b = *shapes[1];
+  LookShape& smaller = *shapes[2];
+  const QImage first = view.grab();
+  for (const auto& shape : shapes) {
+    const QColor shown = ViewHarness::pixelOf(first, view.toWindow(shape.get(), QPointF(10, 10)));
+    EXPECT_TRUE(colorNear(shown, green, 4)) << describe(shown);
+  }
+  EXPECT_EQ(a.paints + b.paints, 1) << "the second shape of the look copies the first one's pixels";
+  EXPECT_EQ(smaller.paints, 1) << "another size is another picture";
+
+  b.setColor(red);
+  const QImage second = view.grab();
+  EXPECT_TRUE(colorNear(ViewHarness::pixelOf(second, view.toWindow(&b, QPointF(10, 10))), red, 4))
+      << describe(ViewHarness::pixelOf(second, view.toWindow(&b, QPointF(10, 10))));
+  EXPECT_TRUE(colorNear(ViewHarness::pixelOf(second, view.toWindow(&a, QPointF(10, 10))), green, 4));
+  // Back to the first look: its kept pixels, without painting.
+  const int paintsBefore = a.paints + b.paints;
+  b.setColor(green);
+  const QImage third = view.grab();
+  EXPECT_TRUE(colorNear(ViewHarness::pixelOf(third, view.toWindow(&b, QPointF(10, 10))), green, 4));
+  EXPECT_EQ(a.paints + b.paints, paintsBefore);
 }
 
 }  // namespace
