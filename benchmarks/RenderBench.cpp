@@ -69,6 +69,13 @@
 // seek (from the keyframe before it), and draws the overlays (pixman, cairo, blending: about
 // 3 % of its CPU); perf puts its decoding at 1.7 against ffmpeg's 1.2 and scaling at 1.5 against
 // 1.6 % of all samples per 60 s of output.
+// At the end, on the quiet machine (load 6, the whole benchmark once, freed memory handed back
+// promptly as the application and kelvara-tool do):
+//   preset    ffmpeg s  renderer s  ratio  ffmpeg CPU s  renderer CPU s  CPU ratio  peak MB (ffmpeg / renderer)
+//   medium      21.5       21.1     1.02      127.5          126.9         1.00      720 / 774
+//   veryfast    11.0       11.2     0.98       55.4           59.7         0.93      514 / 556
+// At the application's preset (medium) both targets are met; at veryfast, where x264 leaves the
+// frame path a larger share, the renderer's extra work above still shows.
 
 #include <spawn.h>
 #include <sys/resource.h>
