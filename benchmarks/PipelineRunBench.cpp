@@ -30,6 +30,19 @@
 //   68.1 s, render 365.1 s, total 907 s.
 // The 3-minute target on 8 cores was not reached here: on this machine's load the transcript
 // alone took 149–403 s. Pairs of runs on an idle machine are still to be made.
+//
+// Recorded 2026-12-28 on the idle machine (release, taskset -c 0-7, load average 2–9):
+// - at the start of the day: ingest 16.2 s, transcribe 89.0 s, discover 27.5 s, render 120.6 s,
+//   total 254.6 s;
+// - at its end (overlays blended eight pixels at a time, encoder pictures reused, freed memory
+//   handed back promptly): ingest 15.4 s, transcribe 88.1 s, discover 27.0 s, render 122.2 s,
+//   total 253.5 s.
+// The 3-minute target is not reached, and the passes show why: the transcript of an hour is
+// 88 s at 41x real time on the 8 processors (PocketSphinx's scoring, transcription_bench), and
+// Render is x264 at "medium" on 1080 x 1920 frames, which the bare ffmpeg command of the same
+// frames matches at equal threads (render_bench: throughput ratio 1.02) — the saved frame-path
+// CPU does not shorten a pass the encoder bounds. Two clips at once would not fit the 1.5 GB
+// budget (ExportSession).
 
 #include <fcntl.h>
 #include <poll.h>
