@@ -259,6 +259,9 @@ bool hasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+#else
+bool hasAvx2() { return false; }
+int blendRowPairAvx2(const std::uint8_t* const[2], std::uint8_t* const[2], std::uint8_t*, std::uint8_t*, int) { return 0; }
 #endif
 
 }  // namespace
@@ -270,12 +273,7 @@ void blendPremultipliedBgra(const std::uint8_t* bgra, int bytesPerRow, const Pix
   requirePicture(picture);
   if (!bgra || bytesPerRow < box.width * 4 || !onGrid(box) || !inside(box, 0, 0, picture.width, picture.height))
     badBox("blendPremultipliedBgra");
-#if KELVARA_BLEND_AVX2
   const bool vector = kernel == BlendKernel::fastest && hasAvx2();
-#else
-  const bool vector = false;
-  (void)kernel;
-#endif
   for (int row = 0; row < box.height; row += 2) {
     const std::uint8_t* const ink[2] = {bgra + static_cast<std::ptrdiff_t>(row) * bytesPerRow,
                                         bgra + static_cast<std::ptrdiff_t>(row + 1) * bytesPerRow};
@@ -284,12 +282,7 @@ void blendPremultipliedBgra(const std::uint8_t* bgra, int bytesPerRow, const Pix
                                    picture.data[0] + static_cast<std::ptrdiff_t>(y0 + 1) * picture.stride[0] + box.left};
     std::uint8_t* cbRow = picture.data[1] + static_cast<std::ptrdiff_t>(y0 / 2) * picture.stride[1] + box.left / 2;
     std::uint8_t* crRow = picture.data[2] + static_cast<std::ptrdiff_t>(y0 / 2) * picture.stride[2] + box.left / 2;
-    int from = 0;
-#if KELVARA_BLEND_AVX2
-    if (vector) from = blendRowPairAvx2(ink, luma, cbRow, crRow, box.width);
-#else
-    (void)vector;
-#endif
+    const int from = vector ? blendRowPairAvx2(ink, luma, cbRow, crRow, box.width) : 0;
     blendRowPairScalar(ink, luma, cbRow, crRow, from, box.width);
   }
 }
