@@ -117,6 +117,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 cacheBuffer: 400
                 model: vm.displayed
+                // No highlight is drawn: the default, empty one can chase the current card without end once cards change.
+                highlightFollowsCurrentItem: false
                 C.ScrollBar.vertical: gridBar
                 delegate: CandidateCard {
                     width: gridArea.columnWidth
@@ -154,6 +156,8 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             cacheBuffer: 400
             model: vm.displayed
+            // No highlight is drawn: the default, empty one can chase the current card without end once cards change.
+            highlightFollowsCurrentItem: false
             C.ScrollBar.vertical: C.ScrollBar { policy: C.ScrollBar.AsNeeded }
             // A full-width 9:16 card would be taller than any window: list rows keep a card's
             // readable width, centred.

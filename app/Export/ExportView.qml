@@ -162,6 +162,8 @@ Item {
                     anchors.margins: 1
                     clip: true
                     model: vm.rows
+                    // No highlight is drawn: the default, empty one can chase the current row without end once rows change.
+                    highlightFollowsCurrentItem: false
                     boundsBehavior: Flickable.StopAtBounds
                     C.ScrollBar.vertical: C.ScrollBar { policy: C.ScrollBar.AsNeeded }
                     delegate: ExportClipListItem {

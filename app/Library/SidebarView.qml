@@ -164,6 +164,9 @@ Item {
             // A row the filter drops waits in a pool for the next one it brings in: taking a row
             // from it costs new values, where making one costs its shapes, texts and handlers.
             reuseItems: true
+            // No highlight is drawn (the selection is the row's own), and the default one chased
+            // the current row after a filter change without end, a frame every few milliseconds.
+            highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
@@ -266,6 +269,7 @@ Item {
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
             model: root.collapsed ? controller.rows : []
+            highlightFollowsCurrentItem: false  // no highlight drawn; see the list above
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: railList.contentHeight > railList.height }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -312,6 +313,27 @@ TEST_F(SidebarView, ARowTakenBackForAnotherVideoShowsThatVideoAtOnce) {
   }
   EXPECT_GE(takenBack, 1) << "each row was made anew";
   view.saveCloseUp(view.item("sidebarVideos"), "rows-taken-back");
+}
+
+// Once the filter has changed the rows, nothing moves: the window stops drawing. (The list's
+// default highlight once chased its current row forever after a clear, a frame every few ms.)
+TEST_F(SidebarView, AfterTheFilterChangesTheRowsTheWindowFallsIdle) {
+  // More rows than the list shows, so a filter brings rows in above the ones it keeps.
+  for (int i = 1; i <= 40; ++i) lib.addVideo("Episode " + std::to_string(i));
+  bool loaded = false;
+  model.loadProjects([&] { loaded = true; });
+  ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == 40; }));
+  load();
+  int frames = 0;
+  QObject::connect(&view.window(), &QQuickWindow::frameSwapped, &receiver, [&] { ++frames; });
+  for (const char* text : {"Episode 1", "", "Episode 2", ""}) {
+    model.setSearchText(QString::fromLatin1(text));
+    QTest::qWait(150);
+  }
+  QTest::qWait(400);  // any fade under way ends
+  const int before = frames;
+  QTest::qWait(500);
+  EXPECT_LE(frames - before, 1) << "frames drawn while nothing changed";
 }
 
 TEST_F(SidebarView, ClicksAndArrowKeysSelectAndTheSelectedRowIsHighlighted) {
