@@ -63,10 +63,15 @@ T.AbstractButton {
             color: DS.textTertiary
         }
     }
-    onClicked: menu.open()
+    // The entries are made when the menu first opens: a page shows several closed menus.
+    onClicked: {
+        menu.built = true
+        menu.open()
+    }
 
     T.Menu {
         id: menu
+        property bool built: false
         objectName: button.menuName
         y: button.height + 4
         topPadding: 4
@@ -90,7 +95,7 @@ T.AbstractButton {
             shadowOffsetY: 6
         }
         Instantiator {
-            model: button.items
+            model: menu.built ? button.items : []
             delegate: T.MenuItem {
                 id: entry
                 required property var modelData

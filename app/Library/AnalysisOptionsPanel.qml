@@ -141,15 +141,18 @@ ElevatedCard {
                 Layout.alignment: Qt.AlignTop
                 spacing: 5
                 FieldCaption { caption: qsTr("Spoken language") }
+                // Each menu makes its entries when it first opens: most pages never open one, and
+                // the page is made on the GUI thread each time a video is chosen.
                 Chip {
                     objectName: "languageChip"
                     text: root.options.selectedLanguageName
-                    onTapped: languageMenu.popup()
+                    onTapped: { languageMenu.built = true; languageMenu.popup() }
                     Menu {
                         id: languageMenu
+                        property bool built: false
                         objectName: "languageMenu"
                         Repeater {
-                            model: root.options.languageChoices
+                            model: languageMenu.built ? root.options.languageChoices : []
                             Entry {
                                 text: modelData.text
                                 marked: modelData.value === root.options.selectedLanguage
@@ -190,11 +193,12 @@ ElevatedCard {
                 Chip {
                     objectName: "clipCountChip"
                     text: duration.clipsText(root.options.clipCount)
-                    onTapped: clipMenu.popup()
+                    onTapped: { clipMenu.built = true; clipMenu.popup() }
                     Menu {
                         id: clipMenu
+                        property bool built: false
                         Repeater {
-                            model: duration.clipCounts
+                            model: clipMenu.built ? duration.clipCounts : []
                             Entry {
                                 text: duration.clipsText(modelData)
                                 marked: modelData === root.options.clipCount
@@ -215,12 +219,13 @@ ElevatedCard {
                     objectName: "durationChip"
                     visible: !duration.isCustom
                     text: duration.secondsText(root.options.maxClipDurationSeconds)
-                    onTapped: durationMenu.popup()
+                    onTapped: { durationMenu.built = true; durationMenu.popup() }
                     Menu {
                         id: durationMenu
+                        property bool built: false
                         objectName: "durationMenu"
                         Repeater {
-                            model: duration.presets
+                            model: durationMenu.built ? duration.presets : []
                             Entry {
                                 text: duration.secondsText(modelData)
                                 marked: modelData === root.options.maxClipDurationSeconds

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,12 @@ inline bool runInTestSession(int argc, char** argv) {
 
 /// A private X display with software OpenGL, and XDG data and config folders in a scratch
 /// folder of its own (named after `name`), removed when it ends.
+///
+/// The software renderer compiles a shader for each new kind of drawing the first time a window
+/// shows it and keeps it in its cache under the user's cache folder, so a desktop pays for it
+/// once. The session the benchmarks run in has a fresh cache folder; the renderer's cache stays
+/// in the build folder instead (MESA_SHADER_CACHE_DIR, unless set), so the first run of a build
+/// measures a first start and later runs every later start. The run prints which it was.
 class WindowBenchEnvironment {
  public:
   explicit WindowBenchEnvironment(const std::string& name) {
@@ -43,6 +50,14 @@ class WindowBenchEnvironment {
     ::setenv("QSG_RHI_BACKEND", "opengl", 1);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     ::setenv("KELVARA_REDUCE_MOTION", "0", 0);
+    ::setenv("MESA_SHADER_CACHE_DIR", KELVARA_BENCH_SHADER_CACHE_DIR, 0);
+    {
+      std::error_code ignored;
+      const std::filesystem::path cache = std::getenv("MESA_SHADER_CACHE_DIR");
+      const bool warm = std::filesystem::exists(cache, ignored) && !std::filesystem::is_empty(cache, ignored);
+      std::printf("software renderer's shader cache: %s (%s)\n", warm ? "warm, as at a later start" : "empty, as at a first start",
+                  cache.c_str());
+    }
     std::string pattern = "/tmp/kelvara-" + name + "-XXXXXX";
     scratch_ = ::mkdtemp(pattern.data());
     ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
