@@ -28,12 +28,21 @@ void SidebarRowModel::setVideos(const std::vector<LibraryVideo>& shown) {
   std::vector<QString> target;
   QHash<QString, QVariantMap> rows;
   target.reserve(shown.size());
+  ++generation_;
   for (const LibraryVideo& v : shown) {
-    QVariantMap row = sidebar::row(v);
-    const QString id = row.value(QStringLiteral("id")).toString();
+    const QString id = QString::fromStdString(v.id.uuidString());
     if (rows.contains(id)) continue;  // one row a video
+    // A video's map is made again only when the video changed: a keystroke that brings rows back
+    // reuses theirs (and a view comparing maps finds the same shared ones).
+    auto made = made_.find(id);
+    if (made == made_.end() || made->video != v) made = made_.insert(id, MadeRow{v, sidebar::row(v), 0});
+    made->seen = generation_;
     target.push_back(id);
-    rows.insert(id, std::move(row));
+    rows.insert(id, made->row);
+  }
+  // Maps not shown for a while (mostly deleted videos) are let go.
+  if (generation_ % kForgetAfter == 0) {
+    made_.removeIf([this](const auto& made) { return made.value().seen + kForgetAfter < generation_; });
   }
   QHash<QString, QVariantMap> before = std::move(rows_);
   // The rows coming in are read from the new maps as they are inserted.

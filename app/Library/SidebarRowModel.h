@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <vector>
 
 #include "SharedModels/Library/LibraryVideo.h"
@@ -34,8 +35,17 @@ class SidebarRowModel : public KeyedListModel {
   void setVideos(const std::vector<LibraryVideo>& shown);
 
  private:
+  struct MadeRow {
+    LibraryVideo video;
+    QVariantMap row;
+    std::uint64_t seen = 0;  // the last list that showed it
+  };
+  static constexpr std::uint64_t kForgetAfter = 64;  // lists
+
   std::vector<QString> ids_;
   QHash<QString, QVariantMap> rows_;
+  QHash<QString, MadeRow> made_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace kelvara

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "app/DesignSystem/PlaceholderPalettes.h"
 #include "app/DesignSystem/SymbolPainter.h"
@@ -155,6 +157,63 @@ TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
   EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
   EXPECT_EQ(model.index(1).data(SidebarRowModel::sidebarRowRole).toMap().value("title").toString(), "Z");
   EXPECT_EQ(model.roleNames().value(SidebarRowModel::sidebarRowRole), "sidebarRow");
+}
+
+// Neighbouring rows come and go in one step each (a cleared filter brings hundreds back in a few
+// inserts), and whatever the change, the rows end as asked and every signal fits the rows (the
+// model tester checks each one). A video renamed while filtered out comes back renamed.
+TEST(SidebarRows, NeighboursComeAndGoTogetherAndAnyChangeEndsAsAsked) {
+  std::vector<LibraryVideo> v(8);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    v[i].id = VideoID::random();
+    v[i].title = std::string(1, static_cast<char>('A' + i));
+  }
+  SidebarRowModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto titles = [&] {
+    QString out;
+    for (const QVariant& row : model.list()) out += row.toMap().value("title").toString();
+    return out;
+  };
+  auto show = [&](const std::vector<std::size_t>& which) {
+    std::vector<LibraryVideo> shown;
+    for (std::size_t i : which) shown.push_back(v[i]);
+    model.setVideos(shown);
+  };
+  show({0, 1, 2, 3, 4, 5, 6, 7});
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+  show({3, 4});
+  EXPECT_EQ(titles(), "DE");
+  ASSERT_EQ(removed.count(), 2) << "F–H, then A–C";
+  EXPECT_EQ(removed.at(0).at(1).toInt(), 5);
+  EXPECT_EQ(removed.at(0).at(2).toInt(), 7);
+  EXPECT_EQ(removed.at(1).at(1).toInt(), 0);
+  EXPECT_EQ(removed.at(1).at(2).toInt(), 2);
+
+  v[6].title = "Z";  // renamed while not shown
+  show({0, 1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(titles(), "ABCDEFZH");
+  ASSERT_EQ(inserted.count(), 2) << "A–C, then F–H";
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 2);
+  EXPECT_EQ(inserted.at(1).at(1).toInt(), 5);
+  EXPECT_EQ(inserted.at(1).at(2).toInt(), 7);
+
+  // Any subset in any order, from any other.
+  std::mt19937 random(7);
+  for (int step = 0; step < 300; ++step) {
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (random() % 3 != 0) which.push_back(i);
+    }
+    if (random() % 2 == 0) std::shuffle(which.begin(), which.end(), random);
+    show(which);
+    QString expected;
+    for (std::size_t i : which) expected += QString::fromStdString(v[i].title);
+    ASSERT_EQ(titles(), expected) << "step " << step;
+  }
 }
 
 // Every symbol the sidebar names is in the icon table and draws inside its square (a misspelt
