@@ -115,12 +115,27 @@ class PaintSurface : public QQuickPaintedItem {
 
 }  // namespace detail
 
-PaintedShapeItem::PaintedShapeItem(QQuickItem* parent)
-    : QQuickItem(parent), surface_(new detail::PaintSurface(this)) {}
+PaintedShapeItem::PaintedShapeItem(QQuickItem* parent) : QQuickItem(parent) {}
 
 PaintedShapeItem::~PaintedShapeItem() = default;
 
-void PaintedShapeItem::repaint() { surface_->place(std::max(0.0, std::ceil(bleed()))); }
+// The surface is made when the item first shows, once QML has set it up: many shapes (hover
+// and selection fills) are made hidden and never show.
+void PaintedShapeItem::repaint() {
+  if (!surface_ && (!isComponentComplete() || !isVisible())) return;
+  if (!surface_) {
+    surface_ = new detail::PaintSurface(this);
+    // Under the item's own children, as if it had been the first of them.
+    const QList<QQuickItem*> children = childItems();
+    if (children.size() > 1 && children.front() != surface_) surface_->stackBefore(children.front());
+  }
+  surface_->place(std::max(0.0, std::ceil(bleed())));
+}
+
+void PaintedShapeItem::componentComplete() {
+  QQuickItem::componentComplete();
+  repaint();
+}
 
 void PaintedShapeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -129,7 +144,9 @@ void PaintedShapeItem::geometryChange(const QRectF& newGeometry, const QRectF& o
 
 void PaintedShapeItem::itemChange(ItemChange change, const ItemChangeData& value) {
   QQuickItem::itemChange(change, value);
-  if (change == ItemVisibleHasChanged && value.boolValue) surface_->shown();
+  if (change != ItemVisibleHasChanged || !value.boolValue) return;
+  if (surface_) surface_->shown();
+  else repaint();
 }
 
 QImage PaintedShapeItem::renderToImage(double devicePixelRatio) {

@@ -42,12 +42,13 @@ class PaintedShapeItem : public QQuickItem {
   virtual QString lookKey() const { return {}; }
 
   void repaint();
+  void componentComplete() override;
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
   void itemChange(ItemChange change, const ItemChangeData& value) override;
 
  private:
   friend class detail::PaintSurface;
-  detail::PaintSurface* surface_;
+  detail::PaintSurface* surface_ = nullptr;  // a child item, made when first shown
 };
 
 }  // namespace kelvara
