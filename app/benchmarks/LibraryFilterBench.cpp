@@ -27,6 +27,17 @@
 // 5 ms update timer (the filter, ~3 ms, runs inside it), ~6 ms polish making the rows, ~4 ms of
 // sync painting them and ~7 ms of llvmpipe drawing and swapping the window. Any keystroke pays
 // the timer and the swap (12–16 ms under this load).
+// Release, 2026-12-28, load average 2–8, three runs each. Before: once a filter was cleared the
+// list's default highlight chased its current row without end, so the window drew a frame every
+// ~10 ms from then on (keystrokes of later rounds seemed faster, 7 ms, because a frame was
+// always under way); max 23.9–29.1 ms. After the highlight stopped moving, the keyed rows moved
+// in runs (the clear: 3 inserts instead of 389), each video's row map was kept and hidden
+// shapes made no surface: the filter's own work for the clear went from 4.4–4.9 to 1.6–2.2 ms;
+// every keystroke but one 13–20 ms (median 13.9–14.2 ms), the run's first clear 22.2–24.9 ms.
+// That keystroke makes the 21 rows it brings in anew (the later clears take theirs back,
+// 17–20 ms). Its frame, from the profile: ~2 ms filter, ~4 ms waiting for the window's 5 ms
+// update timer, ~8 ms making the rows (object creation, bindings, text shaping), ~12 ms sync,
+// llvmpipe drawing and the swap.
 
 #include <QGuiApplication>
 #include <QQuickItem>

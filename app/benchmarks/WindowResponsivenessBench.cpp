@@ -38,6 +38,20 @@
 // that frame measurably. Measured and not kept: the routed page made by an asynchronous Loader
 // gave analyze 41.1 and 57.3 ms (the gap moves to the page's first frame, +25 and +89 ms) but
 // import 60.0 and 67.5 ms: making the page is not what the analysis's gap waits for.
+// Release, 2026-12-28, load average 2–8. A profile of the render thread at the processing
+// page's first frame: half of its ~70 ms inside llvmpipe's LLVM compiler (MCJIT), compiling the
+// shaders of drawing this window had not done before, while the GUI thread waited for sync. Mesa
+// keeps those shaders in the user's cache folder, so a desktop compiles them once; the session
+// these benchmarks run in had a fresh cache folder each run, so every run measured a first
+// start. The renderer's cache now stays in the build folder (BenchWindow.h) and the run says
+// whether it was warm. With a warm cache the longest gap became the import page being made
+// (~60 ms of the GUI thread; about a quarter of it the options card's four menus and their entries);
+// menus now make their entries when first opened. Figures (import / analyze / scroll):
+//   first start (empty cache):  17.9 / 58.1 / 29.6 ms (the processing page's first frame, +11 ms)
+//   later starts (warm cache):  9.3 / 39.3 / 20.4, 9.1 / 45.3 / 10.3, 8.8 / 35.4 / 19.0 ms
+//                               (the analysis's gap is the import page being made, at 0.00 s)
+// Target met at every start but a machine's first; the first start's 58 ms is llvmpipe
+// compiling shaders on the render thread.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
