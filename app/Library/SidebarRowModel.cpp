@@ -2,6 +2,8 @@
 
 #include "app/Library/SidebarController.h"
 
+#include <algorithm>
+
 namespace kelvara {
 
 SidebarRowModel::SidebarRowModel(QObject* parent) : KeyedListModel(parent) {}
@@ -43,6 +45,22 @@ void SidebarRowModel::setVideos(const std::vector<LibraryVideo>& shown) {
   // Maps not shown for a while (mostly deleted videos) are let go.
   if (generation_ % kForgetAfter == 0) {
     made_.removeIf([this](const auto& made) { return made.value().seen + kForgetAfter < generation_; });
+  }
+  // Many rows coming in (a filter cleared): the rows shown leave first (and a view lays itself
+  // out then, setting their delegates aside), and then every row comes in, so the view takes
+  // its delegates back for the new rows instead of making a screenful anew above the ones it
+  // keeps.
+  const auto incoming = std::count_if(target.begin(), target.end(), [&](const QString& id) { return !rows_.contains(id); });
+  if (incoming > kManyIncoming && !ids_.empty()) {
+    beginRemoveRows({}, 0, static_cast<int>(ids_.size()) - 1);
+    ids_.clear();
+    endRemoveRows();
+    Q_EMIT shownRowsLeft();
+    beginInsertRows({}, 0, static_cast<int>(target.size()) - 1);
+    ids_ = std::move(target);
+    rows_ = std::move(rows);
+    endInsertRows();
+    return;
   }
   QHash<QString, QVariantMap> before = std::move(rows_);
   // The rows coming in are read from the new maps as they are inserted.

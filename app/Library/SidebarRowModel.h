@@ -34,6 +34,11 @@ class SidebarRowModel : public KeyedListModel {
   QVariantList list() const;
   void setVideos(const std::vector<LibraryVideo>& shown);
 
+ Q_SIGNALS:
+  /// Every row has just been removed, and more rows than a screenful come in next: a view lays
+  /// itself out now (ListView.forceLayout()) to keep the delegates for them.
+  void shownRowsLeft();
+
  private:
   struct MadeRow {
     LibraryVideo video;
@@ -41,6 +46,7 @@ class SidebarRowModel : public KeyedListModel {
     std::uint64_t seen = 0;  // the last list that showed it
   };
   static constexpr std::uint64_t kForgetAfter = 64;  // lists
+  static constexpr int kManyIncoming = 32;           // more rows than a tall window shows
 
   std::vector<QString> ids_;
   QHash<QString, QVariantMap> rows_;

@@ -168,6 +168,10 @@ Item {
             // the current row after a filter change without end, a frame every few milliseconds.
             highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
+            Connections {
+                target: controller.rows
+                function onShownRowsLeft() { list.forceLayout() }
+            }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
             delegate: SidebarVideoRow {
@@ -271,6 +275,10 @@ Item {
             model: root.collapsed ? controller.rows : []
             highlightFollowsCurrentItem: false  // no highlight drawn; see the list above
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: railList.contentHeight > railList.height }
+            Connections {
+                target: controller.rows
+                function onShownRowsLeft() { railList.forceLayout() }
+            }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
             delegate: Item {

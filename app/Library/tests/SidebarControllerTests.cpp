@@ -216,6 +216,42 @@ TEST(SidebarRows, NeighboursComeAndGoTogetherAndAnyChangeEndsAsAsked) {
   }
 }
 
+// More rows coming in than a screenful (a filter cleared): every shown row leaves, the model says
+// so (a view lays itself out then and keeps their delegates), and then every row comes in.
+// Fewer come in the keyed way, without the signal.
+TEST(SidebarRows, ManyRowsComingInFollowTheShownRowsLeaving) {
+  std::vector<LibraryVideo> v(60);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    v[i].id = VideoID::random();
+    v[i].title = "Episode " + std::to_string(i + 1);
+  }
+  SidebarRowModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  std::vector<std::string> steps;
+  QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+    steps.push_back("removed " + std::to_string(first) + "-" + std::to_string(last));
+  });
+  QObject::connect(&model, &SidebarRowModel::shownRowsLeft, [&] { steps.push_back("left"); });
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    steps.push_back("inserted " + std::to_string(first) + "-" + std::to_string(last));
+  });
+  const std::vector<LibraryVideo> few(v.begin() + 20, v.begin() + 30);
+  model.setVideos(few);
+  steps.clear();
+
+  model.setVideos(v);  // 50 come in
+  EXPECT_EQ(steps, (std::vector<std::string>{"removed 0-9", "left", "inserted 0-59"}));
+  ASSERT_EQ(model.rowCount(), 60);
+  EXPECT_EQ(model.index(59).data(SidebarRowModel::sidebarRowRole).toMap().value("title").toString(), "Episode 60");
+
+  steps.clear();
+  model.setVideos(few);
+  std::vector<LibraryVideo> some = few;
+  some.insert(some.begin(), v.begin(), v.begin() + 20);  // 20 come in: the keyed way
+  model.setVideos(some);
+  EXPECT_EQ(steps, (std::vector<std::string>{"removed 30-59", "removed 0-19", "inserted 0-19"}));
+}
+
 // Every symbol the sidebar names is in the icon table and draws inside its square (a misspelt
 // name would draw nothing, silently).
 TEST(SidebarRules, EverySymbolTheSidebarNamesDrawsInsideItsSquare) {

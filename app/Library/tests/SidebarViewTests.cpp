@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,43 @@ TEST_F(SidebarView, AfterTheFilterChangesTheRowsTheWindowFallsIdle) {
   const int before = frames;
   QTest::qWait(500);
   EXPECT_LE(frames - before, 1) << "frames drawn while nothing changed";
+}
+
+// Clearing the filter brings a screenful of rows back in above the few it kept: the list takes
+// back the rows it had made (set aside while filtered) instead of making a screenful anew.
+TEST_F(SidebarView, ClearingTheFilterTakesBackTheRowsItHadInsteadOfMakingNewOnes) {
+  for (int i = 1; i <= 60; ++i) lib.addVideo("Episode " + std::to_string(i));
+  bool loaded = false;
+  model.loadProjects([&] { loaded = true; });
+  ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == 60; }));
+  load();
+  QQuickItem* list = view.item("sidebarVideos");
+  std::set<QQuickItem*> made;  // every row the list has had
+  auto note = [&] {
+    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+      if (item->objectName().startsWith("sidebarVideo:")) made.insert(item);
+    }
+  };
+  ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() > 11; }));
+  view.grab();
+  note();
+  model.setSearchText("Episode 1");
+  ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() == 11; })) << shownTitles().join(", ").toStdString();
+  view.grab();
+  note();
+  model.setSearchText("");
+  ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() > 11; }));
+  view.grab();
+  const double top = list->property("contentY").toDouble();
+  int inView = 0;
+  for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+    if (!item->objectName().startsWith("sidebarVideo:") || !item->isVisible()) continue;
+    if (item->y() + item->height() <= top || item->y() >= top + list->height()) continue;
+    ++inView;
+    EXPECT_TRUE(made.contains(item)) << "made anew: " << textOf(item, "rowTitle").toStdString();
+  }
+  EXPECT_GE(inView, 10) << "a screenful looked at";
+  EXPECT_EQ(shownTitles().front(), QString::fromStdString(model.filteredProjects().front().title)) << "from the top";
 }
 
 TEST_F(SidebarView, ClicksAndArrowKeysSelectAndTheSelectedRowIsHighlighted) {
