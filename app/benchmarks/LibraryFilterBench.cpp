@@ -34,10 +34,14 @@
 // in runs (the clear: 3 inserts instead of 389), each video's row map was kept and hidden
 // shapes made no surface: the filter's own work for the clear went from 4.4–4.9 to 1.6–2.2 ms;
 // every keystroke but one 13–20 ms (median 13.9–14.2 ms), the run's first clear 22.2–24.9 ms.
-// That keystroke makes the 21 rows it brings in anew (the later clears take theirs back,
-// 17–20 ms). Its frame, from the profile: ~2 ms filter, ~4 ms waiting for the window's 5 ms
+// That keystroke made the 21 rows it brought in anew (the later clears took theirs back,
+// 17–20 ms): the list makes the rows inserted above the ones it keeps before it sets aside those
+// pushed out. Its frame, from the profile: ~2 ms filter, ~4 ms waiting for the window's 5 ms
 // update timer, ~8 ms making the rows (object creation, bindings, text shaping), ~12 ms sync,
 // llvmpipe drawing and the swap.
+// Release, 2026-12-28, load average 3–4, four runs, once a clear that brings in more than a
+// screenful lets the shown rows go first and the list lays itself out between (so every clear
+// takes its rows back): keystroke median 13.4–13.8 ms, max 16.7–19.9 ms. Target met.
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -51,7 +51,12 @@
 //   later starts (warm cache):  9.3 / 39.3 / 20.4, 9.1 / 45.3 / 10.3, 8.8 / 35.4 / 19.0 ms
 //                               (the analysis's gap is the import page being made, at 0.00 s)
 // Target met at every start but a machine's first; the first start's 58 ms is llvmpipe
-// compiling shaders on the render thread.
+// compiling shaders on the render thread. With the sidebar's clear taking its rows back:
+// later starts 22.7 / 35.5 / 16.8 and 17.5 / 32.0 / 11.8 ms, a first start 17.7 / 58.7 / 30.7 ms.
+// Measured and not kept: the processing screen's spinners still (no rotation) left the first
+// start's gap at 57.1 and 51.9 ms, so the rotated drawing is not what is compiled then. They
+// draw ~170 frames a second on llvmpipe without vsync (the analysis took 14 s without them,
+// 16 s with them).
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
