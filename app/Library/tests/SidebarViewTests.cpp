@@ -134,6 +134,14 @@ class SidebarView : public ::testing::Test {
     view.window().requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view.window()));
   }
+  // A library of "Episode 1" to "Episode <count>" (no posters), shown.
+  void loadEpisodes(int count) {
+    for (int i = 1; i <= count; ++i) lib.addVideo("Episode " + std::to_string(i));
+    bool loaded = false;
+    model.loadProjects([&] { loaded = true; });
+    ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == static_cast<std::size_t>(count); }));
+    load();
+  }
   QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
   // The row showing `v`: a row the list keeps hidden for reuse shows nothing.
   QQuickItem* row(const LibraryVideo& v) const {
@@ -319,12 +327,9 @@ TEST_F(SidebarView, ARowTakenBackForAnotherVideoShowsThatVideoAtOnce) {
 // Once the filter has changed the rows, nothing moves: the window stops drawing. (The list's
 // default highlight once chased its current row forever after a clear, a frame every few ms.)
 TEST_F(SidebarView, AfterTheFilterChangesTheRowsTheWindowFallsIdle) {
-  // More rows than the list shows, so a filter brings rows in above the ones it keeps.
-  for (int i = 1; i <= 40; ++i) lib.addVideo("Episode " + std::to_string(i));
-  bool loaded = false;
-  model.loadProjects([&] { loaded = true; });
-  ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == 40; }));
-  load();
+  // More rows than the list shows, so a filter brings rows in above the ones it keeps (fewer
+  // than a screenful and a half: one at a time).
+  loadEpisodes(40);
   int frames = 0;
   QObject::connect(&view.window(), &QQuickWindow::frameSwapped, &receiver, [&] { ++frames; });
   for (const char* text : {"Episode 1", "", "Episode 2", ""}) {
@@ -340,11 +345,7 @@ TEST_F(SidebarView, AfterTheFilterChangesTheRowsTheWindowFallsIdle) {
 // Clearing the filter brings a screenful of rows back in above the few it kept: the list takes
 // back the rows it had made (set aside while filtered) instead of making a screenful anew.
 TEST_F(SidebarView, ClearingTheFilterTakesBackTheRowsItHadInsteadOfMakingNewOnes) {
-  for (int i = 1; i <= 60; ++i) lib.addVideo("Episode " + std::to_string(i));
-  bool loaded = false;
-  model.loadProjects([&] { loaded = true; });
-  ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == 60; }));
-  load();
+  loadEpisodes(60);
   QQuickItem* list = view.item("sidebarVideos");
   std::set<QQuickItem*> made;  // every row the list has had
   auto note = [&] {
