@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "app/DesignSystem/PlaceholderPalettes.h"
 #include "app/DesignSystem/SymbolPainter.h"
@@ -102,14 +103,26 @@ TEST(SidebarRules, ARowCarriesThePosterOnlyWhenRecordedAndTheIdsPlaceholderLook)
   EXPECT_EQ(row.value("poster").toUrl(), QUrl::fromLocalFile(QString::fromStdString(expected.string())));
 }
 
-// The rows change by removals, inserts and moves (never a reset), so a view keeps the delegates
-// of the rows that stay; a row that stays but changed is told so, and only it.
-TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
-  std::vector<LibraryVideo> v(4);
+// Videos "A", "B", … with ids of their own.
+std::vector<LibraryVideo> lettered(std::size_t count) {
+  std::vector<LibraryVideo> v(count);
   for (std::size_t i = 0; i < v.size(); ++i) {
     v[i].id = VideoID::random();
     v[i].title = std::string(1, static_cast<char>('A' + i));
   }
+  return v;
+}
+// The rows' titles in row order, run together.
+QString titlesOf(const SidebarRowModel& model) {
+  QString out;
+  for (const QVariant& row : model.list()) out += row.toMap().value("title").toString();
+  return out;
+}
+
+// The rows change by removals, inserts and moves (never a reset), so a view keeps the delegates
+// of the rows that stay; a row that stays but changed is told so, and only it.
+TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
+  std::vector<LibraryVideo> v = lettered(4);
   SidebarRowModel model;
   model.setVideos(v);
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -117,11 +130,7 @@ TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
   QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
   QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-  auto titles = [&] {
-    QString out;
-    for (const QVariant& row : model.list()) out += row.toMap().value("title").toString();
-    return out;
-  };
+  auto titles = [&] { return titlesOf(model); };
   ASSERT_EQ(titles(), "ABCD");
 
   const struct {
@@ -163,18 +172,10 @@ TEST(SidebarRows, AChangedListMovesRowsInAndOutAndTellsOnlyTheChangedRow) {
 // inserts), and whatever the change, the rows end as asked and every signal fits the rows (the
 // model tester checks each one). A video renamed while filtered out comes back renamed.
 TEST(SidebarRows, NeighboursComeAndGoTogetherAndAnyChangeEndsAsAsked) {
-  std::vector<LibraryVideo> v(8);
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    v[i].id = VideoID::random();
-    v[i].title = std::string(1, static_cast<char>('A' + i));
-  }
+  std::vector<LibraryVideo> v = lettered(8);
   SidebarRowModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  auto titles = [&] {
-    QString out;
-    for (const QVariant& row : model.list()) out += row.toMap().value("title").toString();
-    return out;
-  };
+  auto titles = [&] { return titlesOf(model); };
   auto show = [&](const std::vector<std::size_t>& which) {
     std::vector<LibraryVideo> shown;
     for (std::size_t i : which) shown.push_back(v[i]);
@@ -184,22 +185,21 @@ TEST(SidebarRows, NeighboursComeAndGoTogetherAndAnyChangeEndsAsAsked) {
   QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
   QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
+  using Rows = std::vector<std::pair<int, int>>;  // first and last row of each signal
+  auto rowsOf = [](const QSignalSpy& spy) {
+    Rows out;
+    for (const QList<QVariant>& signal : spy) out.emplace_back(signal.at(1).toInt(), signal.at(2).toInt());
+    return out;
+  };
+
   show({3, 4});
   EXPECT_EQ(titles(), "DE");
-  ASSERT_EQ(removed.count(), 2) << "F–H, then A–C";
-  EXPECT_EQ(removed.at(0).at(1).toInt(), 5);
-  EXPECT_EQ(removed.at(0).at(2).toInt(), 7);
-  EXPECT_EQ(removed.at(1).at(1).toInt(), 0);
-  EXPECT_EQ(removed.at(1).at(2).toInt(), 2);
+  EXPECT_EQ(rowsOf(removed), (Rows{{5, 7}, {0, 2}})) << "F–H, then A–C";
 
   v[6].title = "Z";  // renamed while not shown
   show({0, 1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(titles(), "ABCDEFZH");
-  ASSERT_EQ(inserted.count(), 2) << "A–C, then F–H";
-  EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
-  EXPECT_EQ(inserted.at(0).at(2).toInt(), 2);
-  EXPECT_EQ(inserted.at(1).at(1).toInt(), 5);
-  EXPECT_EQ(inserted.at(1).at(2).toInt(), 7);
+  EXPECT_EQ(rowsOf(inserted), (Rows{{0, 2}, {5, 7}})) << "A–C, then F–H";
 
   // Any subset in any order, from any other.
   std::mt19937 random(7);
