@@ -56,9 +56,8 @@ double ContinuousRect::bleed() const { return SurfacePainter::reach(style()); }
 void ContinuousRect::paintContent(QPainter& painter, const QRectF& box) { SurfacePainter::paint(painter, box, style()); }
 
 QString ContinuousRect::lookKey() const {
-  const auto color = [](const QColor& c) { return c.isValid() ? QString::number(static_cast<quint64>(c.rgba64()), 16) : QStringLiteral("-"); };
-  const auto paint = [&](const SurfacePaint& p) {
-    return color(p.top) + QLatin1Char('/') + (p.bottom ? color(*p.bottom) : QStringLiteral("-")) +
+  const auto paint = [](const SurfacePaint& p) {
+    return lookKeyOf(p.top) + QLatin1Char('/') + (p.bottom ? lookKeyOf(*p.bottom) : QStringLiteral("-")) +
            (p.diagonal ? QStringLiteral("/d") : QString());
   };
   const SurfaceStyle s = style();
@@ -69,7 +68,7 @@ QString ContinuousRect::lookKey() const {
                     .arg(paint(s.border))
                     .arg(s.borderWidth, 0, 'g', 17)
                     .arg(s.fillOutside ? 1 : 0)
-                    .arg(s.shadow ? color(s.shadow->color) : QStringLiteral("-"));
+                    .arg(s.shadow ? lookKeyOf(s.shadow->color) : QStringLiteral("-"));
   if (s.shadow) key += QStringLiteral("|%1|%2,%3").arg(s.shadow->radius, 0, 'g', 17).arg(s.shadow->offset.x(), 0, 'g', 17).arg(s.shadow->offset.y(), 0, 'g', 17);
   return key;
 }

@@ -99,10 +99,10 @@ double DSSymbol::bleed() const { return hasShadow() ? ShadowPainter::reach(shado
 
 QString DSSymbol::lookKey() const {
   QString key = QStringLiteral("symbol|%1|%2|%3|%4").arg(name_).arg(size_, 0, 'g', 17).arg(static_cast<int>(weight_))
-                    .arg(QString::number(static_cast<quint64>(color_.rgba64()), 16));
+                    .arg(lookKeyOf(color_));
   if (hasShadow()) {
     key += QStringLiteral("|%1|%2|%3,%4")
-               .arg(QString::number(static_cast<quint64>(shadowColor_.rgba64()), 16))
+               .arg(lookKeyOf(shadowColor_))
                .arg(shadowRadius_, 0, 'g', 17)
                .arg(shadowOffset_.x(), 0, 'g', 17)
                .arg(shadowOffset_.y(), 0, 'g', 17);

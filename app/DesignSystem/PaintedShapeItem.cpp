@@ -132,6 +132,10 @@ void PaintedShapeItem::repaint() {
   surface_->place(std::max(0.0, std::ceil(bleed())));
 }
 
+QString PaintedShapeItem::lookKeyOf(const QColor& color) {
+  return color.isValid() ? QString::number(static_cast<quint64>(color.rgba64()), 16) : QStringLiteral("-");
+}
+
 void PaintedShapeItem::componentComplete() {
   QQuickItem::componentComplete();
   repaint();

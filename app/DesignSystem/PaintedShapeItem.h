@@ -11,6 +11,7 @@
 // look (`lookKey()`) is painted once per look, size and device in the process: every other item
 // of the same look copies the kept pixels (a page of identical buttons, rows and icons).
 
+#include <QColor>
 #include <QQuickItem>
 #include <QRectF>
 
@@ -40,6 +41,8 @@ class PaintedShapeItem : public QQuickItem {
   /// Everything paintContent() draws besides the box's size, as text: two items giving the same
   /// key at the same size must paint the same pixels. Empty (the default): painted every time.
   virtual QString lookKey() const { return {}; }
+  /// A colour as a part of a look key ("-" when it is not set).
+  static QString lookKeyOf(const QColor& color);
 
   void repaint();
   void componentComplete() override;

@@ -70,6 +70,15 @@ ElevatedCard {
         }
         TapHandler { onTapped: chip.tapped() }
     }
+    // A chip's menu. Its entries are made when it first opens (their models read `built`): most
+    // pages never open one, and the page is made on the GUI thread each time a video is chosen.
+    component ChipMenu: Menu {
+        property bool built: false
+        function show() {
+            built = true
+            popup()
+        }
+    }
     // One menu entry: its text and, for the bound value, a checkmark.
     component Entry: MenuItem {
         id: entry
@@ -141,15 +150,12 @@ ElevatedCard {
                 Layout.alignment: Qt.AlignTop
                 spacing: 5
                 FieldCaption { caption: qsTr("Spoken language") }
-                // Each menu makes its entries when it first opens: most pages never open one, and
-                // the page is made on the GUI thread each time a video is chosen.
                 Chip {
                     objectName: "languageChip"
                     text: root.options.selectedLanguageName
-                    onTapped: { languageMenu.built = true; languageMenu.popup() }
-                    Menu {
+                    onTapped: languageMenu.show()
+                    ChipMenu {
                         id: languageMenu
-                        property bool built: false
                         objectName: "languageMenu"
                         Repeater {
                             model: languageMenu.built ? root.options.languageChoices : []
@@ -193,10 +199,9 @@ ElevatedCard {
                 Chip {
                     objectName: "clipCountChip"
                     text: duration.clipsText(root.options.clipCount)
-                    onTapped: { clipMenu.built = true; clipMenu.popup() }
-                    Menu {
+                    onTapped: clipMenu.show()
+                    ChipMenu {
                         id: clipMenu
-                        property bool built: false
                         Repeater {
                             model: clipMenu.built ? duration.clipCounts : []
                             Entry {
@@ -219,10 +224,9 @@ ElevatedCard {
                     objectName: "durationChip"
                     visible: !duration.isCustom
                     text: duration.secondsText(root.options.maxClipDurationSeconds)
-                    onTapped: { durationMenu.built = true; durationMenu.popup() }
-                    Menu {
+                    onTapped: durationMenu.show()
+                    ChipMenu {
                         id: durationMenu
-                        property bool built: false
                         objectName: "durationMenu"
                         Repeater {
                             model: durationMenu.built ? duration.presets : []

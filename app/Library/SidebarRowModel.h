@@ -48,10 +48,9 @@ class SidebarRowModel : public KeyedListModel {
   static constexpr std::uint64_t kForgetAfter = 64;  // lists
   static constexpr int kManyIncoming = 32;           // more rows than a tall window shows
 
-  std::vector<QString> ids_;
-  QHash<QString, QVariantMap> rows_;
-  QHash<QString, MadeRow> made_;
-  std::uint64_t generation_ = 0;
+  std::vector<QString> ids_;      // the rows shown, in order
+  QHash<QString, MadeRow> made_;  // every row shown lately, by id (each of ids_ among them)
+  std::uint64_t generation_ = 0;  // lists so far: a row of the current list has it as `seen`
 };
 
 }  // namespace kelvara

@@ -31,6 +31,15 @@ Item {
         libraryViewModel: root.libraryViewModel
         navigation: root.navigation
     }
+    // Before a screenful of rows comes in, the lists set aside the rows they show, to take them
+    // back for the new ones.
+    Connections {
+        target: controller.rows
+        function onShownRowsLeft() {
+            list.forceLayout()
+            railList.forceLayout()
+        }
+    }
 
     function toggle() {
         if (root.navigation) root.navigation.toggleSidebar()
@@ -168,10 +177,6 @@ Item {
             // the current row after a filter change without end, a frame every few milliseconds.
             highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
-            Connections {
-                target: controller.rows
-                function onShownRowsLeft() { list.forceLayout() }
-            }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
             delegate: SidebarVideoRow {
@@ -275,10 +280,6 @@ Item {
             model: root.collapsed ? controller.rows : []
             highlightFollowsCurrentItem: false  // no highlight drawn; see the list above
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: railList.contentHeight > railList.height }
-            Connections {
-                target: controller.rows
-                function onShownRowsLeft() { railList.forceLayout() }
-            }
             Keys.onUpPressed: controller.selectNeighbour(-1)
             Keys.onDownPressed: controller.selectNeighbour(1)
             delegate: Item {

@@ -142,11 +142,25 @@ class SidebarView : public ::testing::Test {
     ASSERT_TRUE(view.waitFor([&] { return loaded && model.projects().size() == static_cast<std::size_t>(count); }));
     load();
   }
+  // Shown, and `title`'s row clicked, which selects it.
+  void loadAndSelect(const std::string& title, LibraryVideo& selected) {
+    load();
+    selected = video(title);
+    view.click(row(selected));
+    ASSERT_EQ(navigation.selectedVideoId(), idText(selected));
+  }
   QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
+  // Every row the list holds: those it shows and those it keeps hidden for reuse.
+  QList<QQuickItem*> rowItems() const {
+    QList<QQuickItem*> rows;
+    for (QQuickItem* item : view.item("sidebarVideos")->property("contentItem").value<QQuickItem*>()->childItems()) {
+      if (item->objectName().startsWith("sidebarVideo:")) rows.append(item);
+    }
+    return rows;
+  }
   // The row showing `v`: a row the list keeps hidden for reuse shows nothing.
   QQuickItem* row(const LibraryVideo& v) const {
-    QQuickItem* list = view.item("sidebarVideos");
-    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+    for (QQuickItem* item : rowItems()) {
       if (item->objectName() == QStringLiteral("sidebarVideo:") + idText(v) && item->isVisible()) return item;
     }
     return nullptr;
@@ -156,11 +170,8 @@ class SidebarView : public ::testing::Test {
   }
   // Titles of the list's rows from top to bottom.
   QStringList shownTitles() const {
-    QQuickItem* list = view.item("sidebarVideos");
-    QList<QQuickItem*> rows;
-    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-      if (item->objectName().startsWith("sidebarVideo:") && item->isVisible()) rows.append(item);
-    }
+    QList<QQuickItem*> rows = rowItems();
+    rows.removeIf([](QQuickItem* item) { return !item->isVisible(); });
     std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
     QStringList titles;
     for (QQuickItem* r : rows) titles.append(textOf(r, "rowTitle"));
@@ -250,10 +261,8 @@ TEST_F(SidebarView, RowsShowTitleDurationAndPosterOrTheVideosPlaceholder) {
 
 TEST_F(SidebarView, TheFilterNarrowsTheListAndCountButNeverTheSelection) {
   SEED_OR_SKIP();
-  load();
-  const LibraryVideo interview = video("Interview with Ada");
-  view.click(row(interview));
-  ASSERT_EQ(navigation.selectedVideoId(), idText(interview));
+  LibraryVideo interview;
+  ASSERT_NO_FATAL_FAILURE(loadAndSelect("Interview with Ada", interview));
 
   // A row the filter keeps keeps its delegate: only the rows it brings back are made.
   const QPointer<QQuickItem> panel = row(video("Panel"));
@@ -286,10 +295,8 @@ TEST_F(SidebarView, TheFilterNarrowsTheListAndCountButNeverTheSelection) {
 // look it had for the last one).
 TEST_F(SidebarView, ARowTakenBackForAnotherVideoShowsThatVideoAtOnce) {
   SEED_OR_SKIP();
-  load();
-  const LibraryVideo interview = video("Interview with Ada");
-  view.click(row(interview));
-  ASSERT_EQ(navigation.selectedVideoId(), idText(interview));
+  LibraryVideo interview;
+  ASSERT_NO_FATAL_FAILURE(loadAndSelect("Interview with Ada", interview));
   QQuickItem* selectedRow = row(interview);
   ASSERT_TRUE(view.waitFor([&] { return view.item(selectedRow, "rowSelectionBar")->opacity() == 1; }));
   std::map<QQuickItem*, QString> madeFor;
@@ -349,9 +356,7 @@ TEST_F(SidebarView, ClearingTheFilterTakesBackTheRowsItHadInsteadOfMakingNewOnes
   QQuickItem* list = view.item("sidebarVideos");
   std::set<QQuickItem*> made;  // every row the list has had
   auto note = [&] {
-    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-      if (item->objectName().startsWith("sidebarVideo:")) made.insert(item);
-    }
+    for (QQuickItem* item : rowItems()) made.insert(item);
   };
   ASSERT_TRUE(view.waitFor([&] { return shownTitles().size() > 11; }));
   view.grab();
@@ -365,8 +370,8 @@ TEST_F(SidebarView, ClearingTheFilterTakesBackTheRowsItHadInsteadOfMakingNewOnes
   view.grab();
   const double top = list->property("contentY").toDouble();
   int inView = 0;
-  for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-    if (!item->objectName().startsWith("sidebarVideo:") || !item->isVisible()) continue;
+  for (QQuickItem* item : rowItems()) {
+    if (!item->isVisible()) continue;
     if (item->y() + item->height() <= top || item->y() >= top + list->height()) continue;
     ++inView;
     EXPECT_TRUE(made.contains(item)) << "made anew: " << textOf(item, "rowTitle").toStdString();
@@ -539,9 +544,8 @@ TEST_F(SidebarView, EachImportWithDuplicatesRaisesTheNoticeAgain) {
 
 TEST_F(SidebarView, TheRailShowsTheSameRowsAndItsIconsAndCollapsesBack) {
   SEED_OR_SKIP();
-  load();
-  const LibraryVideo interview = video("Interview with Ada");
-  view.click(row(interview));
+  LibraryVideo interview;
+  ASSERT_NO_FATAL_FAILURE(loadAndSelect("Interview with Ada", interview));
   view.click(view.item("sidebarToggle"));
   EXPECT_TRUE(navigation.sidebarCollapsed());
   QQuickItem* rail = view.item("sidebarRail");
