@@ -268,6 +268,9 @@ void PocketSphinxSpeechService::analyzeInPieces(SpeechAudioFileReader& file, con
   };
   // One worker: one decoder takes the pieces one after another, adapting on as one pass does.
   auto recognise = [&](detail::SpeechPiece&& piece) -> Recognised {
+    // A piece a worker starts once the analysis is cancelled ends here, before a decoder is
+    // taken for it: the cancelled pieces' decoders are discarded, so taking one would build it.
+    checkCancellation();
     auto decoder = decoders.take();
     Recognised out;
     out.end = piece.end;
